@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One server configuration, the one the settings form edits. Every field carries the name of the
+// form control that shows it. A slider setting keeps both the slider's value (what the launch
+// reads) and the text of its field (what a document stores); the form rules keep them in step.
+// The member initialisers are the defaults of a new configuration, except the rcon password,
+// which comes from the installation's own default password.
+struct ServerSettings {
+    // Network group
+    int setNetPort = 12203;
+    QString netPortLabel = QStringLiteral("12203");
+    QString setRconPass;
+    int setMaxPlayers = 8;
+    QString maxPlayersLabel = QStringLiteral("8");
+    int setMinPing = 0;
+    QString minPingLabel = QStringLiteral("0");
+    int setMaxPing = 0;
+    QString maxPingLabel = QStringLiteral("0");
+    int setMaxReconnect = 8;
+    QString maxReconnectLabel = QStringLiteral("8");
+    bool isOnlineServer = true;
+    bool setGameSpy = true;
+    bool showInMRVServerList = true;
+    QString onlineServer1;
+    QString onlineServer2;
+    QString onlineServer3;
+
+    // Server group
+    int setJoinTime = 0;
+    QString joinTimeLabel = QStringLiteral("0");
+    int setRespawnTime = 15;
+    QString respwanTimeLabel = QStringLiteral("15");
+    int setSpectateTime = 300;
+    QString spectateTimeLabel = QStringLiteral("300");
+    int setKickTime = 300;
+    QString kickTimeLabel = QStringLiteral("300");
+    int setMuteMessages = 4;
+    QString muteMessagesLabel = QStringLiteral("4");
+    int setUnmuteTime = 10;
+    QString unmuteTimeLabel = QStringLiteral("10");
+    bool setDiffMapVersion = false;
+    bool enableAutoKick = true;
+    QStringList banListArray;
+
+    // Game group
+    int setFragLimit = 50;
+    QString fragLimitLabel = QStringLiteral("50");
+    int setTimeLimit = 15;
+    QString timeLimitLabel = QStringLiteral("15");
+    int setRoundLimit = 15;
+    QString roundLimitLabel = QStringLiteral("15");
+    int setCaptureLimit = 10;
+    QString captureLimitLabel = QStringLiteral("10");
+    QString gravityLabel = QStringLiteral("800");
+    QString botsLabel = QStringLiteral("0");
+    bool setAllowVoting = true;
+    bool setForceBalance = false;
+    bool setFriendlyFire = false;
+    bool setSpectateOwn = true;
+    bool setAllowCheating = false;
+    QString teamKillWarn = QStringLiteral("1");
+    QString teamKillKick = QStringLiteral("2");
+    bool dropHealthPack = true;
+    bool enableRealism = true;
+
+    // General group
+    QString serverName = QStringLiteral("Mac OSX power server");
+    QString serverLocation = QStringLiteral("Earth, Universe");
+    QString serverHours = QStringLiteral("weekdays 24 hours");
+    QString adminName = QStringLiteral("Vellamy");
+    QString adminEmail = QStringLiteral("admin@example.com");
+    bool enableServMess = true;
+    QString servMessTime = QStringLiteral("4");
+    QString servMessWait = QStringLiteral("8");
+    QString servMessText = QStringLiteral("Welcome to Mac OSX Power server.\n"
+                                          "No spawn- or typekilling!\n"
+                                          "The admin is always right!\n"
+                                          "Please get our maps from maps.morvane.example.\n");
+    bool leadMessEnabled = true;
+
+    // Game type (index of the pop-up item, not the server's number) and the rotation
+    int gameType = 0;
+    QStringList selectedMapArray;
+
+    bool operator==(const ServerSettings&) const = default;
+};
