@@ -1,1 +1,1 @@
-// Placeholder so the library has a source until its first module lands; delete it then.
+// Placeholder so the library has a source until the windows land; delete it then.

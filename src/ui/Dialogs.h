@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "online/WebAddresses.h"
+
+// Everything the program asks of the desktop through a modal panel, the beep or the web browser.
+// Controllers talk only to this interface, so tests can answer the panels and read every alert.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void beep() = 0;
+
+    // A modal alert; buttons in the order default, alternate, other. Returns the index of the
+    // button pressed (0 for the default). The caller sounds the beep itself where it is due.
+    virtual int alert(const QString& title, const QString& message, const QStringList& buttons) = 0;
+
+    // A folder-only chooser opening at startFolder; the empty string when cancelled.
+    virtual QString chooseFolder(const QString& startFolder) = 0;
+    // An open panel for one file with the given suffix (without the dot); empty when cancelled.
+    virtual QString chooseFileToOpen(const QString& startFolder, const QString& suffix) = 0;
+    // A save panel proposing proposedName in startFolder; empty when cancelled.
+    virtual QString chooseFileToSave(const QString& startFolder, const QString& proposedName) = 0;
+
+    virtual void openUrl(const QUrl& url) = 0;
+
+    // The usual alert with an "Online help" button: beeps, shows it, and opens the help page
+    // on topic when that button is pressed. Returns the index of the button pressed.
+    int alertWithHelp(const QString& title, const QString& message, const QStringList& buttons,
+                      HelpTopic topic) {
+        beep();
+        const int pressed = alert(title, message, buttons);
+        if (pressed >= 0 && pressed < buttons.size() && buttons.at(pressed) == QStringLiteral("Online help"))
+            openUrl(helpPageUrl(topic));
+        return pressed;
+    }
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+
+#include "ui/Dialogs.h"
+
+// Dialogs for tests: records every beep, alert and opened page, and answers panels and alerts
+// from queued answers. An alert without a queued answer presses the default button; a panel
+// without a queued answer is cancelled.
+class TestDialogs : public Dialogs {
+public:
+    struct Alert {
+        QString title;
+        QString message;
+        QStringList buttons;
+    };
+
+    void setNextAnswer(const QString& buttonTitle) { answers.enqueue(buttonTitle); }
+    void setNextFileName(const QString& path) { fileNames.enqueue(path); }
+
+    void beep() override { ++beeps; }
+    int alert(const QString& title, const QString& message, const QStringList& buttons) override {
+        alerts.append({title, message, buttons});
+        if (answers.isEmpty())
+            return 0;
+        const int index = static_cast<int>(buttons.indexOf(answers.dequeue()));
+        return index < 0 ? 0 : index;
+    }
+    QString chooseFolder(const QString& startFolder) override {
+        panelFolders.append(startFolder);
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString chooseFileToOpen(const QString& startFolder, const QString&) override {
+        panelFolders.append(startFolder);
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString chooseFileToSave(const QString& startFolder, const QString&) override {
+        panelFolders.append(startFolder);
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    void openUrl(const QUrl& url) override { openedUrls.append(url); }
+
+    QStringList alertTitles() const {
+        QStringList titles;
+        for (const Alert& a : alerts)
+            titles.append(a.title);
+        return titles;
+    }
+    void clear() {
+        beeps = 0;
+        alerts.clear();
+        openedUrls.clear();
+        panelFolders.clear();
+        answers.clear();
+        fileNames.clear();
+    }
+
+    int beeps = 0;
+    QList<Alert> alerts;
+    QList<QUrl> openedUrls;
+    QStringList panelFolders;
+    QQueue<QString> answers;
+    QQueue<QString> fileNames;
+};
