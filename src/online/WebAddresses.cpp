@@ -19,11 +19,21 @@ QUrl sitePage(const QString& relative) {
 
 } // namespace
 
-QUrl serverListBaseUrl() { return fromEnvironment("MORVANE_SERVER_LIST_URL", MORVANE_SERVER_LIST_URL_DEFAULT); }
-QUrl updateDocumentUrl() { return fromEnvironment("MORVANE_UPDATE_URL", MORVANE_UPDATE_URL_DEFAULT); }
-QUrl websiteUrl() { return fromEnvironment("MORVANE_WEBSITE_URL", MORVANE_WEBSITE_URL_DEFAULT); }
-QUrl downloadPageUrl() { return sitePage(QStringLiteral("download/")); }
-QUrl donationPageUrl() { return sitePage(QStringLiteral("donate/")); }
+QUrl serverListBaseUrl() {
+    return fromEnvironment("MORVANE_SERVER_LIST_URL", MORVANE_SERVER_LIST_URL_DEFAULT);
+}
+QUrl updateDocumentUrl() {
+    return fromEnvironment("MORVANE_UPDATE_URL", MORVANE_UPDATE_URL_DEFAULT);
+}
+QUrl websiteUrl() {
+    return fromEnvironment("MORVANE_WEBSITE_URL", MORVANE_WEBSITE_URL_DEFAULT);
+}
+QUrl downloadPageUrl() {
+    return sitePage(QStringLiteral("download/"));
+}
+QUrl donationPageUrl() {
+    return sitePage(QStringLiteral("donate/"));
+}
 
 QUrl helpPageUrl(HelpTopic topic) {
     switch (topic) {

@@ -9,16 +9,16 @@
 //   MORVANE_WEBSITE_URL      the makers' web site, under which the other pages live
 
 enum class HelpTopic {
-    General,              // the index of the help articles
-    ServerExecutable,     // the dedicated server executable in the game folder
-    ServerDoesNotStart,   // a server that does not start
-    OpenWhileRunning,     // opening a file while the server runs
-    DamagedFiles,         // damaged configuration files
-    OlderVersions,        // files saved by another version
-    RconPassword,         // the rcon password
-    BanList,              // adding addresses to the ban list
-    QuitServerProcess,    // quitting a server process that already runs
-    SavingFiles,          // saving files
+    General,            // the index of the help articles
+    ServerExecutable,   // the dedicated server executable in the game folder
+    ServerDoesNotStart, // a server that does not start
+    OpenWhileRunning,   // opening a file while the server runs
+    DamagedFiles,       // damaged configuration files
+    OlderVersions,      // files saved by another version
+    RconPassword,       // the rcon password
+    BanList,            // adding addresses to the ban list
+    QuitServerProcess,  // quitting a server process that already runs
+    SavingFiles,        // saving files
 };
 
 QUrl serverListBaseUrl();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+// A blocking HTTP GET that returns the body in memory. It is used from the main thread (the
+// sign-on at launch, the update check) and from the supervision thread (renewal, sign-off), so
+// every call sets up its own transfer and the object holds nothing but its limits.
+//
+// A dead or hostile service must not hold the caller for long nor flood its memory: the
+// exchange is bounded in time and in body size, only http and https are spoken (also after a
+// redirect), certificates are checked, and any status outside 2xx counts as no reply.
+class HttpClient {
+public:
+    static constexpr std::chrono::milliseconds defaultConnectTimeout{5000};
+    static constexpr std::chrono::milliseconds defaultTotalTimeout{10000};
+    static constexpr qsizetype defaultMaximumBodySize = 1024 * 1024;
+    static constexpr long maximumRedirects = 5;
+
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+    void setMaximumBodySize(qsizetype bytes);
+
+    // url must already be in its escaped form; it is sent exactly as given.
+    std::optional<QByteArray> get(const QByteArray& url) const;
+    std::optional<QByteArray> get(const QUrl& url) const;
+
+private:
+    std::chrono::milliseconds connectTimeout = defaultConnectTimeout;
+    std::chrono::milliseconds totalTimeout = defaultTotalTimeout;
+    qsizetype maximumBodySize = defaultMaximumBodySize;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "online/HttpClient.h"
+#include "online/ServerListOutcome.h"
+#include "settings/ServerSettings.h"
+
+#include <QString>
+
+#include <functional>
+
+// The exchanges with the makers' online server list: a sign-on at launch and every eight hours
+// while the server runs, a sign-off after it has stopped. Each is one blocking GET to the
+// service named by serverListBaseUrl(); the outcome goes to the console, never to an alert, and
+// nothing is retried. The caller holds the server ID (the "serverID" preference), passes it in
+// and stores the outcome's new ID when there is one.
+//
+// The object holds only its HTTP limits, so one instance may serve the main thread and the
+// supervision thread alike.
+class ServerList {
+public:
+    using ConsoleAppend = std::function<void(const QString&)>;
+
+    ServerList() = default;
+    explicit ServerList(const HttpClient& http);
+
+    ServerListOutcome mrvServerSignOn(const QString& serverId, const ServerSettings& settings,
+                                      const ConsoleAppend& appendToConsole) const;
+    ServerListOutcome mrvServerSignOff(const QString& serverId, const ServerSettings& settings,
+                                       const ConsoleAppend& appendToConsole) const;
+
+private:
+    ServerListOutcome exchange(const QByteArray& url, bool signOn,
+                               const ConsoleAppend& appendToConsole) const;
+
+    HttpClient http;
+};

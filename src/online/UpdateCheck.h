@@ -1,0 +1,36 @@
+#pragma once
+
+#include "online/HttpClient.h"
+#include "online/UpdateAlert.h"
+#include "online/UpdateCheckResult.h"
+
+#include <QString>
+
+#include <optional>
+
+// The check whether the makers offer another version of the program: one blocking GET of
+// updateDocumentUrl(), a property-list dictionary whose "mrvsrv" text names the current release.
+// Versions are compared only as texts, so any difference counts as an update.
+//
+// The controller runs check() and shows the alert that menuCheckAlert() (the menu command) or
+// silentCheckAlert() (at start-up) returns, in the way UpdateAlert describes.
+class UpdateCheck {
+public:
+    UpdateCheck() = default;
+    explicit UpdateCheck(const HttpClient& http);
+
+    UpdateCheckResult check(const QString& ownVersion) const;
+
+    // The menu command speaks in every case; a failure is preceded by the beep.
+    static UpdateAlert menuCheckAlert(const UpdateCheckResult& result, const QString& ownName,
+                                      const QString& ownVersion);
+    // The check at start-up speaks only when another version is offered.
+    static std::optional<UpdateAlert> silentCheckAlert(const UpdateCheckResult& result);
+
+    static UpdateAlert notRespondingAlert();
+    static UpdateAlert latestVersionAlert(const QString& ownName, const QString& ownVersion);
+    static UpdateAlert updateFoundAlert(const QString& version);
+
+private:
+    HttpClient http;
+};
