@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the game folder holds for the dedicated server: decided on the file system alone, so the
+// controller only turns the answer into controls and alerts.
+enum class ExecutableState {
+    Missing,       // nothing (or no regular file) at <folder>/mohaas_server
+    NotExecutable, // a file whose permission bits are anything but exactly 0755
+    Ready,         // a file with mode 0755, a symbolic link followed
+};
+
+class GameFolderCheck {
+public:
+    static QString executablePath(const QString& gameFolder);
+    static ExecutableState check(const QString& gameFolder);
+
+    // Sets the executable's mode to 0755, leaving owner, group and dates alone, and answers
+    // whether the current user can now run it.
+    static bool repair(const QString& gameFolder);
+};
