@@ -1,0 +1,46 @@
+#pragma once
+
+#include "settings/LoadedDocument.h"
+#include "settings/ServerSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Configuration documents: Apple XML property lists whose root dictionary holds every setting as a
+// string ("1" and "0" for on-off settings, the field's text for a number), the ban list and the
+// rotation as arrays of strings, and "mrvversion", the version of the program that wrote it.
+
+// Documents larger than this are refused as damaged without being read whole; a real one is a few
+// kilobytes even with a full ban list.
+inline constexpr qint64 maximumDocumentSize = 16 * 1024 * 1024;
+
+// The 49 keys in the order the writer puts them into the document.
+QStringList documentKeys();
+
+// The bytes of the document for a configuration, "mrvversion" being ownVersion (the program passes
+// MORVANE_VERSION).
+QByteArray configDocumentBytes(const ServerSettings& settings, const QString& ownVersion);
+
+// Writes the document atomically: an earlier file at the path is replaced only by a complete new
+// one, and stays as it was when anything fails. Returns whether the document was written.
+bool writeConfigDocument(const QString& path, const ServerSettings& settings, const QString& ownVersion);
+
+// Reads a document from memory, XML or binary property list. Empty when it is damaged: not a
+// property list, its root not a dictionary, or larger than maximumDocumentSize.
+std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes);
+
+// Reads the document at a path; empty (damaged) also when the path is no regular file, cannot be
+// read, or the file is larger than maximumDocumentSize, which is refused before reading it.
+std::optional<LoadedDocument> readConfigDocumentFile(const QString& path);
+
+// Copies a loaded document into the configuration. A text or number key that is absent keeps what
+// the configuration held; an on-off setting is on exactly when its value is "1"; a slider takes the
+// text and then its integer reading; the lists are replaced (absent ones by empty lists); the game
+// type is the value's integer reading, 0 when absent or outside [0, gameTypeCount).
+void applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount);
+
+// Whether the document was written by this very version; an absent version never matches.
+bool versionMatches(const LoadedDocument& document, const QString& ownVersion);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "settings/ServerSettings.h"
+
+#include <QString>
+
+// The 30 settings whose changes the change tracking finds by comparison rather than through an
+// action, taken when a configuration is made new, loaded or saved. Numbers are kept as the launch
+// would read them (a slider's value, a field's integer reading), so "08" typed over "8" is no edit
+// while a change of capitals in a text is.
+struct DocumentSnapshot {
+    QString c_serverName;
+    QString c_serverLocation;
+    QString c_serverHours;
+    QString c_adminName;
+    QString c_adminEmail;
+    QString c_servMessText;
+    int c_servMessTime = 0;
+    int c_servMessWait = 0;
+    int c_setMaxPing = 0;
+    int c_setMaxPlayers = 0;
+    int c_setMaxReconnect = 0;
+    int c_setMinPing = 0;
+    int c_setNetPort = 0;
+    QString c_setRconPass;
+    QString c_onlineServer1;
+    QString c_onlineServer2;
+    QString c_onlineServer3;
+    int c_setJoinTime = 0;
+    int c_setRespawnTime = 0;
+    int c_setSpectateTime = 0;
+    int c_setKickTime = 0;
+    int c_setMuteMessages = 0;
+    int c_setUnmuteTime = 0;
+    int c_setFragLimit = 0;
+    int c_setTimeLimit = 0;
+    int c_setRoundLimit = 0;
+    int c_setCaptureLimit = 0;
+    int c_gravityLabel = 0;
+    int c_teamKillWarn = 0;
+    int c_teamKillKick = 0;
+
+    bool operator==(const DocumentSnapshot&) const = default;
+};
+
+DocumentSnapshot takeSnapshot(const ServerSettings& settings);
+
+// Whether the configuration differs from the snapshot in one of its 30 settings. Only ever a reason
+// to mark the configuration edited, never to clear the mark.
+bool differsFrom(const DocumentSnapshot& snapshot, const ServerSettings& settings);
