@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+
+// The one source of time for everything that waits in a server run: the one-second tick, the
+// quarter-second pause after each console command, the deadlines of polls, messages and renewals.
+// The program uses RealClock; tests use VirtualClock so hours of schedule run in milliseconds.
+class Clock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::steady_clock::duration;
+
+    virtual ~Clock() = default;
+
+    virtual TimePoint now() const = 0;
+    // Blocks the calling thread until the clock shows a time at or after the given one.
+    virtual void sleepUntil(TimePoint time) = 0;
+    void sleepFor(Duration duration) { sleepUntil(now() + duration); }
+
+    // A thread that paces itself on the clock announces itself before it starts (on the thread
+    // that starts it) and leaves when it ends, so a virtual clock knows whom to wait for.
+    virtual void join() {}
+    virtual void leave() {}
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class ConsoleBuffer;
+class QSocketNotifier;
+
+// Reads the server's output pipe on the main thread and hands every chunk to the console.
+// Each activation reads until the pipe is empty, bounded so a flooding server cannot hold the
+// event loop; the rest waits for the next activation. At the end of the output (the child has
+// gone) the notifier is disabled so nothing spins, and finished() is emitted once.
+class OutputReader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype chunkSize = 65536;
+    static constexpr qsizetype maxBytesPerActivation = 1024 * 1024;
+
+    // fd must be non-blocking; it stays owned by the ChildProcess.
+    OutputReader(int fd, ConsoleBuffer& console, QObject* parent = nullptr);
+    ~OutputReader() override;
+
+    // Stops delivery: the notifier goes away; nothing more reaches the console.
+    void stop();
+    bool isActive() const;
+    // Reads what is available now, as an activation would (used by stop paths and tests).
+    void readAvailable();
+
+signals:
+    void finished();
+
+private:
+    void activated();
+
+    int fd;
+    ConsoleBuffer& console;
+    QSocketNotifier* notifier = nullptr;
+    bool ended = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "server/Clock.h"
+
+// Steady wall time; sleeping really sleeps.
+class RealClock final : public Clock {
+public:
+    TimePoint now() const override;
+    void sleepUntil(TimePoint time) override;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "server/Clock.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// A clock whose time moves only when the test moves it.
+//
+// Threads that joined the clock (Clock::join, done for them by whoever starts them) block in
+// sleepUntil until the test has advanced time past their wake-up. The thread that created the
+// clock (the test's main thread) never blocks: its sleeps return at once and do not move time,
+// so a one-second wait or a command pause on the main thread costs nothing in a test.
+//
+// advanceBy and advanceUntil move time step by step: wait until every joined thread is asleep
+// (or has left), call betweenSteps (the test processes events there and lets real pipe data
+// arrive), then jump to the earliest wake-up (or the target) and wake the sleeper. Hours of
+// schedule therefore run in milliseconds, and every sleep, the one after a "status" command
+// included, is a point where the main thread's event loop can run.
+class VirtualClock final : public Clock {
+public:
+    VirtualClock();
+
+    TimePoint now() const override;
+    void sleepUntil(TimePoint time) override;
+    void join() override;
+    void leave() override;
+
+    // The time the clock showed when it was made; handy for expressing times as offsets.
+    TimePoint origin() const { return start; }
+    // now() - origin() in seconds, as a double.
+    double secondsSinceOrigin() const;
+
+    // Moves time forward by duration, through every wake-up on the way. Returns when time has
+    // reached the target and every joined thread is asleep again or has left.
+    void advanceBy(Duration duration, const std::function<void()>& betweenSteps = {});
+    // Moves time forward wake-up by wake-up until done() holds (checked between steps) or at
+    // most maxDuration has passed; returns done()'s last answer.
+    bool advanceUntil(const std::function<bool()>& done, Duration maxDuration,
+                      const std::function<void()>& betweenSteps = {});
+
+    // Number of threads asleep on the clock right now, and joined in all.
+    int sleepingThreads() const;
+    int joinedThreads() const;
+
+private:
+    bool stepOnce(TimePoint target, const std::function<void()>& betweenSteps);
+    void waitUntilSettled(const std::function<void()>& betweenSteps);
+
+    mutable std::mutex mutex;
+    std::condition_variable wakeUp;
+    std::condition_variable settled;
+    TimePoint start;
+    TimePoint current;
+    std::thread::id owner;
+    int joined = 0;
+    int sleeping = 0;
+    std::multiset<TimePoint> wakeUps;
+};
