@@ -1,0 +1,41 @@
+#include "admin/Badge.h"
+
+#include <QPainter>
+
+namespace Badge {
+
+QString iconResource() {
+    return QStringLiteral(":/morvane/mrvsrv_app.png");
+}
+
+QString badgeResource(int count) {
+    if (count <= 0)
+        return {};
+    if (count > 40)
+        return QStringLiteral(":/morvane/badge_over_40.gif");
+    return QStringLiteral(":/morvane/badge%1.gif").arg(count);
+}
+
+QImage badgeImage(int count) {
+    QImage canvas(canvasSize, canvasSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage icon(iconResource());
+    if (!icon.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(0, 0, canvasSize, canvasSize), icon);
+    }
+    if (count > 0) {
+        const QImage badge(badgeResource(count));
+        if (!badge.isNull()) {
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setOpacity(1.0);
+            painter.drawImage(badgeRect, badge);
+        }
+    }
+    painter.end();
+    return canvas;
+}
+
+} // namespace Badge

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "admin/StatusText.h"
+
+// The console lines and status texts of the management window's console field, map change and
+// bots change, and the check of the bots against the maximum number of players.
+namespace ConsoleCommands {
+
+// The console field: text beginning with "/" is sent as a command without its slash, any other
+// text as "say " and the text. The result is always one line: each line break (or CR LF pair)
+// in a pasted text becomes one space, so a paste can never send a second command.
+QString consoleFieldLine(const QString& text);
+// "A message was sent by the admin.", blue.
+StatusText consoleFieldStatus();
+
+// "say ---- The admin is changing the current map..." then "map <name>". The name comes from the
+// maps found on disk, so ";" and line breaks are removed from it before it enters the line.
+QStringList mapChangeLines(const QString& mapName);
+// "Changing the current map...", blue.
+StatusText mapChangeStatus();
+// Whether the change-map controls are enabled for the selected index of mapSelector (index 0 is
+// "select a map...", -1 no selection).
+bool mapChangeEnabled(int selectedIndex);
+// The first item of mapSelector.
+inline const QString mapSelectorPrompt = QStringLiteral("select a map...");
+
+// "say ---- The admin has changed the number of bots to <bots>..." then "set bot_minplayers <bots>",
+// with the text of manSetBotsLabel (";" and line breaks removed).
+QStringList botsChangeLines(const QString& botsText);
+// "Changed the amount of bots...", blue.
+StatusText botsChangeStatus();
+
+// The decision of the bots check.
+struct BotsCheck {
+    QString botsText;   // the bots text to keep: "0" when it was empty, else unchanged
+    bool alert = false; // beep and show the alert below
+    int bots = 0;
+    int players = 0;
+    QString title; // "More bots than players"
+    QString message;
+    QStringList buttons; // "Zero bots" (default), "Never mind"
+};
+// Alerts only when bots >= players and players != 0. On "Zero bots" the caller sets botsLabel to
+// "0" and then manSetBotsLabel to the text of botsLabel.
+BotsCheck botsCheckNeeded(const QString& botsText, int maxPlayers);
+
+} // namespace ConsoleCommands

@@ -1,0 +1,80 @@
+#include "admin/KickCommands.h"
+
+#include "admin/ConsoleSafeName.h"
+
+namespace KickCommands {
+
+namespace {
+
+QString clientKickLine(const PlayerRecord& record) {
+    return QStringLiteral("clientkick ") + QString::number(record.clientNumber());
+}
+
+// An address that cannot stand in the ban list: the parse's failure text, or nothing at all
+// (a status line with a space right before the port's colon), which would match every other
+// record without an address.
+bool unbannable(const QString& address) {
+    return address.isEmpty() || address == QLatin1String("IP Error");
+}
+
+} // namespace
+
+QStringList kickLines(const PlayerRecord& record) {
+    return {QStringLiteral("say ---- The admin is kicking ") + consoleSafeName(record.name) +
+                QStringLiteral("..."),
+            clientKickLine(record)};
+}
+
+StatusText kickStatus(const PlayerRecord& record) {
+    return StatusText::action(QStringLiteral("Kicked: ") + record.name);
+}
+
+std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record) {
+    if (unbannable(record.address))
+        return std::nullopt;
+    return BanConfirmation{QStringLiteral("This IP (") + record.address + QStringLiteral(") will be banned"),
+                           QStringLiteral("The player is named: ") + record.name +
+                               QStringLiteral("\nClick OK to ban this player immediately."),
+                           {QStringLiteral("OK"), QStringLiteral("Cancel")}};
+}
+
+QString banAnnouncement(const PlayerRecord& record) {
+    return QStringLiteral("say ---- ") + consoleSafeName(record.name) +
+           QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds.");
+}
+
+StatusText banStatus(const PlayerRecord& record) {
+    return StatusText::action(QStringLiteral("BANNED: ") + record.name);
+}
+
+QString appendBan(const QString& bannedListString, const QString& address) {
+    if (bannedListString.isEmpty())
+        return address;
+    return bannedListString + u' ' + address;
+}
+
+QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records) {
+    QList<AutoKick> kicks;
+    const QStringList entries = bannedListString.split(u' ');
+    for (qsizetype row = 0; row < records.size(); ++row) {
+        const PlayerRecord& record = records.at(row);
+        QString currentName = record.name;
+        for (const QString& entry : entries) {
+            // Doubled spaces leave empty pieces; they name no address.
+            if (entry.isEmpty() || entry != record.address)
+                continue;
+            AutoKick kick;
+            kick.row = static_cast<int>(row);
+            kick.lines = {QStringLiteral("say ---- ") + consoleSafeName(currentName) +
+                              QStringLiteral(" is AUTO-KICKED because ") + consoleSafeName(entry) +
+                              QStringLiteral(" is a banned IP address."),
+                          clientKickLine(record)};
+            kick.status = StatusText::action(QStringLiteral("AUTOKICKED: ") + currentName);
+            kicks.append(kick);
+            currentName = autoKickedMarker;
+        }
+    }
+    return kicks;
+}
+
+} // namespace KickCommands

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "admin/PlayerRecord.h"
+#include "admin/StatusText.h"
+
+// The console lines, status texts and alerts of kicking and banning players. Every name enters a
+// console line through consoleSafeName; status texts and alerts show the name as held.
+namespace KickCommands {
+
+inline const QString kickedMarker = QStringLiteral("------- KICKED!");
+inline const QString autoKickedMarker = QStringLiteral("--- AUTOKICKED!");
+
+// Kick by hand: "say ---- The admin is kicking <name>..." then "clientkick <n>".
+QStringList kickLines(const PlayerRecord& record);
+// "Kicked: <name>", blue.
+StatusText kickStatus(const PlayerRecord& record);
+
+struct BanConfirmation {
+    QString title;       // "This IP (<address>) will be banned"
+    QString message;     // "The player is named: <name>\nClick OK to ban this player immediately."
+    QStringList buttons; // "OK" (default), "Cancel"
+};
+// The confirmation to show before a ban, after the beep; nothing for an "IP Error" record, whose
+// ban is silently refused.
+std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record);
+// After "OK": the one announcement line (the kick itself is left to the auto-kick).
+QString banAnnouncement(const PlayerRecord& record);
+// "BANNED: <name>", blue.
+StatusText banStatus(const PlayerRecord& record);
+// The ban list string with address appended after one space (no space when it was empty). An
+// address already present is appended again.
+QString appendBan(const QString& bannedListString, const QString& address);
+
+// One kick of the auto-kick pass.
+struct AutoKick {
+    int row = -1;      // index of the record in the list that was passed in
+    QStringList lines; // the announcement, then "clientkick <n>"
+    StatusText status; // "AUTOKICKED: <name>", blue
+};
+// Every record (in list order) against every entry of the ban list string split at single spaces
+// (in order), exact and case-sensitive. An address listed twice is kicked twice; the second
+// announcement names the player by the marker, since the first kick already replaced the name.
+// After sending each kick's lines, the caller sets that row's name to autoKickedMarker.
+QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records);
+
+} // namespace KickCommands

@@ -1,0 +1,28 @@
+#include "admin/PlayerRecord.h"
+
+#include "settings/IntegerReading.h"
+
+QString PlayerRecord::field(int index) const {
+    switch (index) {
+    case Number:
+        return number;
+    case Ping:
+        return ping;
+    case Score:
+        return score;
+    case Name:
+        return name;
+    case Address:
+        return address;
+    default:
+        return {};
+    }
+}
+
+int PlayerRecord::clientNumber() const {
+    return readInteger(number);
+}
+
+int PlayerRecord::scoreValue() const {
+    return readInteger(score);
+}
