@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+#include "ui_mainwindow.h"
+
+class QAction;
+
+// The settings window: the whole configuration form, the rotation editor, the ban list editor,
+// the status line and the launch button. The controllers reach every control through ui.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // The Server and Help menus' actions (separators included), so the management window can
+    // show the very same actions: enabling one enables it in both windows.
+    QList<QAction*> serverActions() const;
+    QList<QAction*> helpActions() const;
+
+    Ui::MainWindow ui;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+#include "ui_managementwindow.h"
+
+class QAction;
+class QMenu;
+
+// The window shown instead of the settings window while a server runs: the console, the player
+// table, the status texts and the map, bot and command controls.
+class ManagementWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ManagementWindow(QWidget* parent = nullptr);
+
+    // Fills the menu bar with the given actions, which stay owned by the window they come from.
+    // Sharing the objects keeps the two windows' commands enabled and disabled together.
+    void useActions(const QList<QAction*>& serverActions, const QList<QAction*>& helpActions);
+
+    QMenu* serverMenu() const { return serverMenuOfWindow; }
+    QMenu* helpMenu() const { return helpMenuOfWindow; }
+
+    Ui::ManagementWindow ui;
+
+private:
+    QMenu* serverMenuOfWindow = nullptr;
+    QMenu* helpMenuOfWindow = nullptr;
+};

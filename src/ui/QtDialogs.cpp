@@ -1,0 +1,87 @@
+#include "ui/QtDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+QWidget* QtDialogs::panelParent() {
+    if (QWidget* active = QApplication::activeModalWidget())
+        return active;
+    return QApplication::activeWindow();
+}
+
+void QtDialogs::beep() {
+    QApplication::beep();
+}
+
+int QtDialogs::alert(const QString& title, const QString& message, const QStringList& buttons) {
+    QMessageBox box(panelParent());
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(title);
+    box.setText(title);
+    box.setInformativeText(message);
+    box.setTextFormat(Qt::PlainText);
+    const QStringList titles = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    QList<QAbstractButton*> added;
+    for (const QString& text : titles) {
+        // One role for all keeps the buttons in the caller's order. It also means the box finds
+        // no escape button of its own, so it cannot be closed without an answer, except by a
+        // button the caller named "Cancel".
+        QPushButton* button = box.addButton(text, QMessageBox::ActionRole);
+        added.append(button);
+        if (text == QStringLiteral("Cancel"))
+            box.setEscapeButton(button);
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.exec();
+    const int pressed = static_cast<int>(added.indexOf(box.clickedButton()));
+    return pressed < 0 ? 0 : pressed;
+}
+
+QString QtDialogs::chooseFolder(const QString& startFolder) {
+    QFileDialog panel(panelParent(), QObject::tr("Choose the game folder"), startFolder);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly, true);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    return panel.selectedFiles().constFirst();
+}
+
+QString QtDialogs::chooseFileToOpen(const QString& startFolder, const QString& suffix) {
+    QFileDialog panel(panelParent(), QObject::tr("Open"), startFolder);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!suffix.isEmpty())
+        panel.setNameFilter(QObject::tr("Server configurations (*.%1)").arg(suffix));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    return panel.selectedFiles().constFirst();
+}
+
+QString QtDialogs::chooseFileToSave(const QString& startFolder, const QString& proposedName) {
+    QFileDialog panel(panelParent(), QObject::tr("Save"), startFolder);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without the document's extension gets it, so the saved file stays one that the
+    // open panel and the desktop recognise.
+    const QString suffix = QFileInfo(proposedName).suffix();
+    if (!suffix.isEmpty()) {
+        panel.setDefaultSuffix(suffix);
+        panel.setNameFilter(QObject::tr("Server configurations (*.%1)").arg(suffix));
+    }
+    panel.selectFile(proposedName);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    return panel.selectedFiles().constFirst();
+}
+
+void QtDialogs::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+class QWidget;
+
+// Dialogs on the desktop: message boxes, file and folder panels, the system beep and the web
+// browser. Every panel is modal and belongs to the window the user is working in.
+class QtDialogs : public Dialogs {
+public:
+    void beep() override;
+    int alert(const QString& title, const QString& message, const QStringList& buttons) override;
+    QString chooseFolder(const QString& startFolder) override;
+    QString chooseFileToOpen(const QString& startFolder, const QString& suffix) override;
+    QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;
+    void openUrl(const QUrl& url) override;
+
+private:
+    static QWidget* panelParent();
+};
