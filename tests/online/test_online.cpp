@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 using Reply = TestHttpServer::Reply;
 using Behaviour = TestHttpServer::Behaviour;
@@ -220,6 +221,11 @@ private Q_SLOTS:
         QTest::newRow("array root") << answer(xmlPlist("<array><string>yes</string></array>")) << none
                                     << false << "" << noReply;
         QTest::newRow("empty body") << answer("") << none << false << "" << noReply;
+        QTest::newRow("truncated binary plist")
+            << answer(binaryPlist({{"success", "yes"}, {"id", "1"}}).left(20)) << none << false << ""
+            << noReply;
+        QTest::newRow("unclosed XML") << answer(xmlPlist("<dict><key>success</key><string>yes").chopped(9))
+                                      << none << false << "" << noReply;
         QTest::newRow("error status")
             << answer(dict("<key>success</key><string>yes</string><key>id</key><string>1</string>"), 500)
             << none << false << "" << noReply;
