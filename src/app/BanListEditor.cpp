@@ -1,0 +1,130 @@
+#include "app/BanListEditor.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/BanListModel.h"
+#include "bans/BanList.h"
+#include "bans/BanListString.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+const QString tableTitle = QStringLiteral("Banned IP addresses");
+
+} // namespace
+
+BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListString& bannedListString,
+                             QObject* parent)
+    : QObject(parent), widgets(widgets), dialogs(dialogs), bannedListString(bannedListString),
+      model(new BanListModel(this)) {
+    widgets.bannedList->setModel(model);
+    widgets.bannedList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    widgets.bannedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    widgets.bannedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    widgets.bannedList->horizontalHeader()->setStretchLastSection(true);
+    widgets.bannedList->verticalHeader()->hide();
+    connect(widgets.addIPButton, &QPushButton::clicked, this, &BanListEditor::addIP);
+    connect(widgets.removeIPButton, &QPushButton::clicked, this, &BanListEditor::removeIP);
+    model->setAddresses(banListArray, tableTitle);
+    setBanListString();
+    applyAutoKickRule(autoKick);
+}
+
+void BanListEditor::setBanListString() {
+    bannedListString.set(banListString(banListArray));
+}
+
+void BanListEditor::getBanlistFromBanlistString() {
+    banListArray = banListFromString(bannedListString.get());
+    emit edited();
+    setBanListString();
+    reloadSelectingLast();
+    applyAutoKickRule(autoKick);
+}
+
+void BanListEditor::setBanList(const QStringList& addresses) {
+    banListArray = addresses;
+    setBanListString();
+    reloadSelectingLast();
+    applyAutoKickRule(autoKick);
+}
+
+void BanListEditor::clearBanList() {
+    banListArray.clear();
+    setBanListString();
+    model->setAddresses(banListArray, tableTitle);
+    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+        field->setText(QStringLiteral("0"));
+    applyAutoKickRule(true);
+}
+
+void BanListEditor::applyAutoKickRule(bool enableAutoKick) {
+    autoKick = enableAutoKick;
+    widgets.addIPButton->setEnabled(enableAutoKick && banListArray.size() < maxBanListEntries);
+    widgets.removeIPButton->setEnabled(enableAutoKick && !banListArray.isEmpty());
+    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+        field->setEnabled(enableAutoKick);
+}
+
+void BanListEditor::addIP() {
+    const QString candidate = canonicalCandidate(widgets.ipAddress1->text(), widgets.ipAddress2->text(),
+                                                 widgets.ipAddress3->text(), widgets.ipAddress4->text());
+    const QStringList buttons{QStringLiteral("OK"), QStringLiteral("Online help")};
+    const QString message = QStringLiteral("Please consult our online help.");
+    switch (::addIP(banListArray, candidate)) {
+    case AddIPResult::Full:
+        dialogs.beep();
+        return;
+    case AddIPResult::CannotBeBanned:
+        dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"), message, buttons,
+                              HelpTopic::BanList);
+        return;
+    case AddIPResult::AlreadyBanned:
+        dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."), message, buttons,
+                              HelpTopic::BanList);
+        return;
+    case AddIPResult::Added:
+        break;
+    }
+    emit edited();
+    setBanListString();
+    reloadSelectingLast();
+    applyAutoKickRule(autoKick);
+}
+
+void BanListEditor::removeIP() {
+    const QList<int> rows = selectedRows();
+    if (!rows.isEmpty()) {
+        const int refused = removeBanListRows(banListArray, rows);
+        for (int i = 0; i < refused; ++i)
+            dialogs.beep();
+        emit edited();
+        setBanListString();
+        reloadSelectingLast();
+    }
+    applyAutoKickRule(autoKick);
+}
+
+void BanListEditor::reloadSelectingLast() {
+    model->setAddresses(banListArray, tableTitle);
+    widgets.bannedList->clearSelection();
+    if (banListArray.isEmpty())
+        return;
+    const QModelIndex last = model->index(static_cast<int>(banListArray.size()) - 1, 0);
+    widgets.bannedList->selectionModel()->select(last, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    widgets.bannedList->selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    widgets.bannedList->scrollTo(last);
+}
+
+QList<int> BanListEditor::selectedRows() const {
+    QList<int> rows;
+    const QModelIndexList indexes = widgets.bannedList->selectionModel()->selectedRows();
+    for (const QModelIndex& index : indexes)
+        rows.append(index.row());
+    return rows;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class BanListModel;
+class BanListString;
+class Dialogs;
+
+// The ban list editor of the settings window: four octet fields, the add and remove buttons and
+// the table of banned addresses. It keeps the shared ban list string in step with the list after
+// every change, and connects the buttons' actions itself.
+class BanListEditor : public QObject {
+    Q_OBJECT
+public:
+    struct Widgets {
+        QTableView* bannedList = nullptr;
+        QPushButton* addIPButton = nullptr;
+        QPushButton* removeIPButton = nullptr;
+        QLineEdit* ipAddress1 = nullptr;
+        QLineEdit* ipAddress2 = nullptr;
+        QLineEdit* ipAddress3 = nullptr;
+        QLineEdit* ipAddress4 = nullptr;
+    };
+
+    BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListString& bannedListString,
+                  QObject* parent = nullptr);
+
+    const QStringList& banList() const { return banListArray; }
+
+    // Rebuilds the shared ban list string from the list.
+    void setBanListString();
+    // Takes back the addresses that the run appended to the ban list string (main thread, after
+    // the run has ended), marks the edit and republishes the list.
+    void getBanlistFromBanlistString();
+    // Replaces the list with a document's, unchecked; not an edit.
+    void setBanList(const QStringList& addresses);
+    // The server defaults: an empty list, the octet fields at 0, auto-kick on; not an edit.
+    void clearBanList();
+    // With auto-kick on the octet fields are enabled and the buttons follow the list's size;
+    // with it off all six ban-entry controls are disabled.
+    void applyAutoKickRule(bool enableAutoKick);
+
+public Q_SLOTS:
+    void addIP();
+    void removeIP();
+
+Q_SIGNALS:
+    void edited();
+
+private:
+    void reloadSelectingLast();
+    QList<int> selectedRows() const;
+
+    Widgets widgets;
+    Dialogs& dialogs;
+    BanListString& bannedListString;
+    BanListModel* model;
+    QStringList banListArray;
+    bool autoKick = true;
+};

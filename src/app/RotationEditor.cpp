@@ -1,0 +1,200 @@
+#include "app/RotationEditor.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+#include "app/MapListModel.h"
+#include "maps/GameTypes.h"
+#include "maps/MapDiscovery.h"
+#include "maps/RotationEditing.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+void prepareTable(QTableView* table, MapListModel* model) {
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+}
+
+} // namespace
+
+RotationEditor::RotationEditor(const Widgets& widgets, Dialogs& dialogs, std::function<QString()> gameFolder,
+                               QObject* parent)
+    : QObject(parent), widgets(widgets), dialogs(dialogs), gameFolder(std::move(gameFolder)),
+      availableModel(new MapListModel(this)), selectedModel(new MapListModel(this)) {
+    prepareTable(widgets.availableMaps, availableModel);
+    prepareTable(widgets.selectedMaps, selectedModel);
+    if (widgets.gameType->count() == 0) {
+        for (int i = 0; i < gameTypeCount(); ++i)
+            widgets.gameType->addItem(gameTypeTitle(i), gameTypeTag(i));
+        widgets.gameType->setCurrentIndex(0);
+    }
+    connect(widgets.addButton, &QPushButton::clicked, this, &RotationEditor::addMap);
+    connect(widgets.removeButton, &QPushButton::clicked, this, &RotationEditor::removeMap);
+    connect(widgets.upButton, &QPushButton::clicked, this, &RotationEditor::moveMapUp);
+    connect(widgets.downButton, &QPushButton::clicked, this, &RotationEditor::moveMapDown);
+    connect(widgets.defaultButton, &QPushButton::clicked, this, &RotationEditor::defaultMaps);
+    connect(widgets.refreshButton, &QPushButton::clicked, this, &RotationEditor::refreshMaps);
+    // Only the administrator's choice rebuilds the rotation; a document selecting its game type
+    // keeps the rotation it brought.
+    connect(widgets.gameType, &QComboBox::activated, this, &RotationEditor::selectGameType);
+    refreshAvailableTableTitle();
+    refreshSelectedTableTitle();
+}
+
+int RotationEditor::currentGameTypeTag() const {
+    const QVariant tag = widgets.gameType->currentData();
+    return tag.isValid() ? tag.toInt() : gameTypeTag(widgets.gameType->currentIndex());
+}
+
+void RotationEditor::initMapArrays() {
+    available.clear();
+    selected.clear();
+    refreshAvailableTableTitle();
+    refreshSelectedTableTitle();
+}
+
+void RotationEditor::getMapsFromDisk() {
+    available = ::getMapsFromDisk(gameFolder ? gameFolder() : QString(), currentGameTypeTag());
+    refreshAvailableTableTitle();
+}
+
+void RotationEditor::clearAvailable() {
+    available.clear();
+    refreshAvailableTableTitle();
+}
+
+void RotationEditor::setDefaultRotation() {
+    selected = defaultMapArray(currentGameTypeTag(), false);
+    refreshSelectedTableTitle();
+    emit edited();
+}
+
+void RotationEditor::setRotation(const QStringList& maps) {
+    selected = maps;
+    refreshSelectedTableTitle();
+}
+
+void RotationEditor::setEditorEnabled(bool enabled) {
+    editorEnabled = enabled;
+    for (QWidget* control :
+         {static_cast<QWidget*>(widgets.addButton), static_cast<QWidget*>(widgets.downButton),
+          static_cast<QWidget*>(widgets.gameType), static_cast<QWidget*>(widgets.removeButton),
+          static_cast<QWidget*>(widgets.upButton), static_cast<QWidget*>(widgets.refreshButton),
+          static_cast<QWidget*>(widgets.defaultButton)})
+        control->setEnabled(enabled);
+    if (enabled)
+        refreshSelectedTableTitle();
+}
+
+void RotationEditor::refreshSelectedTableTitle() {
+    reload(widgets.selectedMaps, selectedModel, selected,
+           QStringLiteral("Maps in rotation (%1)").arg(selected.size()));
+    // A disabled editor stays disabled whatever the rotation holds: the game folder failed its check.
+    widgets.removeButton->setEnabled(editorEnabled && selected.size() > 1);
+    widgets.addButton->setEnabled(editorEnabled && selected.size() < maxRotationEntries);
+    rotationString = joinMapList(selected);
+}
+
+void RotationEditor::refreshAvailableTableTitle() {
+    reload(widgets.availableMaps, availableModel, available,
+           QStringLiteral("Available maps (%1)").arg(available.size()));
+    availableString = joinMapList(available);
+}
+
+void RotationEditor::addMap() {
+    const QList<int> rows = selectedRows(widgets.availableMaps);
+    if (!rows.isEmpty()) {
+        emit edited();
+        const int refused = addMapsToRotation(selected, available, rows);
+        for (int i = 0; i < refused; ++i)
+            dialogs.beep();
+    }
+    refreshSelectedTableTitle();
+}
+
+void RotationEditor::removeMap() {
+    const QList<int> rows = selectedRows(widgets.selectedMaps);
+    if (!rows.isEmpty()) {
+        emit edited();
+        const int refused = removeMapsFromRotation(selected, rows);
+        for (int i = 0; i < refused; ++i)
+            dialogs.beep();
+        // The removed rows are gone; what is left of the selection would point at other maps.
+        widgets.selectedMaps->clearSelection();
+    }
+    refreshSelectedTableTitle();
+}
+
+void RotationEditor::moveMapUp() {
+    const RotationMove move = moveRotationBlockUp(selected, selectedRows(widgets.selectedMaps));
+    refreshSelectedTableTitle();
+    if (move.moved) {
+        selectRows(widgets.selectedMaps, move.selection);
+        emit edited();
+    }
+    if (move.scrollRow >= 0 && move.scrollRow < selected.size())
+        widgets.selectedMaps->scrollTo(selectedModel->index(move.scrollRow, 0));
+}
+
+void RotationEditor::moveMapDown() {
+    const RotationMove move = moveRotationBlockDown(selected, selectedRows(widgets.selectedMaps));
+    refreshSelectedTableTitle();
+    if (move.moved) {
+        selectRows(widgets.selectedMaps, move.selection);
+        emit edited();
+    }
+    if (move.scrollRow >= 0 && move.scrollRow < selected.size())
+        widgets.selectedMaps->scrollTo(selectedModel->index(move.scrollRow, 0));
+}
+
+void RotationEditor::defaultMaps() {
+    setDefaultRotation();
+}
+
+void RotationEditor::refreshMaps() {
+    getMapsFromDisk();
+}
+
+void RotationEditor::selectGameType() {
+    getMapsFromDisk();
+    // The default rotation marks the configuration edited.
+    setDefaultRotation();
+}
+
+QList<int> RotationEditor::selectedRows(QTableView* table) const {
+    QList<int> rows;
+    const QModelIndexList indexes = table->selectionModel()->selectedRows();
+    for (const QModelIndex& index : indexes)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void RotationEditor::selectRows(QTableView* table, const QList<int>& rows) {
+    QItemSelection selection;
+    const int count = table->model()->rowCount();
+    for (const int row : rows) {
+        if (row >= 0 && row < count)
+            selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
+    }
+    table->selectionModel()->select(selection,
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void RotationEditor::reload(QTableView* table, MapListModel* model, const QStringList& maps,
+                            const QString& title) {
+    // A reload keeps the selection of the rows that still exist, as the editing steps expect.
+    const QList<int> rows = selectedRows(table);
+    model->setMaps(maps, title);
+    selectRows(table, rows);
+}

@@ -1,0 +1,297 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <thread>
+
+#include "app/BanListEditor.h"
+#include "bans/BanList.h"
+#include "bans/BanListString.h"
+#include "ui/TestDialogs.h"
+
+namespace {
+
+QStringList addresses(int count) {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("10.%1.%2.1").arg(i / 256).arg(i % 256));
+    return list;
+}
+
+// The ban list editor on widgets made by the test, as the settings window holds them.
+struct EditorFixture {
+    EditorFixture()
+        : editor(BanListEditor::Widgets{&bannedList, &addIPButton, &removeIPButton, &ipAddress1, &ipAddress2,
+                                        &ipAddress3, &ipAddress4},
+                 dialogs, shared),
+          edits(&editor, &BanListEditor::edited) {}
+
+    void type(const QStringList& octets) {
+        QLineEdit* fields[] = {&ipAddress1, &ipAddress2, &ipAddress3, &ipAddress4};
+        for (int i = 0; i < 4; ++i)
+            fields[i]->setText(octets.value(i));
+    }
+    void select(const QList<int>& rows) {
+        bannedList.clearSelection();
+        for (const int row : rows)
+            bannedList.selectionModel()->select(bannedList.model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QList<int> selection() const {
+        QList<int> rows;
+        for (const QModelIndex& index : bannedList.selectionModel()->selectedRows())
+            rows.append(index.row());
+        return rows;
+    }
+    bool octetFieldsEnabled() const {
+        return ipAddress1.isEnabled() && ipAddress2.isEnabled() && ipAddress3.isEnabled() &&
+               ipAddress4.isEnabled();
+    }
+    bool octetFieldsDisabled() const {
+        return !ipAddress1.isEnabled() && !ipAddress2.isEnabled() && !ipAddress3.isEnabled() &&
+               !ipAddress4.isEnabled();
+    }
+
+    TestDialogs dialogs;
+    BanListString shared;
+    QTableView bannedList;
+    QPushButton addIPButton;
+    QPushButton removeIPButton;
+    QLineEdit ipAddress1;
+    QLineEdit ipAddress2;
+    QLineEdit ipAddress3;
+    QLineEdit ipAddress4;
+    BanListEditor editor;
+    QSignalSpy edits;
+};
+
+} // namespace
+
+class TestBans : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void candidates_data() {
+        QTest::addColumn<QStringList>("octets");
+        QTest::addColumn<QString>("candidate");
+        QTest::newRow("plain") << QStringList{"192", "168", "1", "20"} << "192.168.1.20";
+        QTest::newRow("leading zeros") << QStringList{"010", "5", "0", "1"} << "10.5.0.1";
+        QTest::newRow("blanks, sign, trailing text")
+            << QStringList{" 7", "+3", "12abc", "255"} << "7.3.12.255";
+        QTest::newRow("256 first") << QStringList{"256", "1", "1", "1"} << "0.0.0.0";
+        QTest::newRow("256 last") << QStringList{"1", "1", "1", "256"} << "0.0.0.0";
+        QTest::newRow("-1") << QStringList{"1", "-1", "1", "1"} << "0.0.0.0";
+        QTest::newRow("huge") << QStringList{"1", "1", "99999999999", "1"} << "0.0.0.0";
+        QTest::newRow("empty") << QStringList{"", "", "", ""} << "0.0.0.0";
+    }
+    void candidates() {
+        QFETCH(QStringList, octets);
+        QFETCH(QString, candidate);
+        QCOMPARE(canonicalCandidate(octets[0], octets[1], octets[2], octets[3]), candidate);
+    }
+
+    void adding_data() {
+        QTest::addColumn<QStringList>("octets");
+        QTest::addColumn<QString>("alertTitle");
+        QTest::newRow("accepted") << QStringList{"192", "168", "1", "20"} << QString();
+        QTest::newRow("other loopback") << QStringList{"127", "0", "0", "2"} << QString();
+        QTest::newRow("other broadcast") << QStringList{"10", "0", "0", "255"} << QString();
+        QTest::newRow("loopback") << QStringList{"127", "0", "0", "1"} << "This IP address can not be banned";
+        QTest::newRow("broadcast") << QStringList{"255", "255", "255", "255"}
+                                   << "This IP address can not be banned";
+        QTest::newRow("empty form") << QStringList{"", "", "", ""} << "This IP address can not be banned";
+        QTest::newRow("out of range")
+            << QStringList{"1", "2", "3", "256"} << "This IP address can not be banned";
+        QTest::newRow("duplicate") << QStringList{"1", "2", "3", "4"} << "This IP address is already banned.";
+        QTest::newRow("duplicate, other spelling")
+            << QStringList{"01", "2", "3", "+4"} << "This IP address is already banned.";
+    }
+    void adding() {
+        QFETCH(QStringList, octets);
+        QFETCH(QString, alertTitle);
+        EditorFixture f;
+        const QStringList before{"5.6.7.8", "1.2.3.4"};
+        f.editor.setBanList(before);
+        f.type(octets);
+        f.addIPButton.click();
+        if (alertTitle.isEmpty()) {
+            const QString added = canonicalCandidate(octets[0], octets[1], octets[2], octets[3]);
+            QCOMPARE(f.editor.banList(), before + QStringList{added});
+            QCOMPARE(f.shared.get(), "5.6.7.8 1.2.3.4 " + added);
+            QCOMPARE(f.selection(), QList<int>{2});
+            QCOMPARE(f.edits.count(), 1);
+            QCOMPARE(f.dialogs.beeps, 0);
+            QVERIFY(f.dialogs.alerts.isEmpty());
+        } else {
+            QCOMPARE(f.editor.banList(), before);
+            QCOMPARE(f.shared.get(), QString("5.6.7.8 1.2.3.4"));
+            QCOMPARE(f.edits.count(), 0);
+            QCOMPARE(f.dialogs.beeps, 1);
+            QCOMPARE(f.dialogs.alerts.size(), 1);
+            QCOMPARE(f.dialogs.alerts[0].title, alertTitle);
+            QCOMPARE(f.dialogs.alerts[0].message, QString("Please consult our online help."));
+            QCOMPARE(f.dialogs.alerts[0].buttons, QStringList({"OK", "Online help"}));
+            QVERIFY(f.dialogs.openedUrls.isEmpty());
+        }
+        QCOMPARE(f.ipAddress4.text(), octets[3]);
+    }
+
+    void onlineHelpOpensBanListPage() {
+        EditorFixture f;
+        f.type({"127", "0", "0", "1"});
+        f.dialogs.setNextAnswer("Online help");
+        f.addIPButton.click();
+        QCOMPARE(f.dialogs.openedUrls, QList<QUrl>{helpPageUrl(HelpTopic::BanList)});
+        QVERIFY(f.editor.banList().isEmpty());
+    }
+
+    void capacity() {
+        EditorFixture f;
+        f.editor.setBanList(addresses(998));
+        QVERIFY(f.addIPButton.isEnabled());
+        f.type({"192", "168", "0", "1"});
+        f.addIPButton.click();
+        QCOMPARE(f.editor.banList().size(), 999);
+        QVERIFY(!f.addIPButton.isEnabled());
+        QVERIFY(f.removeIPButton.isEnabled());
+
+        f.type({"192", "168", "0", "2"});
+        f.edits.clear();
+        f.editor.addIP();
+        QCOMPARE(f.editor.banList().size(), 999);
+        QCOMPARE(f.dialogs.beeps, 1);
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QCOMPARE(f.edits.count(), 0);
+    }
+
+    void removing() {
+        EditorFixture f;
+        f.editor.setBanList({"a0", "a1", "a2", "a3", "a4"});
+        f.select({3, 1});
+        f.removeIPButton.click();
+        QCOMPARE(f.editor.banList(), QStringList({"a0", "a2", "a4"}));
+        QCOMPARE(f.shared.get(), QString("a0 a2 a4"));
+        QCOMPARE(f.selection(), QList<int>{2});
+        QCOMPARE(f.edits.count(), 1);
+
+        f.select({0, 1, 2});
+        f.removeIPButton.click();
+        QVERIFY(f.editor.banList().isEmpty());
+        QCOMPARE(f.shared.get(), QString());
+        QVERIFY(!f.removeIPButton.isEnabled());
+        QVERIFY(f.addIPButton.isEnabled());
+    }
+
+    void removingNothingChangesNothing() {
+        EditorFixture f;
+        f.editor.setBanList({"a0", "a1"});
+        f.bannedList.clearSelection();
+        f.removeIPButton.click();
+        QCOMPARE(f.editor.banList(), QStringList({"a0", "a1"}));
+        QCOMPARE(f.edits.count(), 0);
+    }
+
+    void removingFromEmptyListBeeps() {
+        QStringList list{"a"};
+        QCOMPARE(removeBanListRows(list, {0, 1}), 1);
+        QVERIFY(list.isEmpty());
+    }
+
+    void stringForms_data() {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("string");
+        QTest::newRow("empty") << QStringList() << QString();
+        QTest::newRow("one") << QStringList{"1.2.3.4"} << "1.2.3.4";
+        QTest::newRow("three") << QStringList{"1.2.3.4", "5.6.7.8", "9.9.9.9"} << "1.2.3.4 5.6.7.8 9.9.9.9";
+        QTest::newRow("duplicate kept")
+            << QStringList{"1.2.3.4", "5.6.7.8", "1.2.3.4"} << "1.2.3.4 5.6.7.8 1.2.3.4";
+    }
+    void stringForms() {
+        QFETCH(QStringList, list);
+        QFETCH(QString, string);
+        QCOMPARE(banListString(list), string);
+        QCOMPARE(banListFromString(string), list);
+    }
+
+    void rebuildAfterRun() {
+        EditorFixture f;
+        f.editor.setBanList({"1.2.3.4"});
+        // Players banned by hand during the run.
+        f.shared.append("5.6.7.8");
+        f.shared.append("1.2.3.4");
+        f.editor.getBanlistFromBanlistString();
+        QCOMPARE(f.editor.banList(), QStringList({"1.2.3.4", "5.6.7.8", "1.2.3.4"}));
+        QCOMPARE(f.shared.get(), QString("1.2.3.4 5.6.7.8 1.2.3.4"));
+        QCOMPARE(f.selection(), QList<int>{2});
+        QCOMPARE(f.edits.count(), 1);
+        QVERIFY(f.removeIPButton.isEnabled());
+
+        f.shared.set(QString());
+        f.editor.getBanlistFromBanlistString();
+        QVERIFY(f.editor.banList().isEmpty());
+        QVERIFY(!f.removeIPButton.isEnabled());
+    }
+
+    void autoKickRule() {
+        EditorFixture f;
+        f.editor.setBanList(addresses(999));
+        f.editor.applyAutoKickRule(true);
+        QVERIFY(!f.addIPButton.isEnabled());
+        QVERIFY(f.removeIPButton.isEnabled());
+        QVERIFY(f.octetFieldsEnabled());
+        f.editor.applyAutoKickRule(false);
+        QVERIFY(!f.addIPButton.isEnabled());
+        QVERIFY(!f.removeIPButton.isEnabled());
+        QVERIFY(f.octetFieldsDisabled());
+        // A rebuild after a run keeps the controls off while auto-kick is off.
+        f.editor.getBanlistFromBanlistString();
+        QVERIFY(!f.removeIPButton.isEnabled());
+        QVERIFY(f.octetFieldsDisabled());
+        f.editor.setBanList({});
+        f.editor.applyAutoKickRule(true);
+        QVERIFY(f.addIPButton.isEnabled());
+        QVERIFY(!f.removeIPButton.isEnabled());
+    }
+
+    void serverDefaults() {
+        EditorFixture f;
+        f.editor.setBanList({"1.2.3.4", "5.6.7.8"});
+        f.editor.applyAutoKickRule(false);
+        f.type({"9", "9", "9", "9"});
+        f.editor.clearBanList();
+        QVERIFY(f.editor.banList().isEmpty());
+        QCOMPARE(f.shared.get(), QString());
+        QCOMPARE(f.bannedList.model()->rowCount(), 0);
+        for (QLineEdit* field : {&f.ipAddress1, &f.ipAddress2, &f.ipAddress3, &f.ipAddress4})
+            QCOMPARE(field->text(), QString("0"));
+        QVERIFY(f.octetFieldsEnabled());
+        QVERIFY(f.addIPButton.isEnabled());
+        QVERIFY(!f.removeIPButton.isEnabled());
+        QCOMPARE(f.edits.count(), 0);
+    }
+
+    void sharedStringAcrossThreads() {
+        BanListString shared;
+        constexpr int perThread = 500;
+        auto ban = [&shared](const QString& prefix) {
+            for (int i = 0; i < perThread; ++i)
+                shared.append(prefix + QString::number(i));
+        };
+        std::thread first(ban, QStringLiteral("1.1.1."));
+        std::thread second(ban, QStringLiteral("2.2.2."));
+        // The auto-kick's reads meanwhile never see a doubled, leading or trailing space.
+        bool tidy = true;
+        for (int i = 0; i < 200; ++i) {
+            const QString seen = shared.get();
+            tidy = tidy && !seen.startsWith(' ') && !seen.endsWith(' ') && !seen.contains("  ");
+        }
+        first.join();
+        second.join();
+        QVERIFY(tidy);
+        QCOMPARE(banListFromString(shared.get()).size(), 2 * perThread);
+    }
+};
+
+QTEST_MAIN(TestBans)
+#include "test_bans.moc"
