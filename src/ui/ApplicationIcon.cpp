@@ -14,7 +14,10 @@ void ApplicationIcon::setApplicationIcon(const QImage& image) {
 }
 
 void ApplicationIcon::sendLauncherCount(int count) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    sendLauncherCount(QDBusConnection::sessionBus(), count);
+}
+
+void ApplicationIcon::sendLauncherCount(const QDBusConnection& bus, int count) {
     if (!bus.isConnected())
         return;
     // The launcher matches the entry by the desktop file's name; the object path only has to be

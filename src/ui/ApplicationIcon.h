@@ -1,5 +1,6 @@
 #pragma once
 
+class QDBusConnection;
 class QImage;
 
 // The application's icon and the player count shown on it. The icon is the window icon of every
@@ -12,4 +13,6 @@ public:
     // Sends the count to the launcher on the session bus; a count of 0 or less hides the badge.
     // Without a session bus there is no launcher to tell, and nothing is sent.
     static void sendLauncherCount(int count);
+    // The same on a given bus connection; a connection that is not connected is skipped.
+    static void sendLauncherCount(const QDBusConnection& bus, int count);
 };

@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include <QMenu>
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
     // The password stays masked unless the administrator asks to see it.
@@ -7,6 +9,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         ui.setRconPass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
     ui.spinner->setHiddenWhenStopped(true);
+    // "Open Recent" is an action of its own so that the controllers can enable it like any
+    // other command; its submenu is filled by whoever keeps the list of recent documents.
+    ui.fileRecentMenuItem->setMenu(new QMenu(this));
+}
+
+QMenu* MainWindow::recentMenu() const {
+    return ui.fileRecentMenuItem->menu();
 }
 
 QList<QAction*> MainWindow::serverActions() const {

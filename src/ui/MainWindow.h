@@ -6,6 +6,7 @@
 #include "ui_mainwindow.h"
 
 class QAction;
+class QMenu;
 
 // The settings window: the whole configuration form, the rotation editor, the ban list editor,
 // the status line and the launch button. The controllers reach every control through ui.
@@ -17,6 +18,8 @@ public:
     // The Server and Help menus' actions (separators included), so the management window can
     // show the very same actions: enabling one enables it in both windows.
     QList<QAction*> serverActions() const;
+    // The submenu of fileRecentMenuItem, empty until a controller fills it.
+    QMenu* recentMenu() const;
     QList<QAction*> helpActions() const;
 
     Ui::MainWindow ui;

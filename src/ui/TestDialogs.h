@@ -31,12 +31,14 @@ public:
         panelFolders.append(startFolder);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString chooseFileToOpen(const QString& startFolder, const QString&) override {
+    QString chooseFileToOpen(const QString& startFolder, const QString& suffix) override {
         panelFolders.append(startFolder);
+        openSuffixes.append(suffix);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString chooseFileToSave(const QString& startFolder, const QString&) override {
+    QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override {
         panelFolders.append(startFolder);
+        proposedNames.append(proposedName);
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     void openUrl(const QUrl& url) override { openedUrls.append(url); }
@@ -52,6 +54,8 @@ public:
         alerts.clear();
         openedUrls.clear();
         panelFolders.clear();
+        openSuffixes.clear();
+        proposedNames.clear();
         answers.clear();
         fileNames.clear();
     }
@@ -59,7 +63,9 @@ public:
     int beeps = 0;
     QList<Alert> alerts;
     QList<QUrl> openedUrls;
-    QStringList panelFolders;
+    QStringList panelFolders;  // the start folder of every panel, in order
+    QStringList openSuffixes;  // the suffix asked of every open panel
+    QStringList proposedNames; // the name proposed by every save panel
     QQueue<QString> answers;
     QQueue<QString> fileNames;
 };

@@ -1,0 +1,619 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "settings/ServerSettings.h"
+#include "ui/AboutBox.h"
+#include "ui/ApplicationIcon.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/PrefsPanel.h"
+#include "ui/QtDialogs.h"
+#include "ui/Spinner.h"
+#include "ui/TestDialogs.h"
+
+namespace {
+
+// Runs answer on the first modal widget of type Panel once the event loop shows it; the caller
+// then enters the modal call. Waiting goes through the event loop, never a sleep.
+template <typename Panel> void whenModal(std::function<void(Panel*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (auto* panel = qobject_cast<Panel*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(panel);
+        }
+    });
+    timer->start();
+}
+
+QPushButton* buttonTitled(QMessageBox* box, const QString& title) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == title)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+QStringList actionNames(const QList<QAction*>& actions) {
+    QStringList names;
+    for (const QAction* action : actions)
+        if (!action->isSeparator())
+            names.append(action->objectName());
+    return names;
+}
+
+} // namespace
+
+class TestUi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void controlsHaveTheirNames_data();
+    void controlsHaveTheirNames();
+    void slidersHaveTheirRanges_data();
+    void slidersHaveTheirRanges();
+    void gameTypesInOrder();
+    void mainWindowTitle();
+    void menuShortcuts_data();
+    void menuShortcuts();
+    void tablesSelectWholeRowsWithoutEditing_data();
+    void tablesSelectWholeRowsWithoutEditing();
+    void consoleIsReadOnlyWithoutWrapping();
+    void passwordShownOnRequest();
+    void recentDocumentsHaveTheirSubmenu();
+    void managementMenusShareTheMainWindowsActions();
+
+    void spinnerStartsAndStops();
+    void spinnerShownWhenStoppedOnRequest();
+
+    void testDialogsAnswerFromTheQueue();
+    void testDialogsRecordPanels();
+    void alertWithHelpOpensTheHelpPage();
+
+    void alertKeepsTheButtonOrder_data();
+    void alertKeepsTheButtonOrder();
+    void folderPanelChoosesFolders();
+    void openPanelShowsDocumentsOnly();
+    void savePanelAddsTheExtension();
+    void cancelledPanelGivesNothing();
+
+    void applicationIconIsSet();
+    void launcherCountSkippedWithoutBus();
+    void launcherCountReachesTheBus_data();
+    void launcherCountReachesTheBus();
+
+    void windowsDrawTheirForms();
+
+private:
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<ManagementWindow> management;
+    std::unique_ptr<PrefsPanel> prefs;
+    std::unique_ptr<AboutBox> about;
+    QWidget* window(const QString& name) const;
+};
+
+void TestUi::initTestCase() {
+    main = std::make_unique<MainWindow>();
+    management = std::make_unique<ManagementWindow>();
+    prefs = std::make_unique<PrefsPanel>();
+    about = std::make_unique<AboutBox>();
+    management->useActions(main->serverActions(), main->helpActions());
+}
+
+void TestUi::cleanupTestCase() {
+    about.reset();
+    prefs.reset();
+    management.reset();
+    main.reset();
+}
+
+QWidget* TestUi::window(const QString& name) const {
+    for (QWidget* w : std::initializer_list<QWidget*>{main.get(), management.get(), prefs.get(), about.get()})
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+void TestUi::controlsHaveTheirNames_data() {
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("className");
+    const auto add = [](const char* windowName, const char* className, const QStringList& names) {
+        for (const QString& name : names)
+            QTest::addRow("%s/%s", windowName, qPrintable(name))
+                << QString::fromLatin1(windowName) << name << QString::fromLatin1(className);
+    };
+    const QStringList sliders{"setNetPort",      "setMaxPlayers",   "setMinPing",     "setMaxPing",
+                              "setMaxReconnect", "setJoinTime",     "setRespawnTime", "setSpectateTime",
+                              "setKickTime",     "setMuteMessages", "setUnmuteTime",  "setFragLimit",
+                              "setTimeLimit",    "setRoundLimit",   "setCaptureLimit"};
+    add("mainWindow", "QSlider", sliders);
+    add("mainWindow", "QLineEdit",
+        {"netPortLabel",    "maxPlayersLabel",  "minPingLabel",      "maxPingLabel",    "maxReconnectLabel",
+         "joinTimeLabel",   "respwanTimeLabel", "spectateTimeLabel", "kickTimeLabel",   "muteMessagesLabel",
+         "unmuteTimeLabel", "fragLimitLabel",   "timeLimitLabel",    "roundLimitLabel", "captureLimitLabel",
+         "setRconPass",     "onlineServer1",    "onlineServer2",     "onlineServer3",   "gravityLabel",
+         "botsLabel",       "teamKillWarn",     "teamKillKick",      "serverName",      "serverLocation",
+         "serverHours",     "adminName",        "adminEmail",        "servMessTime",    "servMessWait",
+         "ipAddress1",      "ipAddress2",       "ipAddress3",        "ipAddress4"});
+    add("mainWindow", "QPlainTextEdit", {"servMessText"});
+    add("mainWindow", "QCheckBox",
+        {"isOnlineServer", "setGameSpy", "showInMRVServerList", "setDiffMapVersion", "enableAutoKick",
+         "setAllowVoting", "setForceBalance", "setFriendlyFire", "setSpectateOwn", "setAllowCheating",
+         "dropHealthPack", "enableRealism", "enableServMess", "leadMessEnabled"});
+    add("mainWindow", "QComboBox", {"gameType"});
+    add("mainWindow", "QTableView", {"availableMaps", "selectedMaps", "bannedList"});
+    add("mainWindow", "QPushButton",
+        {"addButton", "removeButton", "upButton", "downButton", "defaultButton", "refreshButton",
+         "addIPButton", "removeIPButton", "launchButton", "networkDefaultsButton", "serverDefaultsButton",
+         "gameDefaultsButton"});
+    add("mainWindow", "QLabel", {"statusMessage", "serverNameLabel"});
+    add("mainWindow", "Spinner", {"spinner"});
+    add("mainWindow", "QAction",
+        {"fileNewMenuItem", "fileOpenMenuItem", "fileRecentMenuItem", "fileSaveMenuItem",
+         "fileSaveAsMenuItem", "prefsMenuItem", "quitMenuItem", "launchMenuItem", "stopMenuItem",
+         "mapMenuItem", "talkMenuItem", "kickMenuItem", "banMenuItem", "checkUpdateMenuItem", "aboutMenuItem",
+         "helpMenuItem", "websiteMenuItem", "donateMenuItem"});
+
+    add("managementWindow", "QLabel",
+        {"manServerName", "manServerStatus", "noOfPlayers", "manCurrentMap", "currentServMess"});
+    add("managementWindow", "Spinner", {"manSpinner"});
+    add("managementWindow", "QPushButton",
+        {"manQuitButton", "mapSelectorButton", "manSetBotsButton", "manKickButton", "manBanButton",
+         "rconSendButton"});
+    add("managementWindow", "QComboBox", {"mapSelector"});
+    add("managementWindow", "QLineEdit", {"manSetBotsLabel", "rconCommandText"});
+    add("managementWindow", "QTableView", {"playerTable"});
+    add("managementWindow", "QPlainTextEdit", {"theText"});
+
+    add("prefsPanel", "QLineEdit", {"gameFolder"});
+    add("prefsPanel", "QLabel", {"gameFolderText"});
+    add("prefsPanel", "QPushButton", {"browseButton"});
+    add("prefsPanel", "QCheckBox", {"autoUpdateCheck"});
+
+    add("aboutBox", "QLabel", {"appTitle", "versionString", "disclaimString", "iconLabel"});
+    add("aboutBox", "QPushButton", {"websiteButton", "donateButton", "closeButton"});
+}
+
+void TestUi::controlsHaveTheirNames() {
+    QFETCH(QString, windowName);
+    QFETCH(QString, control);
+    QFETCH(QString, className);
+    QWidget* w = window(windowName);
+    QVERIFY(w);
+    const QList<QObject*> found = w->findChildren<QObject*>(control);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.first()->inherits(className.toLatin1().constData()),
+             found.first()->metaObject()->className());
+}
+
+void TestUi::slidersHaveTheirRanges_data() {
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("defaultValue");
+    const ServerSettings d;
+    QTest::newRow("port") << "setNetPort" << 1024 << 65535 << d.setNetPort;
+    QTest::newRow("players") << "setMaxPlayers" << 1 << 64 << d.setMaxPlayers;
+    QTest::newRow("min ping") << "setMinPing" << 0 << 999 << d.setMinPing;
+    QTest::newRow("max ping") << "setMaxPing" << 0 << 999 << d.setMaxPing;
+    QTest::newRow("reconnect") << "setMaxReconnect" << 0 << 99 << d.setMaxReconnect;
+    QTest::newRow("join") << "setJoinTime" << 0 << 300 << d.setJoinTime;
+    QTest::newRow("respawn") << "setRespawnTime" << 0 << 300 << d.setRespawnTime;
+    QTest::newRow("spectate") << "setSpectateTime" << 0 << 3600 << d.setSpectateTime;
+    QTest::newRow("kick") << "setKickTime" << 0 << 3600 << d.setKickTime;
+    QTest::newRow("mute") << "setMuteMessages" << 0 << 20 << d.setMuteMessages;
+    QTest::newRow("unmute") << "setUnmuteTime" << 0 << 300 << d.setUnmuteTime;
+    QTest::newRow("frag") << "setFragLimit" << 0 << 500 << d.setFragLimit;
+    QTest::newRow("time") << "setTimeLimit" << 0 << 300 << d.setTimeLimit;
+    QTest::newRow("round") << "setRoundLimit" << 0 << 100 << d.setRoundLimit;
+    QTest::newRow("capture") << "setCaptureLimit" << 0 << 100 << d.setCaptureLimit;
+}
+
+void TestUi::slidersHaveTheirRanges() {
+    QFETCH(QString, slider);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, defaultValue);
+    auto* s = main->findChild<QSlider*>(slider);
+    QVERIFY(s);
+    QCOMPARE(s->minimum(), minimum);
+    QCOMPARE(s->maximum(), maximum);
+    // A new configuration's value must fit, or showing it would clamp it silently.
+    s->setValue(defaultValue);
+    QCOMPARE(s->value(), defaultValue);
+}
+
+void TestUi::gameTypesInOrder() {
+    QComboBox* types = main->ui.gameType;
+    QStringList titles;
+    for (int i = 0; i < types->count(); ++i)
+        titles.append(types->itemText(i));
+    QCOMPARE(titles, (QStringList{"Free-For-All", "Team Match", "Round-Based Match", "Objective",
+                                  "Tug of War", "Liberation"}));
+}
+
+void TestUi::mainWindowTitle() {
+    QCOMPARE(main->windowTitle(), QStringLiteral("MORV Spearhead"));
+}
+
+void TestUi::menuShortcuts_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("new") << "fileNewMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("open") << "fileOpenMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("save") << "fileSaveMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("save as") << "fileSaveAsMenuItem" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    QTest::newRow("quit") << "quitMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
+void TestUi::menuShortcuts() {
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, shortcut);
+    auto* a = main->findChild<QAction*>(action);
+    QVERIFY(a);
+    QCOMPARE(a->shortcut(), shortcut);
+}
+
+void TestUi::tablesSelectWholeRowsWithoutEditing_data() {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("available") << "availableMaps";
+    QTest::newRow("selected") << "selectedMaps";
+    QTest::newRow("banned") << "bannedList";
+    QTest::newRow("players") << "playerTable";
+}
+
+void TestUi::tablesSelectWholeRowsWithoutEditing() {
+    QFETCH(QString, table);
+    QTableView* view = main->findChild<QTableView*>(table);
+    if (!view)
+        view = management->findChild<QTableView*>(table);
+    QVERIFY(view);
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestUi::consoleIsReadOnlyWithoutWrapping() {
+    QPlainTextEdit* console = management->ui.theText;
+    QVERIFY(console->isReadOnly());
+    QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(console->maximumBlockCount(), 0);
+    QVERIFY(QFontInfo(console->font()).fixedPitch());
+}
+
+void TestUi::passwordShownOnRequest() {
+    QLineEdit* password = main->ui.setRconPass;
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    main->ui.showRconPass->setChecked(true);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    main->ui.showRconPass->setChecked(false);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+void TestUi::recentDocumentsHaveTheirSubmenu() {
+    QAction* recent = main->ui.fileRecentMenuItem;
+    QVERIFY(recent->menu());
+    QCOMPARE(main->recentMenu(), recent->menu());
+    QVERIFY(main->ui.fileMenu->actions().contains(recent));
+}
+
+void TestUi::managementMenusShareTheMainWindowsActions() {
+    QCOMPARE(management->serverMenu()->actions(), main->serverActions());
+    QCOMPARE(management->helpMenu()->actions(), main->helpActions());
+    QCOMPARE(actionNames(main->serverActions()),
+             (QStringList{"launchMenuItem", "stopMenuItem", "mapMenuItem", "talkMenuItem", "kickMenuItem",
+                          "banMenuItem"}));
+    QVERIFY(actionNames(main->helpActions()).contains("checkUpdateMenuItem"));
+    // Disabling through the main window's object disables the management window's entry.
+    main->ui.kickMenuItem->setEnabled(false);
+    QAction* shown =
+        management->serverMenu()->actions().at(main->serverActions().indexOf(main->ui.kickMenuItem));
+    QVERIFY(!shown->isEnabled());
+    main->ui.kickMenuItem->setEnabled(true);
+    // Building the menu bar again does not add a second set of menus.
+    management->useActions(main->serverActions(), main->helpActions());
+    QCOMPARE(management->ui.menuBar->actions().size(), 2);
+}
+
+void TestUi::spinnerStartsAndStops() {
+    Spinner spinner;
+    QVERIFY(!spinner.isSpinning());
+    QVERIFY(spinner.isHidden());
+    spinner.start();
+    QVERIFY(spinner.isSpinning());
+    QVERIFY(!spinner.isHidden());
+    spinner.start();
+    QVERIFY(spinner.isSpinning());
+    spinner.stop();
+    QVERIFY(!spinner.isSpinning());
+    QVERIFY(spinner.isHidden());
+    // A hidden spinner keeps its place, so the status text beside it does not move.
+    QVERIFY(spinner.sizePolicy().retainSizeWhenHidden());
+}
+
+void TestUi::spinnerShownWhenStoppedOnRequest() {
+    Spinner spinner;
+    spinner.setHiddenWhenStopped(false);
+    QVERIFY(!spinner.isHidden());
+    spinner.start();
+    spinner.stop();
+    QVERIFY(!spinner.isSpinning());
+    QVERIFY(!spinner.isHidden());
+    spinner.setHiddenWhenStopped(true);
+    QVERIFY(spinner.isHidden());
+}
+
+void TestUi::testDialogsAnswerFromTheQueue() {
+    TestDialogs dialogs;
+    const QStringList buttons{"Save", "Cancel", "Don't save"};
+    dialogs.setNextAnswer("Don't save");
+    dialogs.setNextAnswer("No such button");
+    QCOMPARE(dialogs.alert("T1", "M1", buttons), 2);
+    QCOMPARE(dialogs.alert("T2", "M2", buttons), 0);
+    QCOMPARE(dialogs.alert("T3", "M3", buttons), 0);
+    QCOMPARE(dialogs.alertTitles(), (QStringList{"T1", "T2", "T3"}));
+    QCOMPARE(dialogs.alerts.at(1).message, QStringLiteral("M2"));
+    QCOMPARE(dialogs.alerts.at(2).buttons, buttons);
+    QCOMPARE(dialogs.beeps, 0);
+    dialogs.clear();
+    QVERIFY(dialogs.alerts.isEmpty());
+}
+
+void TestUi::testDialogsRecordPanels() {
+    TestDialogs dialogs;
+    dialogs.setNextFileName("/games/moh");
+    QCOMPARE(dialogs.chooseFolder("/start"), QStringLiteral("/games/moh"));
+    QCOMPARE(dialogs.chooseFileToOpen("/docs", "mrvsrv"), QString());
+    QCOMPARE(dialogs.chooseFileToSave("/docs", "Untitled.mrvsrv"), QString());
+    QCOMPARE(dialogs.panelFolders, (QStringList{"/start", "/docs", "/docs"}));
+    QCOMPARE(dialogs.openSuffixes, QStringList{"mrvsrv"});
+    QCOMPARE(dialogs.proposedNames, QStringList{"Untitled.mrvsrv"});
+    dialogs.clear();
+    QVERIFY(dialogs.panelFolders.isEmpty() && dialogs.openSuffixes.isEmpty() &&
+            dialogs.proposedNames.isEmpty());
+}
+
+void TestUi::alertWithHelpOpensTheHelpPage() {
+    TestDialogs dialogs;
+    dialogs.setNextAnswer("Online help");
+    QCOMPARE(dialogs.alertWithHelp("T", "M", {"OK", "Online help"}, HelpTopic::General), 1);
+    QCOMPARE(dialogs.beeps, 1);
+    QCOMPARE(dialogs.openedUrls, QList<QUrl>{helpPageUrl(HelpTopic::General)});
+    QCOMPARE(dialogs.alertWithHelp("T", "M", {"OK", "Online help"}, HelpTopic::General), 0);
+    QCOMPARE(dialogs.openedUrls.size(), 1);
+}
+
+void TestUi::alertKeepsTheButtonOrder_data() {
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("index");
+    QTest::newRow("one button") << QStringList{"OK"} << "OK" << 0;
+    QTest::newRow("default") << QStringList{"Save", "Cancel", "Don't save"} << "Save" << 0;
+    QTest::newRow("alternate") << QStringList{"Save", "Cancel", "Don't save"} << "Cancel" << 1;
+    QTest::newRow("other") << QStringList{"Save", "Cancel", "Don't save"} << "Don't save" << 2;
+    QTest::newRow("escape is cancel") << QStringList{"Quit", "Cancel"} << "<escape>" << 1;
+    QTest::newRow("enter is the default") << QStringList{"Launch", "Online help"} << "<enter>" << 0;
+}
+
+void TestUi::alertKeepsTheButtonOrder() {
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, press);
+    QFETCH(int, index);
+    QStringList shownOrder;
+    QString shownTitle;
+    QString shownMessage;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shownTitle = box->windowTitle();
+        shownMessage = box->informativeText();
+        // The buttons as laid out on screen, left to right.
+        QList<QAbstractButton*> laidOut = box->buttons();
+        std::sort(laidOut.begin(), laidOut.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* b : laidOut)
+            shownOrder.append(b->text());
+        QCOMPARE(box->defaultButton(), buttonTitled(box, buttons.first()));
+        if (press == "<escape>")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == "<enter>")
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            buttonTitled(box, press)->click();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.alert("Server already running", "Stop it first.", buttons), index);
+    QCOMPARE(shownTitle, QStringLiteral("Server already running"));
+    QCOMPARE(shownMessage, QStringLiteral("Stop it first."));
+    QCOMPARE(shownOrder, buttons);
+}
+
+void TestUi::folderPanelChoosesFolders() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath("MOHAA"));
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QString openedAt;
+    whenModal<QFileDialog>([&](QFileDialog* panel) {
+        mode = panel->fileMode();
+        openedAt = panel->directory().absolutePath();
+        panel->selectFile(home.filePath("MOHAA"));
+        static_cast<QDialog*>(panel)->accept();
+    });
+    QtDialogs dialogs;
+    const QString chosen = dialogs.chooseFolder(home.path());
+    QCOMPARE(mode, QFileDialog::Directory);
+    QCOMPARE(openedAt, QDir(home.path()).absolutePath());
+    QCOMPARE(QDir(chosen).absolutePath(), QDir(home.filePath("MOHAA")).absolutePath());
+}
+
+void TestUi::openPanelShowsDocumentsOnly() {
+    QTemporaryDir home;
+    QFile document(home.filePath("clan.mrvsrv"));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    document.close();
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    whenModal<QFileDialog>([&](QFileDialog* panel) {
+        filters = panel->nameFilters();
+        mode = panel->fileMode();
+        panel->selectFile(home.filePath("clan.mrvsrv"));
+        static_cast<QDialog*>(panel)->accept();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.chooseFileToOpen(home.path(), "mrvsrv"), home.filePath("clan.mrvsrv"));
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QCOMPARE(filters.size(), 1);
+    QVERIFY2(filters.first().endsWith("(*.mrvsrv)"), qPrintable(filters.first()));
+}
+
+void TestUi::savePanelAddsTheExtension() {
+    QTemporaryDir home;
+    QString proposed;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    whenModal<QFileDialog>([&](QFileDialog* panel) {
+        acceptMode = panel->acceptMode();
+        proposed = panel->selectedFiles().value(0);
+        panel->selectFile(home.filePath("weekend"));
+        static_cast<QDialog*>(panel)->accept();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.chooseFileToSave(home.path(), "Untitled.mrvsrv"), home.filePath("weekend.mrvsrv"));
+    QCOMPARE(acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(proposed, home.filePath("Untitled.mrvsrv"));
+}
+
+void TestUi::cancelledPanelGivesNothing() {
+    QTemporaryDir home;
+    whenModal<QFileDialog>([](QFileDialog* panel) { panel->reject(); });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.chooseFileToSave(home.path(), "Untitled.mrvsrv"), QString());
+}
+
+void TestUi::applicationIconIsSet() {
+    QImage image(128, 128, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ApplicationIcon::setApplicationIcon(image);
+    const QImage shown = QGuiApplication::windowIcon().pixmap(128, 128).toImage();
+    QCOMPARE(shown.size(), QSize(128, 128));
+    QCOMPARE(shown.pixelColor(64, 64), QColor(Qt::red));
+}
+
+void TestUi::launcherCountSkippedWithoutBus() {
+    // main() removed every way to reach a session bus before the application was made.
+    QVERIFY(!QDBusConnection::sessionBus().isConnected());
+    ApplicationIcon::sendLauncherCount(3);
+    ApplicationIcon::sendLauncherCount(0);
+}
+
+void TestUi::launcherCountReachesTheBus_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("visible");
+    QTest::newRow("players") << 7 << "true";
+    QTest::newRow("nobody") << 0 << "false";
+}
+
+void TestUi::launcherCountReachesTheBus() {
+    QFETCH(int, count);
+    QFETCH(QString, visible);
+    QTemporaryDir home;
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    if (!daemon.waitForStarted(5000))
+        QSKIP("dbus-daemon is not installed");
+    QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine() || daemon.state() != QProcess::Running, 5000);
+    const QString address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
+    QVERIFY2(address.startsWith("unix:"), qPrintable(address));
+
+    QProcess monitor;
+    monitor.start("dbus-monitor",
+                  {"--address", address, "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
+    QVERIFY(monitor.waitForStarted(5000));
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, "launcherTest");
+        QVERIFY(bus.isConnected());
+        // The monitor subscribes asynchronously: send until it has seen one signal.
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT((ApplicationIcon::sendLauncherCount(bus, count),
+                                  seen += monitor.readAllStandardOutput(), seen.contains("member=Update")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput(), seen.contains("count-visible")),
+                                 5000);
+        const QString text = QString::fromUtf8(seen);
+        QVERIFY2(text.contains(QStringLiteral("path=/com/canonical/unity/launcherentry/")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("string \"application://morvane.desktop\"")), qPrintable(text));
+        QVERIFY2(text.contains(
+                     QStringLiteral("string \"count\"\n         variant             int64 %1").arg(count)),
+                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("string \"count-visible\"\n         variant             boolean %1")
+                              .arg(visible)),
+            qPrintable(text));
+    }
+    QDBusConnection::disconnectFromBus("launcherTest");
+    monitor.kill();
+    monitor.waitForFinished();
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+void TestUi::windowsDrawTheirForms() {
+    // Each window renders at a usable size; with MORVANE_UI_SHOTS set the pictures are kept for
+    // a look at the layout.
+    const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{main.get(), management.get(), prefs.get(), about.get()}) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QPixmap picture = w->grab();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture.width() >= w->minimumSizeHint().width());
+        if (!shots.isEmpty())
+            QVERIFY(picture.save(QDir(shots).filePath(w->objectName() + ".png")));
+        if (w == main.get() && !shots.isEmpty()) {
+            for (int tab = 1; tab < main->ui.settingsTabs->count(); ++tab) {
+                main->ui.settingsTabs->setCurrentIndex(tab);
+                QVERIFY(
+                    main->grab().save(QDir(shots).filePath(QStringLiteral("mainWindow-%1.png").arg(tab))));
+            }
+            main->ui.settingsTabs->setCurrentIndex(0);
+        }
+        w->hide();
+    }
+}
+
+int main(int argc, char** argv) {
+    // No session bus may be found, so the launcher count has nothing to reach.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    QApplication app(argc, argv);
+    TestUi test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui.moc"
