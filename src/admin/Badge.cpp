@@ -4,30 +4,30 @@
 
 namespace Badge {
 
-QString iconResource() {
-    return QStringLiteral(":/morvane/mrvsrv_app.png");
+QString iconFileName() {
+    return QStringLiteral("mrvsrv_app.png");
 }
 
-QString badgeResource(int count) {
+QString badgeFileName(int count) {
     if (count <= 0)
         return {};
     if (count > 40)
-        return QStringLiteral(":/morvane/badge_over_40.gif");
-    return QStringLiteral(":/morvane/badge%1.gif").arg(count);
+        return QStringLiteral("badge_over_40.gif");
+    return QStringLiteral("badge%1.gif").arg(count);
 }
 
-QImage badgeImage(int count) {
+QImage badgeImage(int count, const QString& folder) {
     QImage canvas(canvasSize, canvasSize, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage icon(iconResource());
+    const QImage icon(folder + u'/' + iconFileName());
     if (!icon.isNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRect(0, 0, canvasSize, canvasSize), icon);
     }
     if (count > 0) {
-        const QImage badge(badgeResource(count));
+        const QImage badge(folder + u'/' + badgeFileName(count));
         if (!badge.isNull()) {
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             painter.setOpacity(1.0);

@@ -93,6 +93,11 @@ StatusParseResult StatusParser::parse(const QString& consoleText) {
     }
     if (endIndex < 0)
         return result; // the answer has not fully arrived yet
+    // A status answer always prints its two heading lines; a map line followed at once by an
+    // empty line is other output (or an answer cut off after its first line), not a server
+    // with nobody on it.
+    if (endIndex < mapIndex + 3)
+        return result;
 
     result.blockFound = true;
     const QList<QStringView> mapPieces = lines[mapIndex].split(u": ");

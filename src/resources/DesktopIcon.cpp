@@ -1,0 +1,5 @@
+#include "resources/DesktopIcon.h"
+
+QString desktopIconName() {
+    return QStringLiteral("morvane");
+}

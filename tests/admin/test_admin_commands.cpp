@@ -1,0 +1,236 @@
+#include <QTest>
+
+#include "AdminTests.h"
+#include "admin/ConsoleCommands.h"
+#include "admin/ConsoleSafeName.h"
+#include "admin/KickCommands.h"
+
+using namespace KickCommands;
+using namespace ConsoleCommands;
+
+namespace {
+
+const PlayerRecord sniper{"  3", "  48", "   12", "Sniper          ", "192.0.2.10"};
+
+struct Sent {
+    int row;
+    QStringList lines;
+    QString status;
+};
+
+QList<Sent> sentBy(const QList<AutoKick>& kicks) {
+    QList<Sent> sent;
+    for (const AutoKick& kick : kicks) {
+        sent.append({kick.row, kick.lines, kick.status.text});
+    }
+    return sent;
+}
+
+} // namespace
+
+class TestAdminCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void safeNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain, padding kept") << "Sniper    "
+                                             << "Sniper    ";
+        QTest::newRow("semicolons") << ";quit;Bob;"
+                                    << "quitBob";
+        QTest::newRow("line feed and return") << "A\nB\r\nC"
+                                              << "ABC";
+        QTest::newRow("other vertical breaks") << QStringLiteral("A\vB\fC\u0085D\u2028E\u2029F") << "ABCDEF";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void safeNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(consoleSafeName(name), safe);
+    }
+
+    void kick() {
+        QCOMPARE(kickLines(sniper),
+                 (QStringList{"say ---- The admin is kicking Sniper          ...", "clientkick 3"}));
+        QCOMPARE(kickStatus(sniper), StatusText::action("Kicked: Sniper          "));
+        QCOMPARE(kickStatus(sniper).colour, QColor(Qt::blue));
+        PlayerRecord evil = sniper;
+        evil.name = "Ev;il\nquit";
+        evil.number = " 12";
+        QCOMPARE(kickLines(evil),
+                 (QStringList{"say ---- The admin is kicking Evilquit...", "clientkick 12"}));
+    }
+
+    void ban() {
+        const auto confirmation = banConfirmation(sniper);
+        QVERIFY(confirmation.has_value());
+        QCOMPARE(confirmation->title, QStringLiteral("This IP (192.0.2.10) will be banned"));
+        QCOMPARE(confirmation->message,
+                 QStringLiteral(
+                     "The player is named: Sniper          \nClick OK to ban this player immediately."));
+        QCOMPARE(confirmation->buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(banAnnouncement(sniper),
+                 QStringLiteral(
+                     "say ---- Sniper           is BANNED from this server by the admin and will be kicked "
+                     "within 30 seconds."));
+        QCOMPARE(banStatus(sniper), StatusText::action("BANNED: Sniper          "));
+
+        PlayerRecord unknown = sniper;
+        unknown.address = "IP Error";
+        QVERIFY(!banConfirmation(unknown).has_value());
+        unknown.address = "";
+        QVERIFY(!banConfirmation(unknown).has_value());
+        unknown.address = "0.0.0.0";
+        QVERIFY(banConfirmation(unknown).has_value());
+    }
+
+    void appendToBanList() {
+        QCOMPARE(appendBan("", "192.0.2.10"), QStringLiteral("192.0.2.10"));
+        QCOMPARE(appendBan("198.51.100.7", "192.0.2.10"), QStringLiteral("198.51.100.7 192.0.2.10"));
+        QCOMPARE(appendBan("192.0.2.10", "192.0.2.10"), QStringLiteral("192.0.2.10 192.0.2.10"));
+    }
+
+    void autoKick() {
+        const QList<PlayerRecord> players{{"  1", "  95", "   20", "Medic;", "192.0.2.1"},
+                                          {"  0", "  48", "   12", "Sniper", "192.0.2.10"},
+                                          {"  7", "bot", "    5", "Bot", "IP Error"}};
+        QCOMPARE(autoKicks("192.0.2.100 10.0.0.1", players).size(), 0);
+        QCOMPARE(autoKicks("", players).size(), 0);
+
+        const QList<Sent> sent = sentBy(autoKicks("192.0.2.10 203.0.113.5 192.0.2.1 192.0.2.10", players));
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0).row, 0);
+        QCOMPARE(sent.at(0).lines,
+                 (QStringList{"say ---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.",
+                              "clientkick 1"}));
+        QCOMPARE(sent.at(0).status, QStringLiteral("AUTOKICKED: Medic;"));
+        QCOMPARE(autoKicks("192.0.2.1", players).first().status.colour, QColor(Qt::blue));
+        QCOMPARE(sent.at(1).row, 1);
+        QCOMPARE(sent.at(1).lines,
+                 (QStringList{"say ---- Sniper is AUTO-KICKED because 192.0.2.10 is a banned IP address.",
+                              "clientkick 0"}));
+        QCOMPARE(sent.at(2).row, 1);
+        QCOMPARE(
+            sent.at(2).lines,
+            (QStringList{"say ---- --- AUTOKICKED! is AUTO-KICKED because 192.0.2.10 is a banned IP address.",
+                         "clientkick 0"}));
+        QCOMPARE(sent.at(2).status, QStringLiteral("AUTOKICKED: --- AUTOKICKED!"));
+    }
+
+    void autoKickMatchesWholeAddressesOnly_data() {
+        QTest::addColumn<QString>("banList");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("kicks");
+        QTest::newRow("prefix entry") << "192.0.2.1"
+                                      << "192.0.2.10" << 0;
+        QTest::newRow("longer entry") << "192.0.2.10"
+                                      << "192.0.2.1" << 0;
+        QTest::newRow("exact") << "192.0.2.1"
+                               << "192.0.2.1" << 1;
+        QTest::newRow("IP Error needs its exact text") << "IP"
+                                                       << "IP Error" << 0;
+        QTest::newRow("doubled space names nobody") << "192.0.2.1  192.0.2.2"
+                                                    << "" << 0;
+        QTest::newRow("unknown address") << "0.0.0.0"
+                                         << "0.0.0.0" << 1;
+    }
+    void autoKickMatchesWholeAddressesOnly() {
+        QFETCH(QString, banList);
+        QFETCH(QString, address);
+        QFETCH(int, kicks);
+        QCOMPARE(autoKicks(banList, {{"  2", "  10", "    1", "P", address}}).size(), kicks);
+    }
+
+    void consoleField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("command") << "/status"
+                                 << "status";
+        QTest::newRow("message") << "hello all"
+                                 << "say hello all";
+        QTest::newRow("empty") << ""
+                               << "say ";
+        QTest::newRow("lone slash") << "/"
+                                    << "";
+        QTest::newRow("semicolon kept for the admin") << "/g_gametype 1; restart"
+                                                      << "g_gametype 1; restart";
+        QTest::newRow("pasted lines") << "one\ntwo\r\nthree\rfour"
+                                      << "say one two three four";
+        QTest::newRow("pasted command") << "/kick 3\nquit"
+                                        << "kick 3 quit";
+        QTest::newRow("unicode breaks") << QStringLiteral("a\u2028b\u2029c") << "say a b c";
+    }
+    void consoleField() {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(consoleFieldLine(text), line);
+        QCOMPARE(consoleFieldStatus(), StatusText::action("A message was sent by the admin."));
+    }
+
+    void mapAndBots() {
+        QCOMPARE(mapChangeLines("dm/mohdm6"),
+                 (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm6"}));
+        QCOMPARE(mapChangeLines("obj/x;quit\n"),
+                 (QStringList{"say ---- The admin is changing the current map...", "map obj/xquit"}));
+        QCOMPARE(mapChangeStatus(), StatusText::action("Changing the current map..."));
+        QVERIFY(!mapChangeEnabled(-1));
+        QVERIFY(!mapChangeEnabled(0));
+        QVERIFY(mapChangeEnabled(1));
+        QVERIFY(mapChangeEnabled(12));
+        QCOMPARE(botsChangeLines("0"),
+                 (QStringList{"say ---- The admin has changed the number of bots to 0...",
+                              "set bot_minplayers 0"}));
+        QCOMPARE(botsChangeLines("4;quit"),
+                 (QStringList{"say ---- The admin has changed the number of bots to 4quit...",
+                              "set bot_minplayers 4quit"}));
+        QCOMPARE(botsChangeStatus(), StatusText::action("Changed the amount of bots..."));
+    }
+
+    void botsCheck_data() {
+        QTest::addColumn<QString>("bots");
+        QTest::addColumn<int>("maxPlayers");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("as many as players") << "16" << 16 << "16" << true;
+        QTest::newRow("more than players") << "20" << 16 << "20" << true;
+        QTest::newRow("one fewer") << "15" << 16 << "15" << false;
+        QTest::newRow("no maximum") << "40" << 0 << "40" << false;
+        QTest::newRow("empty becomes zero") << "" << 8 << "0" << false;
+        QTest::newRow("text read as a number") << " 9 bots" << 8 << " 9 bots" << true;
+    }
+    void botsCheck() {
+        QFETCH(QString, bots);
+        QFETCH(int, maxPlayers);
+        QFETCH(QString, kept);
+        QFETCH(bool, alert);
+        const BotsCheck check = botsCheckNeeded(bots, maxPlayers);
+        QCOMPARE(check.botsText, kept);
+        QCOMPARE(check.alert, alert);
+        if (!alert)
+            return;
+        QCOMPARE(check.title, QStringLiteral("More bots than players"));
+        QCOMPARE(check.message,
+                 QStringLiteral("The amount of bots (%1) is equal to, or bigger than the maximum amount "
+                                "of players (%2). Your server will be FULL with bots and no additional "
+                                "players will be able to join.")
+                     .arg(check.bots)
+                     .arg(maxPlayers));
+        QCOMPARE(check.buttons, (QStringList{"Zero bots", "Never mind"}));
+    }
+
+    void botsAlertText() {
+        QCOMPARE(botsCheckNeeded("16", 16).message,
+                 QStringLiteral(
+                     "The amount of bots (16) is equal to, or bigger than the maximum amount of players "
+                     "(16). Your server will be FULL with bots and no additional players will be able to "
+                     "join."));
+    }
+};
+
+int runAdminCommandTests(int argc, char** argv) {
+    TestAdminCommands test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_admin_commands.moc"
