@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSortFilterProxyModel>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+#include "admin/PlayerList.h"
+#include "admin/StatusText.h"
+#include "app/PlayerTableModel.h"
+#include "online/ServerList.h"
+#include "server/CommandChannel.h"
+#include "server/ConsoleBuffer.h"
+#include "server/RunFlags.h"
 #include "settings/ServerSettings.h"
 
 class MainWindow;
@@ -16,6 +26,13 @@ class Clock;
 class RotationEditor;
 class BanListEditor;
 class BanListString;
+class ChildProcess;
+class OutputReader;
+class Supervisor;
+class ConsoleView;
+class Spinner;
+class SupervisionHost;
+struct SupervisionSettings;
 
 // The run of one dedicated server: the launch, the supervision of the child process, the console
 // view, the player table, the stop action and every administrator action on the running server.
@@ -27,6 +44,9 @@ class BanListString;
 // management window's close button. The wiring code connects only what belongs to the settings
 // form: the form's change signal to refreshRunSettings() and botsLabel's editingFinished to
 // checkBotsValueAction().
+//
+// The supervision thread never touches a widget: every change it asks for is queued to the main
+// thread in order, and the settings it reads come from a copy that the main thread refreshes.
 class LaunchController : public QObject {
     Q_OBJECT
 public:
@@ -46,9 +66,9 @@ public:
         std::function<ServerSettings()> currentSettings;
         // Tidies the timed-message fields of the form before a launch.
         std::function<void()> checkServMessNow;
-        // The game folder path (preference "gameAppPath").
+        // The game folder path (preference "gameAppPath"); main thread only.
         std::function<QString()> gameFolder;
-        // The stored server-list ID (preference "serverID"); may be called from either thread.
+        // The stored server-list ID (preference "serverID"); called from either thread.
         std::function<QString()> serverID;
         std::function<void(const QString&)> setServerID;
         // Redraws the application icon with the player count; called on the main thread only.
@@ -60,15 +80,25 @@ public:
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
     ~LaunchController() override;
 
-    // True from the moment the supervision thread has started the child until the end of its run.
+    // gameIsRunning: the supervision thread has seen the child running.
     bool isRunning() const;
-    // True from a launch that passed its checks until the clean-up of the run has finished.
-    bool runInProgress() const;
+    // From a launch that passed its checks until the clean-up of its run has finished.
+    bool runInProgress() const { return runActive; }
 
     // For the exit sequence: stop the running server without the question, then wait at most
-    // timeout for the run to end, processing events meanwhile. Returns whether the run ended.
+    // timeout for the run to end, processing events meanwhile. Returns whether no run is left.
     void stopWithoutQuestion();
     bool waitForRunEnd(std::chrono::milliseconds timeout);
+
+    // For the program's parts that write to the console and for tests.
+    ConsoleBuffer& console() { return consoleBuffer; }
+    CommandChannel& commandChannel() { return channel; }
+    const PlayerList& playerArray() const { return players; }
+    RunFlags& runFlags() { return flags; }
+    QSortFilterProxyModel& playerTableProxy() { return tableProxy; }
+
+    // The console banner of every launch.
+    static QString banner();
 
 public Q_SLOTS:
     // The launch button and menu item.
@@ -90,15 +120,76 @@ public Q_SLOTS:
     void changeBotsAmount();
     void checkBotsValue();
     void checkBotsValueAction();
+    // talkMenuItem: puts the cursor into the console field.
     void talkToPlayers();
+
+    void showManagementWindow();
+    void hideManagementWindow();
 
 Q_SIGNALS:
     // The launch has handed over to the supervision thread.
     void runStarted();
-    // The clean-up of a run (or of a launch that failed after its checks) has finished.
+    // The clean-up of a run has finished; the program is idle again.
     void runEnded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    friend class SupervisionHost;
+
+    // The work of the supervision loop, called on the supervision thread (through
+    // SupervisionHost); every widget change in them is queued to the main thread.
+    SupervisionSettings supervisionSettings() const;
+    void childStarted(bool running, const QString& errorText);
+    void pollServer();
+    void autoKickPlayers();
+    void sendLeadMessages();
+    void signOn();
+    void signOff();
+    void deleteScript();
+    void rebuildBanList();
+    void stopOutputDelivery();
+
+    // Runs f on the main thread after everything queued before it.
+    void onMainThread(std::function<void()> f);
+
+    void connectControls();
+    void setRunningMenuStates();
+    // The idle state of the controls that the end of a run (or a failed launch) restores.
+    void setIdleControls();
+    void showCurrentServMess(const QString& text);
+    void returnToIdleAfterFailedLaunch();
+    void setManServerStatus(const StatusText& status);
+    void setStatusMessage(const StatusText& status);
+    void requestStop();
+    void reloadPlayerTable();
+    // The playerArray row of the one selected table row; -1 unless exactly one row is selected.
+    int selectedPlayerRow() const;
+    ServerSettings runSettingsCopy() const;
+    void finishRun();
+
+    Dependencies deps;
+    RunFlags flags;
+    ConsoleBuffer consoleBuffer;
+    CommandChannel channel;
+    PlayerList players;
+    PlayerTableModel tableModel;
+    QSortFilterProxyModel tableProxy;
+    ConsoleView* consoleView = nullptr;
+    ServerList serverList;
+
+    mutable std::mutex settingsMutex;
+    ServerSettings runSettings;
+    // Fixed at the launch: the folder whose script the end of the run deletes.
+    QString runGameFolder;
+
+    bool runActive = false;
+    bool stopRequested = false;
+
+    // Declared in this order so that the loop goes first, then the reader, then the child.
+    std::shared_ptr<ChildProcess> child;
+    std::unique_ptr<OutputReader> reader;
+    std::unique_ptr<SupervisionHost> host;
+    std::unique_ptr<Supervisor> supervisor;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class ConsoleBuffer;
+class QPlainTextEdit;
+
+// Shows the console text of a run in the management window's theText. Changes are gathered and
+// painted at most every repaintInterval: only the new tail is appended, or the whole text is set
+// when the buffer was replaced, and the view then scrolls to its end. However fast a server
+// prints, the window only ever does one small update per interval.
+class ConsoleView : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int repaintInterval = 50; // milliseconds
+
+    ConsoleView(ConsoleBuffer& buffer, QPlainTextEdit& view, QObject* parent = nullptr);
+
+    // Paints what has changed now, without waiting for the interval.
+    void flush();
+
+private:
+    void bufferChanged();
+
+    ConsoleBuffer& buffer;
+    QPlainTextEdit& view;
+    QTimer repaintTimer;
+    quint64 generation = 0;
+    qsizetype shownLength = 0;
+};
