@@ -1,0 +1,239 @@
+#include "app/Application.h"
+
+#include "app/BanListEditor.h"
+#include "app/DocController.h"
+#include "app/LaunchController.h"
+#include "app/Preferences.h"
+#include "app/RotationEditor.h"
+#include "app/SettingsForm.h"
+#include "bans/BanListString.h"
+#include "server/RealClock.h"
+#include "settings/SettingsDefaults.h"
+#include "ui/AboutBox.h"
+#include "ui/ApplicationIcon.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/PrefsPanel.h"
+#include "ui/QtDialogs.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+
+#include <syslog.h>
+
+namespace {
+
+void writeSystemLog(const QString& line) {
+    ::openlog("morvane", LOG_PID, LOG_USER);
+    ::syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    ::closelog();
+}
+
+// Closing the settings window with the window manager ends the program like the Quit command.
+class CloseEndsProgram : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            QCoreApplication::quit();
+            return false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+struct Application::Parts {
+    explicit Parts(Options options) : options(std::move(options)) {}
+
+    Options options;
+    std::unique_ptr<QtDialogs> ownDialogs;
+    std::unique_ptr<RealClock> ownClock;
+    Dialogs* dialogs = nullptr;
+    Clock* clock = nullptr;
+    std::unique_ptr<Preferences> preferences;
+    BanListString bannedListString;
+
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ManagementWindow> managementWindow;
+    std::unique_ptr<PrefsPanel> prefsPanel;
+    std::unique_ptr<AboutBox> aboutBox;
+
+    std::unique_ptr<RotationEditor> rotationEditor;
+    std::unique_ptr<BanListEditor> banListEditor;
+    std::unique_ptr<SettingsForm> form;
+    std::unique_ptr<MainController> mainController;
+    std::unique_ptr<DocController> docController;
+    std::unique_ptr<LaunchController> launchController;
+};
+
+Application::Application() : Application(Options{}) {}
+
+Application::Application(Options options) : parts(std::make_unique<Parts>(std::move(options))) {
+    Parts& p = *parts;
+    if (p.options.dialogs) {
+        p.dialogs = p.options.dialogs;
+    } else {
+        p.ownDialogs = std::make_unique<QtDialogs>();
+        p.dialogs = p.ownDialogs.get();
+    }
+    if (p.options.clock) {
+        p.clock = p.options.clock;
+    } else {
+        p.ownClock = std::make_unique<RealClock>();
+        p.clock = p.ownClock.get();
+    }
+    p.preferences = p.options.preferencesFile.isEmpty()
+                        ? std::make_unique<Preferences>()
+                        : std::make_unique<Preferences>(p.options.preferencesFile);
+    if (!p.options.log)
+        p.options.log = writeSystemLog;
+    if (!p.options.icon.setApplicationIcon)
+        p.options.icon.setApplicationIcon = [](const QImage& image) {
+            ApplicationIcon::setApplicationIcon(image);
+        };
+    if (!p.options.icon.sendLauncherCount)
+        p.options.icon.sendLauncherCount = [](int count) { ApplicationIcon::sendLauncherCount(count); };
+
+    p.mainWindow = std::make_unique<MainWindow>();
+    p.managementWindow = std::make_unique<ManagementWindow>();
+    p.prefsPanel = std::make_unique<PrefsPanel>();
+    p.aboutBox = std::make_unique<AboutBox>();
+    p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
+    Ui::MainWindow& ui = p.mainWindow->ui;
+
+    PrefsPanel* prefsPanel = p.prefsPanel.get();
+    const auto gameFolder = [prefsPanel] { return prefsPanel->ui.gameFolder->text(); };
+    p.rotationEditor = std::make_unique<RotationEditor>(
+        RotationEditor::Widgets{ui.availableMaps, ui.selectedMaps, ui.addButton, ui.removeButton, ui.upButton,
+                                ui.downButton, ui.defaultButton, ui.refreshButton, ui.gameType},
+        *p.dialogs, gameFolder);
+    p.banListEditor = std::make_unique<BanListEditor>(
+        BanListEditor::Widgets{ui.bannedList, ui.addIPButton, ui.removeIPButton, ui.ipAddress1, ui.ipAddress2,
+                               ui.ipAddress3, ui.ipAddress4},
+        *p.dialogs, p.bannedListString);
+
+    RotationEditor* rotation = p.rotationEditor.get();
+    BanListEditor* bans = p.banListEditor.get();
+    p.form = std::make_unique<SettingsForm>(
+        ui, SettingsForm::Lists{
+                [rotation] { return rotation->selectedMapArray(); },
+                [rotation](const QStringList& maps) { rotation->setRotation(maps); },
+                [bans] { return bans->banList(); },
+                [bans](const QStringList& addresses) { bans->setBanList(addresses); },
+            });
+    SettingsForm* form = p.form.get();
+    connect(rotation, &RotationEditor::edited, form, &SettingsForm::listChanged);
+    connect(bans, &BanListEditor::edited, form, &SettingsForm::listChanged);
+
+    p.mainController = std::make_unique<MainController>(*p.form, *p.dialogs, *p.aboutBox, p.options.icon);
+    MainController* main = p.mainController.get();
+
+    Preferences* prefs = p.preferences.get();
+    const auto defaultRconPassword = [prefs] {
+        return prefs->defaultRconPassword(&generateDefaultRconPassword);
+    };
+    p.docController = std::make_unique<DocController>(DocController::Dependencies{
+        *p.mainWindow, *p.managementWindow, *p.prefsPanel, *p.form, *p.rotationEditor, *p.banListEditor,
+        *p.dialogs, *p.preferences, *p.mainController, defaultRconPassword, p.options.log});
+    DocController* doc = p.docController.get();
+
+    p.launchController = std::make_unique<LaunchController>(LaunchController::Dependencies{
+        *p.mainWindow,
+        *p.managementWindow,
+        *p.dialogs,
+        *p.clock,
+        *p.rotationEditor,
+        *p.banListEditor,
+        p.bannedListString,
+        [form] { return form->read(); },
+        [main] { main->checkServMessNow(); },
+        [doc] { return doc->gameFolder(); },
+        [prefs] { return prefs->serverID(); },
+        [prefs](const QString& id) { prefs->setServerID(id); },
+        [main](int count) { main->updateApplicationBadge(count); },
+        [doc] { doc->documentEdited(); },
+    });
+    LaunchController* launch = p.launchController.get();
+    doc->setLaunchController(launch);
+    connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
+    connect(ui.botsLabel, &QLineEdit::editingFinished, launch, &LaunchController::checkBotsValueAction);
+
+    connect(ui.checkUpdateMenuItem, &QAction::triggered, main, &MainController::checkForUpdateAction);
+    connect(ui.aboutMenuItem, &QAction::triggered, main, &MainController::showAboutBox);
+    connect(ui.helpMenuItem, &QAction::triggered, main, &MainController::launchHelpURL);
+    connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
+    connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
+    connect(p.aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
+    connect(p.aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
+    connect(ui.quitMenuItem, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    p.mainWindow->installEventFilter(new CloseEndsProgram(this));
+
+    // Until a document is opened the form shows a new configuration.
+    p.form->write(newConfiguration(defaultRconPassword()));
+    p.form->applyMessageRule();
+    p.form->enableOnlineServerItems();
+    bans->applyAutoKickRule(ui.enableAutoKick->isChecked());
+}
+
+Application::~Application() {
+    // The controllers hold references to the windows and editors; they go first.
+    parts->launchController.reset();
+    parts->docController.reset();
+    parts->mainController.reset();
+}
+
+void Application::start() {
+    parts->docController->applicationDidFinishLaunching();
+    if (!parts->launchController->runInProgress())
+        parts->mainWindow->show();
+}
+
+void Application::openFile(const QString& path) {
+    parts->docController->openFile(path);
+}
+
+void Application::terminate() {
+    parts->docController->applicationWillTerminate();
+}
+
+MainWindow& Application::mainWindow() {
+    return *parts->mainWindow;
+}
+ManagementWindow& Application::managementWindow() {
+    return *parts->managementWindow;
+}
+PrefsPanel& Application::prefsPanel() {
+    return *parts->prefsPanel;
+}
+AboutBox& Application::aboutBox() {
+    return *parts->aboutBox;
+}
+SettingsForm& Application::form() {
+    return *parts->form;
+}
+RotationEditor& Application::rotationEditor() {
+    return *parts->rotationEditor;
+}
+BanListEditor& Application::banListEditor() {
+    return *parts->banListEditor;
+}
+Preferences& Application::preferences() {
+    return *parts->preferences;
+}
+BanListString& Application::bannedListString() {
+    return parts->bannedListString;
+}
+DocController& Application::docController() {
+    return *parts->docController;
+}
+MainController& Application::mainController() {
+    return *parts->mainController;
+}
+LaunchController& Application::launchController() {
+    return *parts->launchController;
+}

@@ -1,0 +1,507 @@
+#include "app/DocController.h"
+
+#include "app/BanListEditor.h"
+#include "app/GameFolderCheck.h"
+#include "app/LaunchController.h"
+#include "app/MainController.h"
+#include "app/Preferences.h"
+#include "app/RotationEditor.h"
+#include "app/SettingsForm.h"
+#include "maps/GameTypes.h"
+#include "settings/ConfigDocument.h"
+#include "settings/DocumentPaths.h"
+#include "settings/SettingsDefaults.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/PrefsPanel.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString defaultGameFolder = QStringLiteral("/Applications/Medal of Honor");
+
+QString folderOf(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+DocController::DocController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps(std::move(dependencies)) {
+    connectControls();
+    setUntitledTitle();
+}
+
+void DocController::setLaunchController(LaunchController* controller) {
+    launchController = controller;
+}
+
+void DocController::connectControls() {
+    Ui::MainWindow& ui = deps.mainWindow.ui;
+    connect(ui.fileNewMenuItem, &QAction::triggered, this, &DocController::newFile);
+    connect(ui.fileOpenMenuItem, &QAction::triggered, this, &DocController::loadFile);
+    connect(ui.fileSaveMenuItem, &QAction::triggered, this, &DocController::saveFile);
+    connect(ui.fileSaveAsMenuItem, &QAction::triggered, this, &DocController::saveAsFile);
+    connect(ui.prefsMenuItem, &QAction::triggered, this, &DocController::showPrefs);
+    connect(ui.networkDefaultsButton, &QPushButton::clicked, this, &DocController::setNetworkDefaults);
+    connect(ui.serverDefaultsButton, &QPushButton::clicked, this, &DocController::setServerDefaults);
+    connect(ui.gameDefaultsButton, &QPushButton::clicked, this, &DocController::setGameDefaults);
+
+    connect(ui.enableServMess, &QCheckBox::clicked, this, &DocController::setServMessEnabled);
+    connect(ui.isOnlineServer, &QCheckBox::clicked, this, &DocController::setOnlineServersEnabled);
+    connect(ui.enableAutoKick, &QCheckBox::clicked, this, &DocController::setAutoKickEnabled);
+    // These settings are not in the snapshot, so only the administrator's own change of them
+    // counts as an edit.
+    for (QCheckBox* box : {ui.setGameSpy, ui.showInMRVServerList, ui.setDiffMapVersion, ui.setAllowVoting,
+                           ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn, ui.setAllowCheating,
+                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled})
+        connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
+    connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
+
+    connect(&deps.rotationEditor, &RotationEditor::edited, this, &DocController::documentEdited);
+    connect(&deps.banListEditor, &BanListEditor::edited, this, &DocController::documentEdited);
+    connect(&deps.form, &SettingsForm::changed, this, &DocController::updateModifiedMark);
+
+    Ui::PrefsPanel& prefs = deps.prefsPanel.ui;
+    connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
+    connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
+}
+
+// ---- start-up and exit ----
+
+void DocController::applicationDidFinishLaunching() {
+    Ui::MainWindow& ui = deps.mainWindow.ui;
+    autoStartFile = false;
+    appLaunchFinished = false;
+    if (deps.log)
+        deps.log(QStringLiteral("Morvane (Spearhead) greets those who are playing Medal of Honor!"));
+
+    ui.spinner->setHiddenWhenStopped(true);
+    ui.spinner->stop();
+
+    deps.rotationEditor.initMapArrays();
+    deps.banListEditor.setBanList({});
+
+    for (QAction* item : {ui.stopMenuItem, ui.mapMenuItem, ui.talkMenuItem, ui.kickMenuItem, ui.banMenuItem})
+        item->setEnabled(false);
+
+    readPreferences();
+
+    deps.rotationEditor.setDefaultRotation();
+
+    currentFileName.clear();
+    snapshot = DocumentSnapshot{};
+    serverEdited = false;
+    setDocumentCurrentState();
+
+    if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(Preferences::mainFrameKey));
+        !frame.isEmpty())
+        deps.mainWindow.restoreGeometry(frame);
+    if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(Preferences::managementFrameKey));
+        !frame.isEmpty())
+        deps.managementWindow.restoreGeometry(frame);
+
+    if (deps.prefsPanel.ui.autoUpdateCheck->isChecked())
+        deps.mainController.checkForUpdate();
+
+    deps.banListEditor.setBanList({});
+    deps.banListEditor.setBanListString();
+
+    if (!deferredPath.isEmpty()) {
+        const QString path = std::exchange(deferredPath, QString());
+        loadServerConfig(path);
+    }
+
+    deps.mainController.updateApplicationBadge(0);
+
+    if (checkCurrentGameFolder() && autoStartFile) {
+        autoStartFile = false;
+        if (deps.log)
+            deps.log(QStringLiteral("Auto-launching now."));
+        if (launchController)
+            launchController->launchGameInit();
+    }
+    autoStartFile = false;
+    appLaunchFinished = true;
+
+    // A request that arrived while an alert of the start-up was open came too late for the
+    // deferred load; it is an ordinary open request now, and launches nothing.
+    if (!deferredPath.isEmpty())
+        loadServerConfig(std::exchange(deferredPath, QString()));
+}
+
+void DocController::readPreferences() {
+    Preferences& prefs = deps.preferences;
+    Ui::PrefsPanel& ui = deps.prefsPanel.ui;
+    if (const std::optional<QString> folder = prefs.value(QString::fromLatin1(Preferences::gameAppPathKey))) {
+        ui.gameFolder->setText(*folder);
+    } else {
+        ui.gameFolder->setText(defaultGameFolder);
+        prefs.setValue(QString::fromLatin1(Preferences::gameAppPathKey), defaultGameFolder);
+    }
+    if (const std::optional<QString> check =
+            prefs.value(QString::fromLatin1(Preferences::autoUpdateCheckKey))) {
+        ui.autoUpdateCheck->setChecked(*check == QLatin1String("1"));
+    } else {
+        ui.autoUpdateCheck->setChecked(true);
+        prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
+    }
+    if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
+        prefs.setServerID(QString());
+}
+
+bool DocController::openFile(const QString& path) {
+    if (appLaunchFinished)
+        loadServerConfig(path);
+    else
+        deferredPath = path;
+    return true;
+}
+
+void DocController::applicationWillTerminate() {
+    if (terminated)
+        return;
+    terminated = true;
+    // A server must not outlive the program that supervises it: stop it the way the stop action
+    // does, without asking about connected players, and give it a little time to go.
+    if (launchController && launchController->runInProgress()) {
+        launchController->stopWithoutQuestion();
+        launchController->waitForRunEnd(exitStopTimeout);
+    }
+    checkForChangedDocument();
+    deps.preferences.setFrame(QString::fromLatin1(Preferences::mainFrameKey), deps.mainWindow.saveGeometry());
+    deps.preferences.setFrame(QString::fromLatin1(Preferences::managementFrameKey),
+                              deps.managementWindow.saveGeometry());
+    QFile::remove(gameFolder() + QStringLiteral("/main/mrvsrv.cfg"));
+    deps.mainController.updateApplicationBadge(0);
+    deps.preferences.sync();
+}
+
+// ---- preferences and game folder ----
+
+QString DocController::gameFolder() const {
+    return deps.prefsPanel.ui.gameFolder->text();
+}
+
+void DocController::showPrefs() {
+    PrefsPanel& panel = deps.prefsPanel;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel.move(frame.topLeft());
+    }
+    panel.show();
+    panel.raise();
+    panel.activateWindow();
+}
+
+void DocController::setCheckForUpdatePref() {
+    const int on = deps.prefsPanel.ui.autoUpdateCheck->isChecked() ? 1 : 0;
+    deps.preferences.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QString::number(on));
+}
+
+void DocController::browseForGameFolder() {
+    const QString chosen = deps.dialogs.chooseFolder(gameFolder());
+    if (!chosen.isEmpty()) {
+        deps.prefsPanel.ui.gameFolder->setText(chosen);
+        deps.preferences.setValue(QString::fromLatin1(Preferences::gameAppPathKey), chosen);
+    }
+    checkCurrentGameFolder();
+}
+
+void DocController::setColouredText(QLabel* label, const QString& text, const QColor& colour) {
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void DocController::setFailedState(const QString& labelText, const QString& statusText) {
+    Ui::MainWindow& ui = deps.mainWindow.ui;
+    setColouredText(deps.prefsPanel.ui.gameFolderText, labelText, Qt::red);
+    ui.launchButton->setEnabled(false);
+    ui.launchMenuItem->setEnabled(false);
+    setColouredText(ui.statusMessage, statusText, Qt::red);
+    deps.rotationEditor.setEditorEnabled(false);
+    deps.rotationEditor.clearAvailable();
+}
+
+void DocController::setReadyState() {
+    Ui::MainWindow& ui = deps.mainWindow.ui;
+    setColouredText(deps.prefsPanel.ui.gameFolderText, QStringLiteral("Medal of Honor game folder:"),
+                    Qt::black);
+    ui.launchButton->setEnabled(true);
+    ui.launchMenuItem->setEnabled(true);
+    setColouredText(ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
+    deps.rotationEditor.setEditorEnabled(true);
+    deps.rotationEditor.getMapsFromDisk();
+}
+
+bool DocController::checkCurrentGameFolder() {
+    Dialogs& dialogs = deps.dialogs;
+    const QString folder = gameFolder();
+    switch (GameFolderCheck::check(folder)) {
+    case ExecutableState::Missing:
+        setFailedState(QStringLiteral("mohaas_server is not here:"),
+                       QStringLiteral("No valid game folder in preferences."));
+        dialogs.alertWithHelp(
+            QStringLiteral("Dedicated server executable missing"),
+            QStringLiteral("The dedicated server executable \"mohaas_server\" is not in the "
+                           "selected game folder."),
+            {QStringLiteral("Online help"), QStringLiteral("Cancel")}, HelpTopic::ServerExecutable);
+        return false;
+    case ExecutableState::NotExecutable: {
+        dialogs.beep();
+        setFailedState(QStringLiteral("Medal of Honor game folder:"),
+                       QStringLiteral("No valid executable in game folder."));
+        const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")};
+        const int pressed =
+            dialogs.alert(QStringLiteral("mohaas_server is not executable"),
+                          QStringLiteral("Would you like MORV to try and fix this?"), buttons);
+        if (pressed == 2) {
+            dialogs.openUrl(helpPageUrl(HelpTopic::ServerExecutable));
+        } else if (pressed == 0) {
+            if (GameFolderCheck::repair(folder)) {
+                dialogs.beep();
+                dialogs.alert(QStringLiteral("The fix worked"),
+                              QStringLiteral("Your mohaas_server is now executable."),
+                              {QStringLiteral("OK")});
+                setReadyState();
+            } else {
+                dialogs.alertWithHelp(
+                    QStringLiteral("The fix failed"), QStringLiteral("Please consult our online help."),
+                    {QStringLiteral("Online help"), QStringLiteral("Cancel")}, HelpTopic::ServerDoesNotStart);
+            }
+        }
+        // Even a successful repair answers no, so a repaired folder never auto-launches.
+        return false;
+    }
+    case ExecutableState::Ready:
+        setReadyState();
+        return true;
+    }
+    return false;
+}
+
+// ---- the group defaults ----
+
+void DocController::netWorkDefaults() {
+    ServerSettings settings = deps.form.read();
+    ::netWorkDefaults(settings, deps.defaultRconPassword ? deps.defaultRconPassword() : QString());
+    deps.form.writeFields(settings);
+    deps.form.enableOnlineServerItems();
+}
+
+void DocController::serverDefaults() {
+    ServerSettings settings = deps.form.read();
+    ::serverDefaults(settings);
+    deps.form.writeFields(settings);
+    deps.banListEditor.clearBanList();
+    applyAutoKickRule();
+}
+
+void DocController::gameDefaults() {
+    ServerSettings settings = deps.form.read();
+    ::gameDefaults(settings);
+    deps.form.writeFields(settings);
+}
+
+void DocController::generalDefaults() {
+    ServerSettings settings = deps.form.read();
+    ::generalDefaults(settings);
+    deps.form.writeFields(settings);
+    deps.form.applyMessageRule();
+}
+
+void DocController::setNetworkDefaults() {
+    netWorkDefaults();
+}
+void DocController::setServerDefaults() {
+    serverDefaults();
+}
+void DocController::setGameDefaults() {
+    gameDefaults();
+}
+
+// ---- documents ----
+
+bool DocController::serverIsRunning() const {
+    // The status line is what the administrator sees; a launch still on its way is just as much
+    // a run whose settings must not be replaced.
+    if (deps.mainWindow.ui.statusMessage->text() == QLatin1String(runningStatus))
+        return true;
+    return launchController && launchController->runInProgress();
+}
+
+void DocController::newFile() {
+    checkForChangedDocument();
+    {
+        const QSignalBlocker blocker(deps.mainWindow.ui.gameType);
+        deps.mainWindow.ui.gameType->setCurrentIndex(0);
+    }
+    deps.rotationEditor.setDefaultRotation();
+    netWorkDefaults();
+    serverDefaults();
+    gameDefaults();
+    generalDefaults();
+    setDocumentCurrentState();
+    currentFileName.clear();
+    serverEdited = false;
+    setUntitledTitle();
+    updateModifiedMark();
+}
+
+void DocController::loadFile() {
+    loadServerConfig(QString());
+}
+void DocController::saveFile() {
+    saveServerConfig(false);
+}
+void DocController::saveAsFile() {
+    saveServerConfig(true);
+}
+
+void DocController::loadServerConfig(const QString& requested) {
+    Dialogs& dialogs = deps.dialogs;
+    if (serverIsRunning()) {
+        dialogs.alertWithHelp(QStringLiteral("Cannot open this file"),
+                              QStringLiteral("You cannot open a file while the server is running."),
+                              {QStringLiteral("OK"), QStringLiteral("Online help")},
+                              HelpTopic::OpenWhileRunning);
+        return;
+    }
+    checkForChangedDocument();
+
+    QString path = requested;
+    if (path.isEmpty())
+        path = dialogs.chooseFileToOpen(folderOf(currentFileName), QStringLiteral("mrvsrv"));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return;
+
+    const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
+    if (!document) {
+        dialogs.alertWithHelp(
+            QStringLiteral("This file is damaged"), QStringLiteral("The file cannot be opened."),
+            {QStringLiteral("Cancel"), QStringLiteral("Online help")}, HelpTopic::DamagedFiles);
+        return;
+    }
+
+    currentFileName = path;
+    ServerSettings settings = deps.form.read();
+    applyDocument(*document, settings, gameTypeCount());
+    deps.form.writeFields(settings);
+    deps.banListEditor.setBanList(settings.banListArray);
+    deps.rotationEditor.setRotation(settings.selectedMapArray);
+
+    deps.form.applyMessageRule();
+    deps.form.enableOnlineServerItems();
+    applyAutoKickRule();
+
+    serverEdited = false;
+    setDocumentCurrentState();
+    setTitleFromPath(path);
+    autoStartFile = isAutoStartPath(path);
+
+    if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION))) {
+        serverEdited = true;
+        updateModifiedMark();
+        dialogs.alertWithHelp(QStringLiteral("This file was saved with an older MRV version"),
+                              QStringLiteral("Missing settings will be set to current values."),
+                              {QStringLiteral("OK"), QStringLiteral("Online help")},
+                              HelpTopic::OlderVersions);
+    }
+    deps.mainController.checkRconPass();
+}
+
+void DocController::saveServerConfig(bool ask) {
+    QString path;
+    if (!ask && !currentFileName.isEmpty()) {
+        path = currentFileName;
+    } else {
+        const QString chosen =
+            deps.dialogs.chooseFileToSave(folderOf(currentFileName), untitledDocumentName());
+        if (chosen.isEmpty())
+            return;
+        path = withDocumentSuffix(chosen);
+    }
+    currentFileName = path;
+    if (!writeConfigDocument(path, deps.form.read(), QStringLiteral(MORVANE_VERSION))) {
+        deps.dialogs.beep();
+        return;
+    }
+    serverEdited = false;
+    setDocumentCurrentState();
+    setTitleFromPath(path);
+    updateModifiedMark();
+}
+
+void DocController::setDocumentCurrentState() {
+    snapshot = takeSnapshot(deps.form.read());
+}
+
+bool DocController::checkDocumentEdited() {
+    if (differsFrom(snapshot, deps.form.read()))
+        serverEdited = true;
+    return serverEdited;
+}
+
+void DocController::checkForChangedDocument() {
+    if (!checkDocumentEdited())
+        return;
+    deps.dialogs.beep();
+    const int pressed = deps.dialogs.alert(QStringLiteral("Server configuration changed"),
+                                           QStringLiteral("Would you like to save your changes?"),
+                                           {QStringLiteral("Yes"), QStringLiteral("No")});
+    if (pressed == 0)
+        saveServerConfig(false);
+}
+
+void DocController::documentEdited() {
+    serverEdited = true;
+    updateModifiedMark();
+}
+
+void DocController::setServMessEnabled() {
+    documentEdited();
+    deps.form.applyMessageRule();
+}
+
+void DocController::setOnlineServersEnabled() {
+    documentEdited();
+    deps.form.enableOnlineServerItems();
+}
+
+void DocController::setAutoKickEnabled() {
+    documentEdited();
+    applyAutoKickRule();
+}
+
+void DocController::applyAutoKickRule() {
+    deps.banListEditor.applyAutoKickRule(deps.mainWindow.ui.enableAutoKick->isChecked());
+}
+
+// ---- the window title ----
+
+void DocController::setUntitledTitle() {
+    deps.mainWindow.setWindowFilePath(QString());
+    deps.mainWindow.setWindowTitle(QString::fromLatin1(untitledTitle) + QStringLiteral("[*]"));
+}
+
+void DocController::setTitleFromPath(const QString& path) {
+    deps.mainWindow.setWindowFilePath(path);
+    deps.mainWindow.setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*]"));
+}
+
+void DocController::updateModifiedMark() {
+    // Only the mark: the comparison here never sets the edited flag itself.
+    deps.mainWindow.setWindowModified(serverEdited || differsFrom(snapshot, deps.form.read()));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+#include "settings/DocumentSnapshot.h"
+
+class BanListEditor;
+class Dialogs;
+class LaunchController;
+class MainController;
+class MainWindow;
+class ManagementWindow;
+class Preferences;
+class PrefsPanel;
+class QColor;
+class QLabel;
+class RotationEditor;
+class SettingsForm;
+
+// The application delegate: start-up and exit, the preferences and the game folder check, and
+// the configuration document with its change tracking, its group defaults and the switches that
+// enable other controls.
+class DocController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        MainWindow& mainWindow;
+        ManagementWindow& managementWindow;
+        PrefsPanel& prefsPanel;
+        SettingsForm& form;
+        RotationEditor& rotationEditor;
+        BanListEditor& banListEditor;
+        Dialogs& dialogs;
+        Preferences& preferences;
+        MainController& mainController;
+        // The installation's default rcon password, made once and kept in the preferences.
+        std::function<QString()> defaultRconPassword;
+        // The system log; the program writes to syslog(3).
+        std::function<void(const QString&)> log;
+    };
+
+    static constexpr const char* untitledTitle = "MORV Spearhead";
+    static constexpr const char* runningStatus = "The server is running.";
+    // How long the exit waits for a running server to end after it was told to quit.
+    static constexpr std::chrono::seconds exitStopTimeout{15};
+
+    explicit DocController(Dependencies dependencies, QObject* parent = nullptr);
+
+    // The launch controller and this controller know each other; it is set once after both exist.
+    void setLaunchController(LaunchController* launchController);
+
+    // The start-up sequence, once, after the windows exist and before they are shown.
+    void applicationDidFinishLaunching();
+    // A request to open a document: deferred until the end of the start-up (the last request
+    // wins), loaded at once afterwards. Always true.
+    bool openFile(const QString& path);
+    // The exit sequence; runs once, later calls do nothing.
+    void applicationWillTerminate();
+
+    // Preferences and game folder.
+    bool checkCurrentGameFolder();
+    QString gameFolder() const;
+
+    // Documents.
+    void loadServerConfig(const QString& path);
+    void saveServerConfig(bool ask);
+    void setDocumentCurrentState();
+    bool checkDocumentEdited();
+    void checkForChangedDocument();
+
+    // The group defaults, with their enabling rules.
+    void netWorkDefaults();
+    void serverDefaults();
+    void gameDefaults();
+    void generalDefaults();
+
+    bool isServerEdited() const { return serverEdited; }
+    bool isAppLaunchFinished() const { return appLaunchFinished; }
+    bool isAutoStartFile() const { return autoStartFile; }
+    const QString& currentFile() const { return currentFileName; }
+
+public Q_SLOTS:
+    void showPrefs();
+    void setCheckForUpdatePref();
+    void browseForGameFolder();
+
+    void setNetworkDefaults();
+    void setServerDefaults();
+    void setGameDefaults();
+
+    void newFile();
+    void loadFile();
+    void saveFile();
+    void saveAsFile();
+
+    void documentEdited();
+    void setServMessEnabled();
+    void setOnlineServersEnabled();
+    void setAutoKickEnabled();
+
+private:
+    void connectControls();
+    void readPreferences();
+    void setReadyState();
+    void setFailedState(const QString& labelText, const QString& statusText);
+    void setUntitledTitle();
+    void setTitleFromPath(const QString& path);
+    void updateModifiedMark();
+    bool serverIsRunning() const;
+    void applyAutoKickRule();
+    static void setColouredText(QLabel* label, const QString& text, const QColor& colour);
+
+    Dependencies deps;
+    LaunchController* launchController = nullptr;
+
+    bool appLaunchFinished = false;
+    bool autoStartFile = false;
+    bool terminated = false;
+    bool serverEdited = false;
+    QString currentFileName;
+    DocumentSnapshot snapshot;
+    // A document asked for before the start-up could open it.
+    QString deferredPath;
+};

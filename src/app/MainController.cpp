@@ -1,0 +1,130 @@
+#include "app/MainController.h"
+
+#include "admin/Badge.h"
+#include "app/SettingsForm.h"
+#include "online/UpdateCheck.h"
+#include "online/WebAddresses.h"
+#include "settings/FormRules.h"
+#include "ui/AboutBox.h"
+#include "ui/Dialogs.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QString ownName() {
+    return QCoreApplication::applicationName();
+}
+QString ownVersion() {
+    return QCoreApplication::applicationVersion();
+}
+
+void showUpdateAlert(Dialogs& dialogs, const UpdateAlert& alert) {
+    if (alert.beepFirst)
+        dialogs.beep();
+    const int pressed = dialogs.alert(alert.title, alert.message, alert.buttons);
+    if (alert.opensDownloadPage && pressed == 0)
+        dialogs.openUrl(downloadPageUrl());
+}
+
+} // namespace
+
+MainController::MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& aboutBox, Icon icon,
+                               QObject* parent)
+    : QObject(parent), form(form), dialogs(dialogs), aboutBox(aboutBox), icon(std::move(icon)) {
+    connectForm();
+}
+
+void MainController::connectForm() {
+    Ui::MainWindow& ui = form.widgets();
+    for (const SettingsForm::SliderField& field : form.sliderFields())
+        connect(field.text, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
+    for (QLineEdit* field : {ui.gravityLabel, ui.teamKillWarn, ui.teamKillKick})
+        connect(field, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
+    for (QLineEdit* field : {ui.serverName, ui.serverLocation, ui.adminName})
+        connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
+    connect(ui.setRconPass, &QLineEdit::editingFinished, this, &MainController::checkRconPass);
+    for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
+        connect(field, &QLineEdit::editingFinished, this, &MainController::checkServMess);
+}
+
+void MainController::setSliderBars() {
+    ServerSettings settings = form.read();
+    ::setSliderBars(settings);
+    form.writeFields(settings);
+}
+
+void MainController::checkGeneralFields() {
+    ServerSettings settings = form.read();
+    ::checkGeneralFields(settings);
+    form.writeFields(settings);
+}
+
+void MainController::checkRconPass() {
+    if (!rconPasswordTooShort(form.widgets().setRconPass->text()))
+        return;
+    dialogs.alertWithHelp(QStringLiteral("Your rcon password is too short"),
+                          QStringLiteral("Please us a password of more than 6 characters."),
+                          {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::RconPassword);
+}
+
+void MainController::checkServMess() {
+    checkServMessNow();
+}
+
+void MainController::checkServMessNow() {
+    ServerSettings settings = form.read();
+    ::checkServMessNow(settings);
+    form.writeFields(settings);
+}
+
+void MainController::updateApplicationBadge(int count) {
+    if (icon.setApplicationIcon)
+        icon.setApplicationIcon(Badge::badgeImage(count));
+    if (icon.sendLauncherCount)
+        icon.sendLauncherCount(count);
+}
+
+void MainController::checkForUpdateAction() {
+    const UpdateCheckResult result = UpdateCheck().check(ownVersion());
+    showUpdateAlert(dialogs, UpdateCheck::menuCheckAlert(result, ownName(), ownVersion()));
+}
+
+void MainController::checkForUpdate() {
+    const UpdateCheckResult result = UpdateCheck().check(ownVersion());
+    if (const std::optional<UpdateAlert> alert = UpdateCheck::silentCheckAlert(result))
+        showUpdateAlert(dialogs, *alert);
+}
+
+void MainController::showAboutBox() {
+    aboutBox.ui.appTitle->setText(QStringLiteral("Morvane\n(MoH: Spearhead)"));
+    aboutBox.ui.versionString->setText(QStringLiteral("version ") + ownVersion() +
+                                       QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"));
+    aboutBox.ui.disclaimString->setText(
+        QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
+                       "Medal of Honor: Spearhead and is not part of this program."));
+    aboutBox.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = aboutBox.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        aboutBox.move(frame.topLeft());
+    }
+    aboutBox.show();
+    aboutBox.raise();
+    aboutBox.activateWindow();
+}
+
+void MainController::paypalDonate() {
+    dialogs.openUrl(donationPageUrl());
+}
+
+void MainController::morvWebsite() {
+    dialogs.openUrl(websiteUrl());
+}
+
+void MainController::launchHelpURL() {
+    dialogs.openUrl(helpPageUrl(HelpTopic::General));
+}

@@ -1,0 +1,260 @@
+#include "app/SettingsForm.h"
+
+#include "settings/IntegerReading.h"
+#include "ui_mainwindow.h"
+
+#include <QSignalBlocker>
+
+SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
+    : QObject(parent), ui(ui), lists(std::move(lists)) {
+    connectChanges();
+}
+
+QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
+    return {
+        {ui.setMaxPing, ui.maxPingLabel},           {ui.setMaxPlayers, ui.maxPlayersLabel},
+        {ui.setMaxReconnect, ui.maxReconnectLabel}, {ui.setMinPing, ui.minPingLabel},
+        {ui.setNetPort, ui.netPortLabel},           {ui.setJoinTime, ui.joinTimeLabel},
+        {ui.setRespawnTime, ui.respwanTimeLabel},   {ui.setSpectateTime, ui.spectateTimeLabel},
+        {ui.setKickTime, ui.kickTimeLabel},         {ui.setMuteMessages, ui.muteMessagesLabel},
+        {ui.setUnmuteTime, ui.unmuteTimeLabel},     {ui.setFragLimit, ui.fragLimitLabel},
+        {ui.setTimeLimit, ui.timeLimitLabel},       {ui.setRoundLimit, ui.roundLimitLabel},
+        {ui.setCaptureLimit, ui.captureLimitLabel},
+    };
+}
+
+ServerSettings SettingsForm::read() const {
+    ServerSettings s;
+    s.setNetPort = ui.setNetPort->value();
+    s.netPortLabel = ui.netPortLabel->text();
+    s.setRconPass = ui.setRconPass->text();
+    s.setMaxPlayers = ui.setMaxPlayers->value();
+    s.maxPlayersLabel = ui.maxPlayersLabel->text();
+    s.setMinPing = ui.setMinPing->value();
+    s.minPingLabel = ui.minPingLabel->text();
+    s.setMaxPing = ui.setMaxPing->value();
+    s.maxPingLabel = ui.maxPingLabel->text();
+    s.setMaxReconnect = ui.setMaxReconnect->value();
+    s.maxReconnectLabel = ui.maxReconnectLabel->text();
+    s.isOnlineServer = ui.isOnlineServer->isChecked();
+    s.setGameSpy = ui.setGameSpy->isChecked();
+    s.showInMRVServerList = ui.showInMRVServerList->isChecked();
+    s.onlineServer1 = ui.onlineServer1->text();
+    s.onlineServer2 = ui.onlineServer2->text();
+    s.onlineServer3 = ui.onlineServer3->text();
+
+    s.setJoinTime = ui.setJoinTime->value();
+    s.joinTimeLabel = ui.joinTimeLabel->text();
+    s.setRespawnTime = ui.setRespawnTime->value();
+    s.respwanTimeLabel = ui.respwanTimeLabel->text();
+    s.setSpectateTime = ui.setSpectateTime->value();
+    s.spectateTimeLabel = ui.spectateTimeLabel->text();
+    s.setKickTime = ui.setKickTime->value();
+    s.kickTimeLabel = ui.kickTimeLabel->text();
+    s.setMuteMessages = ui.setMuteMessages->value();
+    s.muteMessagesLabel = ui.muteMessagesLabel->text();
+    s.setUnmuteTime = ui.setUnmuteTime->value();
+    s.unmuteTimeLabel = ui.unmuteTimeLabel->text();
+    s.setDiffMapVersion = ui.setDiffMapVersion->isChecked();
+    s.enableAutoKick = ui.enableAutoKick->isChecked();
+    s.banListArray = lists.banList ? lists.banList() : QStringList();
+
+    s.setFragLimit = ui.setFragLimit->value();
+    s.fragLimitLabel = ui.fragLimitLabel->text();
+    s.setTimeLimit = ui.setTimeLimit->value();
+    s.timeLimitLabel = ui.timeLimitLabel->text();
+    s.setRoundLimit = ui.setRoundLimit->value();
+    s.roundLimitLabel = ui.roundLimitLabel->text();
+    s.setCaptureLimit = ui.setCaptureLimit->value();
+    s.captureLimitLabel = ui.captureLimitLabel->text();
+    s.gravityLabel = ui.gravityLabel->text();
+    s.botsLabel = ui.botsLabel->text();
+    s.setAllowVoting = ui.setAllowVoting->isChecked();
+    s.setForceBalance = ui.setForceBalance->isChecked();
+    s.setFriendlyFire = ui.setFriendlyFire->isChecked();
+    s.setSpectateOwn = ui.setSpectateOwn->isChecked();
+    s.setAllowCheating = ui.setAllowCheating->isChecked();
+    s.teamKillWarn = ui.teamKillWarn->text();
+    s.teamKillKick = ui.teamKillKick->text();
+    s.dropHealthPack = ui.dropHealthPack->isChecked();
+    s.enableRealism = ui.enableRealism->isChecked();
+
+    s.serverName = ui.serverName->text();
+    s.serverLocation = ui.serverLocation->text();
+    s.serverHours = ui.serverHours->text();
+    s.adminName = ui.adminName->text();
+    s.adminEmail = ui.adminEmail->text();
+    s.enableServMess = ui.enableServMess->isChecked();
+    s.servMessTime = ui.servMessTime->text();
+    s.servMessWait = ui.servMessWait->text();
+    s.servMessText = ui.servMessText->toPlainText();
+    s.leadMessEnabled = ui.leadMessEnabled->isChecked();
+
+    s.gameType = ui.gameType->currentIndex() < 0 ? 0 : ui.gameType->currentIndex();
+    s.selectedMapArray = lists.rotation ? lists.rotation() : QStringList();
+    return s;
+}
+
+namespace {
+
+// A text field is only rewritten when its text differs, so the cursor of a field being edited
+// stays where it is.
+void putText(QLineEdit* field, const QString& text) {
+    if (field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+void SettingsForm::writeFields(const ServerSettings& s) {
+    const bool outer = !writing;
+    writing = true;
+    putText(ui.netPortLabel, s.netPortLabel);
+    ui.setNetPort->setValue(s.setNetPort);
+    putText(ui.setRconPass, s.setRconPass);
+    putText(ui.maxPlayersLabel, s.maxPlayersLabel);
+    ui.setMaxPlayers->setValue(s.setMaxPlayers);
+    putText(ui.minPingLabel, s.minPingLabel);
+    ui.setMinPing->setValue(s.setMinPing);
+    putText(ui.maxPingLabel, s.maxPingLabel);
+    ui.setMaxPing->setValue(s.setMaxPing);
+    putText(ui.maxReconnectLabel, s.maxReconnectLabel);
+    ui.setMaxReconnect->setValue(s.setMaxReconnect);
+    ui.isOnlineServer->setChecked(s.isOnlineServer);
+    ui.setGameSpy->setChecked(s.setGameSpy);
+    ui.showInMRVServerList->setChecked(s.showInMRVServerList);
+    putText(ui.onlineServer1, s.onlineServer1);
+    putText(ui.onlineServer2, s.onlineServer2);
+    putText(ui.onlineServer3, s.onlineServer3);
+
+    putText(ui.joinTimeLabel, s.joinTimeLabel);
+    ui.setJoinTime->setValue(s.setJoinTime);
+    putText(ui.respwanTimeLabel, s.respwanTimeLabel);
+    ui.setRespawnTime->setValue(s.setRespawnTime);
+    putText(ui.spectateTimeLabel, s.spectateTimeLabel);
+    ui.setSpectateTime->setValue(s.setSpectateTime);
+    putText(ui.kickTimeLabel, s.kickTimeLabel);
+    ui.setKickTime->setValue(s.setKickTime);
+    putText(ui.muteMessagesLabel, s.muteMessagesLabel);
+    ui.setMuteMessages->setValue(s.setMuteMessages);
+    putText(ui.unmuteTimeLabel, s.unmuteTimeLabel);
+    ui.setUnmuteTime->setValue(s.setUnmuteTime);
+    ui.setDiffMapVersion->setChecked(s.setDiffMapVersion);
+    ui.enableAutoKick->setChecked(s.enableAutoKick);
+
+    putText(ui.fragLimitLabel, s.fragLimitLabel);
+    ui.setFragLimit->setValue(s.setFragLimit);
+    putText(ui.timeLimitLabel, s.timeLimitLabel);
+    ui.setTimeLimit->setValue(s.setTimeLimit);
+    putText(ui.roundLimitLabel, s.roundLimitLabel);
+    ui.setRoundLimit->setValue(s.setRoundLimit);
+    putText(ui.captureLimitLabel, s.captureLimitLabel);
+    ui.setCaptureLimit->setValue(s.setCaptureLimit);
+    putText(ui.gravityLabel, s.gravityLabel);
+    putText(ui.botsLabel, s.botsLabel);
+    ui.setAllowVoting->setChecked(s.setAllowVoting);
+    ui.setForceBalance->setChecked(s.setForceBalance);
+    ui.setFriendlyFire->setChecked(s.setFriendlyFire);
+    ui.setSpectateOwn->setChecked(s.setSpectateOwn);
+    ui.setAllowCheating->setChecked(s.setAllowCheating);
+    putText(ui.teamKillWarn, s.teamKillWarn);
+    putText(ui.teamKillKick, s.teamKillKick);
+    ui.dropHealthPack->setChecked(s.dropHealthPack);
+    ui.enableRealism->setChecked(s.enableRealism);
+
+    putText(ui.serverName, s.serverName);
+    ui.serverNameLabel->setText(s.serverName);
+    putText(ui.serverLocation, s.serverLocation);
+    putText(ui.serverHours, s.serverHours);
+    putText(ui.adminName, s.adminName);
+    putText(ui.adminEmail, s.adminEmail);
+    ui.enableServMess->setChecked(s.enableServMess);
+    putText(ui.servMessTime, s.servMessTime);
+    putText(ui.servMessWait, s.servMessWait);
+    if (ui.servMessText->toPlainText() != s.servMessText)
+        ui.servMessText->setPlainText(s.servMessText);
+    ui.leadMessEnabled->setChecked(s.leadMessEnabled);
+    if (s.gameType >= 0 && s.gameType < ui.gameType->count()) {
+        // The game type's own action rebuilds the rotation; a written configuration brings its own.
+        const QSignalBlocker blocker(ui.gameType);
+        ui.gameType->setCurrentIndex(s.gameType);
+    }
+    if (outer) {
+        writing = false;
+        Q_EMIT changed();
+    }
+}
+
+void SettingsForm::write(const ServerSettings& s) {
+    const bool outer = !writing;
+    writing = true;
+    writeFields(s);
+    if (lists.setRotation)
+        lists.setRotation(s.selectedMapArray);
+    if (lists.setBanList)
+        lists.setBanList(s.banListArray);
+    if (outer) {
+        writing = false;
+        Q_EMIT changed();
+    }
+}
+
+void SettingsForm::applyMessageRule() {
+    const bool on = ui.enableServMess->isChecked();
+    ui.servMessTime->setEnabled(on);
+    ui.servMessWait->setEnabled(on);
+    ui.servMessText->setEnabled(on);
+}
+
+void SettingsForm::enableOnlineServerItems() {
+    const bool on = ui.isOnlineServer->isChecked();
+    ui.setGameSpy->setEnabled(on);
+    ui.showInMRVServerList->setEnabled(on);
+    // The master servers are the game's own; they are kept in documents but never edited here.
+    ui.onlineServer1->setEnabled(false);
+    ui.onlineServer2->setEnabled(false);
+    ui.onlineServer3->setEnabled(false);
+}
+
+void SettingsForm::notifyChange() {
+    if (!writing)
+        Q_EMIT changed();
+}
+
+void SettingsForm::sliderMoved(const SliderField& field) {
+    // A slider dragged by the administrator shows its value in its text field, which is what a
+    // document stores.
+    if (!writing && field.slider->isSliderDown())
+        field.text->setText(QString::number(field.slider->value()));
+    notifyChange();
+}
+
+void SettingsForm::connectChanges() {
+    for (const SliderField& field : sliderFields()) {
+        connect(field.slider, &QSlider::valueChanged, this, [this, field] { sliderMoved(field); });
+        connect(field.slider, &QSlider::sliderReleased, this,
+                [this, field] { field.text->setText(QString::number(field.slider->value())); });
+    }
+    const QList<QLineEdit*> texts{
+        ui.netPortLabel,   ui.setRconPass,       ui.maxPlayersLabel,   ui.minPingLabel,
+        ui.maxPingLabel,   ui.maxReconnectLabel, ui.onlineServer1,     ui.onlineServer2,
+        ui.onlineServer3,  ui.joinTimeLabel,     ui.respwanTimeLabel,  ui.spectateTimeLabel,
+        ui.kickTimeLabel,  ui.muteMessagesLabel, ui.unmuteTimeLabel,   ui.fragLimitLabel,
+        ui.timeLimitLabel, ui.roundLimitLabel,   ui.captureLimitLabel, ui.gravityLabel,
+        ui.botsLabel,      ui.teamKillWarn,      ui.teamKillKick,      ui.serverName,
+        ui.serverLocation, ui.serverHours,       ui.adminName,         ui.adminEmail,
+        ui.servMessTime,   ui.servMessWait,
+    };
+    for (QLineEdit* text : texts)
+        connect(text, &QLineEdit::textChanged, this, &SettingsForm::notifyChange);
+    connect(ui.servMessText, &QPlainTextEdit::textChanged, this, &SettingsForm::notifyChange);
+    const QList<QCheckBox*> boxes{
+        ui.isOnlineServer, ui.setGameSpy,       ui.showInMRVServerList, ui.setDiffMapVersion,
+        ui.enableAutoKick, ui.setAllowVoting,   ui.setForceBalance,     ui.setFriendlyFire,
+        ui.setSpectateOwn, ui.setAllowCheating, ui.dropHealthPack,      ui.enableRealism,
+        ui.enableServMess, ui.leadMessEnabled,
+    };
+    for (QCheckBox* box : boxes)
+        connect(box, &QCheckBox::toggled, this, &SettingsForm::notifyChange);
+    connect(ui.gameType, &QComboBox::currentIndexChanged, this, &SettingsForm::notifyChange);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+#include "settings/ServerSettings.h"
+
+namespace Ui {
+class MainWindow;
+}
+class QLineEdit;
+class QSlider;
+
+// The settings form of the main window as one ServerSettings: the widgets are the one holder of
+// the configuration being edited, and this class reads it from them and writes it into them.
+// The rotation and the ban list live in their editors, reached through the list accessors.
+class SettingsForm : public QObject {
+    Q_OBJECT
+public:
+    struct Lists {
+        std::function<QStringList()> rotation;
+        std::function<void(const QStringList&)> setRotation;
+        std::function<QStringList()> banList;
+        std::function<void(const QStringList&)> setBanList;
+    };
+
+    SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent = nullptr);
+
+    ServerSettings read() const;
+    // Puts every single value into the widgets (a slider and its text field both, and the
+    // server-name display), then both lists into their editors.
+    void write(const ServerSettings& settings);
+    // The single values only; the lists stay as they are.
+    void writeFields(const ServerSettings& settings);
+
+    // The enabling rules of the message and online-server switches; the ban list editor keeps
+    // the auto-kick rule, as it also follows the list's size.
+    void applyMessageRule();
+    void enableOnlineServerItems();
+
+    // The fifteen sliders with their text fields, in the form's order.
+    struct SliderField {
+        QSlider* slider;
+        QLineEdit* text;
+    };
+    QList<SliderField> sliderFields() const;
+
+    Ui::MainWindow& widgets() { return ui; }
+
+    // The rotation or the ban list changed in its editor.
+    void listChanged() { notifyChange(); }
+
+Q_SIGNALS:
+    // Any control of the form changed, by the administrator or by the program.
+    void changed();
+
+private:
+    void connectChanges();
+    void notifyChange();
+    void sliderMoved(const SliderField& field);
+
+    Ui::MainWindow& ui;
+    Lists lists;
+    // While the program writes the form, sliders must not overwrite their text fields and
+    // change notices are gathered into one.
+    bool writing = false;
+};
