@@ -1,6 +1,7 @@
 #include "settings/ConfigDocument.h"
 
 #include "settings/IntegerReading.h"
+#include "settings/PropertyListGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,7 +195,7 @@ bool writeConfigDocument(const QString& path, const ServerSettings& settings, co
 }
 
 std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > maximumDocumentSize)
+    if (bytes.isEmpty() || bytes.size() > maximumDocumentSize || !propertyListIsShallow(bytes))
         return std::nullopt;
     plist_t parsed = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);

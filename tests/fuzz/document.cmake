@@ -1,0 +1,1 @@
+morvane_fuzz_target(fuzz_document morvane_settings)

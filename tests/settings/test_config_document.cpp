@@ -1,0 +1,409 @@
+#include <QTest>
+
+#include "settings/ConfigDocument.h"
+#include "settings/SettingsDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <plist/plist.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Check = std::function<void(const ServerSettings&)>;
+Q_DECLARE_METATYPE(Check)
+
+namespace {
+
+constexpr int gameTypeCount = 6;
+
+// A document made of the given dictionary entries, as another program might have written it.
+QByteArray documentWith(const QByteArray& entries) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n" +
+           entries + "</dict>\n</plist>\n";
+}
+
+QByteArray entry(const QByteArray& key, const QByteArray& value) {
+    return "<key>" + key + "</key><string>" + value + "</string>\n";
+}
+
+// A configuration that differs from the defaults everywhere a document can show it.
+ServerSettings unusualSettings() {
+    ServerSettings s = newConfiguration("pässwörd\"<&>'");
+    s.serverName = QString::fromUtf8("Zürich & <Genève> \"Spielhölle\" \u20AC");
+    s.serverLocation = "  leading and trailing blanks  ";
+    s.serverHours = "\ttabbed";
+    s.adminName = QString::fromUtf8("\u6771\u4EAC \U0001F600");
+    s.adminEmail = "";
+    s.servMessTime = "07";
+    s.servMessWait = "abc";
+    s.servMessText = "First line\n\nThird line with CR\r\nLast line without feed";
+    s.enableServMess = false;
+    s.leadMessEnabled = false;
+    s.maxPingLabel = "250";
+    s.setMaxPing = 250;
+    s.netPortLabel = "12300";
+    s.setNetPort = 12300;
+    s.minPingLabel = "-20";
+    s.setMinPing = -20;
+    s.setGameSpy = false;
+    s.isOnlineServer = false;
+    s.onlineServer1 = "master.example";
+    s.onlineServer3 = "third]]>master";
+    s.respwanTimeLabel = "3 s";
+    s.setRespawnTime = 3;
+    s.setDiffMapVersion = true;
+    s.enableAutoKick = false;
+    s.banListArray = {"192.168.1.20", "10.0.0.1", "192.168.1.3"};
+    s.captureLimitLabel = "";
+    s.setCaptureLimit = 0;
+    s.gravityLabel = "600";
+    s.botsLabel = "5";
+    s.setAllowVoting = false;
+    s.setForceBalance = true;
+    s.setFriendlyFire = true;
+    s.setSpectateOwn = false;
+    s.setAllowCheating = true;
+    s.teamKillKick = "9";
+    s.dropHealthPack = false;
+    s.enableRealism = false;
+    s.selectedMapArray = {"obj/obj_team4", "obj/obj_team1", "obj/obj_team4"};
+    s.gameType = 5;
+    return s;
+}
+
+QStringList keysInOrder(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    QStringList keys;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            // plist > dict > key: only the keys of the root dictionary
+            if (reader.name() == u"key" && depth == 3)
+                keys.append(reader.readElementText());
+            if (reader.isEndElement())
+                --depth;
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    return keys;
+}
+
+QByteArray toBinary(const QByteArray& xml) {
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    QByteArray bytes(bin, static_cast<qsizetype>(length));
+    plist_to_bin_free(bin);
+    plist_free(root);
+    return bytes;
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestConfigDocument : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void savedDocumentGivesEveryValueBack() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("server.mrvsrv");
+        const ServerSettings saved = unusualSettings();
+        QVERIFY(writeConfigDocument(path, saved, "1.5"));
+
+        const std::optional<LoadedDocument> loaded = readConfigDocumentFile(path);
+        QVERIFY(loaded);
+        QVERIFY(versionMatches(*loaded, "1.5"));
+        ServerSettings form; // what the form held before
+        applyDocument(*loaded, form, gameTypeCount);
+        QCOMPARE(form, saved);
+    }
+
+    void writerPutsTheKeysInItsOrder() {
+        const QByteArray xml = configDocumentBytes(unusualSettings(), "1.5");
+        const QStringList keys = documentKeys();
+        QCOMPARE(keys.size(), 49);
+        QCOMPARE(keys.first(), "mrvversion");
+        QCOMPARE(keys.last(), "gameType");
+        QCOMPARE(keysInOrder(xml), keys);
+        QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        // Every single value is a string; the only other elements are the two arrays.
+        QVERIFY(!xml.contains("<integer>"));
+        QVERIFY(!xml.contains("<true/>"));
+        QVERIFY(!xml.contains("<false/>"));
+        QCOMPARE(xml.count("<array>"), 2);
+        QVERIFY(xml.contains("<key>respawnTimeLabel</key>"));
+    }
+
+    void defaultConfigurationMatchesItsFixture() {
+        ServerSettings s = newConfiguration("Fixture2024pw");
+        s.selectedMapArray = {"obj/obj_team2", "obj/obj_team4"};
+        const QByteArray expected =
+            fileContents(QStringLiteral(MORVANE_TEST_DATA "/settings/default.mrvsrv"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(configDocumentBytes(s, "1.5"), expected);
+    }
+
+    void loading_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<Check>("check");
+        const Check autoKickOff = [](const ServerSettings& s) { QVERIFY(!s.enableAutoKick); };
+        QTest::newRow("auto-kick 1") << documentWith(entry("enableAutoKick", "1"))
+                                     << Check([](const ServerSettings& s) { QVERIFY(s.enableAutoKick); });
+        QTest::newRow("auto-kick 0") << documentWith(entry("enableAutoKick", "0")) << autoKickOff;
+        QTest::newRow("auto-kick yes") << documentWith(entry("enableAutoKick", "yes")) << autoKickOff;
+        QTest::newRow("auto-kick \" 1\"") << documentWith(entry("enableAutoKick", " 1")) << autoKickOff;
+        QTest::newRow("auto-kick absent") << documentWith("") << autoKickOff;
+        QTest::newRow("auto-kick as true")
+            << documentWith("<key>enableAutoKick</key><true/>\n") << autoKickOff;
+
+        QTest::newRow("absent texts and numbers keep the form's")
+            << documentWith(entry("serverName", "Only the name")) << Check([](const ServerSettings& s) {
+                   QCOMPARE(s.serverName, "Only the name");
+                   QCOMPARE(s.serverLocation, "held location");
+                   QCOMPARE(s.maxPlayersLabel, "12");
+                   QCOMPARE(s.setMaxPlayers, 12);
+                   QCOMPARE(s.gravityLabel, "500");
+                   QCOMPARE(s.setRconPass, "held password");
+                   // the lists, switches and game type have no "kept" state
+                   QVERIFY(s.banListArray.isEmpty());
+                   QVERIFY(s.selectedMapArray.isEmpty());
+                   QVERIFY(!s.isOnlineServer);
+                   QCOMPARE(s.gameType, 0);
+               });
+        QTest::newRow("non-string values read as absent")
+            << documentWith("<key>serverName</key><integer>42</integer>\n"
+                            "<key>maxPlayersLabel</key><real>3.5</real>\n"
+                            "<key>serverLocation</key><dict><key>a</key><string>b</string></dict>\n"
+                            "<key>adminName</key><date>2003-01-01T00:00:00Z</date>\n"
+                            "<key>isOnlineServer</key><integer>1</integer>\n"
+                            "<key>gameType</key><integer>3</integer>\n"
+                            "<key>banList</key><string>1.2.3.4</string>\n"
+                            "<key>selectedMaps</key><array><string>dm/mohdm1</string><integer>5</integer>"
+                            "<array><string>x</string></array><string>dm/mohdm2</string></array>\n")
+            << Check([](const ServerSettings& s) {
+                   QCOMPARE(s.serverName, "held name");
+                   QCOMPARE(s.serverLocation, "held location");
+                   QCOMPARE(s.adminName, "held admin");
+                   QCOMPARE(s.maxPlayersLabel, "12");
+                   QVERIFY(!s.isOnlineServer);
+                   QCOMPARE(s.gameType, 0);
+                   QVERIFY(s.banListArray.isEmpty());
+                   QCOMPARE(s.selectedMapArray, QStringList({"dm/mohdm1", "dm/mohdm2"}));
+               });
+        QTest::newRow("slider takes text and its reading")
+            << documentWith(entry("netPortLabel", " 12345abc") + entry("maxPingLabel", "x"))
+            << Check([](const ServerSettings& s) {
+                   QCOMPARE(s.netPortLabel, " 12345abc");
+                   QCOMPARE(s.setNetPort, 12345);
+                   QCOMPARE(s.maxPingLabel, "x");
+                   QCOMPARE(s.setMaxPing, 0);
+               });
+        QTest::newRow("empty text is a value")
+            << documentWith(entry("serverName", ""))
+            << Check([](const ServerSettings& s) { QCOMPARE(s.serverName, ""); });
+        QTest::newRow("unknown keys ignored")
+            << documentWith(entry("somethingNew", "1") + entry("adminName", "Bob"))
+            << Check([](const ServerSettings& s) { QCOMPARE(s.adminName, "Bob"); });
+        QTest::newRow("lists in order, unchecked")
+            << documentWith("<key>banList</key><array><string>not an address</string><string>1.2.3.4</string>"
+                            "</array>\n<key>selectedMaps</key><array><string>zz/unknown</string></array>\n")
+            << Check([](const ServerSettings& s) {
+                   QCOMPARE(s.banListArray, QStringList({"not an address", "1.2.3.4"}));
+                   QCOMPARE(s.selectedMapArray, QStringList({"zz/unknown"}));
+               });
+        auto gameTypeRow = [](const char* name, const QByteArray& value, int index) {
+            QTest::newRow(name) << documentWith(entry("gameType", value))
+                                << Check([index](const ServerSettings& s) { QCOMPARE(s.gameType, index); });
+        };
+        gameTypeRow("game type 3", "3", 3);
+        gameTypeRow("game type last", "5", 5);
+        gameTypeRow("game type out of range", "6", 0);
+        gameTypeRow("game type negative", "-1", 0);
+        gameTypeRow("game type huge", "99999999999", 0);
+        gameTypeRow("game type text", "deathmatch", 0);
+        gameTypeRow("game type with text after", " 2 (obj)", 2);
+        QTest::newRow("game type absent")
+            << documentWith("") << Check([](const ServerSettings& s) { QCOMPARE(s.gameType, 0); });
+    }
+    void loading() {
+        QFETCH(QByteArray, document);
+        QFETCH(Check, check);
+        ServerSettings form;
+        form.serverName = "held name";
+        form.serverLocation = "held location";
+        form.adminName = "held admin";
+        form.maxPlayersLabel = "12";
+        form.setMaxPlayers = 12;
+        form.gravityLabel = "500";
+        form.setRconPass = "held password";
+        form.banListArray = {"9.9.9.9"};
+        form.selectedMapArray = {"dm/mohdm6"};
+        form.gameType = 4;
+
+        for (const QByteArray& bytes : {document, toBinary(document)}) {
+            const std::optional<LoadedDocument> loaded = readConfigDocument(bytes);
+            QVERIFY(loaded);
+            ServerSettings settings = form;
+            applyDocument(*loaded, settings, gameTypeCount);
+            check(settings);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void version_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same") << documentWith(entry("mrvversion", "1.5")) << true;
+        QTest::newRow("older") << documentWith(entry("mrvversion", "1.4")) << false;
+        QTest::newRow("newer") << documentWith(entry("mrvversion", "2.0")) << false;
+        QTest::newRow("longer") << documentWith(entry("mrvversion", "1.5.0")) << false;
+        QTest::newRow("absent") << documentWith(entry("serverName", "x")) << false;
+        QTest::newRow("not a string") << documentWith("<key>mrvversion</key><real>1.5</real>") << false;
+    }
+    void version() {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, matches);
+        const std::optional<LoadedDocument> loaded = readConfigDocument(document);
+        QVERIFY(loaded);
+        QCOMPARE(versionMatches(*loaded, "1.5"), matches);
+    }
+
+    void damaged_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain text") << QByteArray("serverName = My server\nport 12203\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("root array") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+            "<array><string>a</string></array></plist>");
+        QTest::newRow("root string") << QByteArray(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a</string>"
+            "</plist>");
+        QTest::newRow("binary root array") << toBinary("<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                                                       "<string>a</string></array></plist>");
+        QTest::newRow("broken binary") << QByteArray("bplist00\xff\xff\xff\x01garbage");
+        const QByteArray deepDictionaries = QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\">") +
+                                            QByteArray("<dict><key>a</key>").repeated(300) +
+                                            "<string>x</string>" + QByteArray("</dict>").repeated(300) +
+                                            "</plist>";
+        QTest::newRow("deep dictionaries") << deepDictionaries;
+        QTest::newRow("deep dictionaries, binary") << toBinary(deepDictionaries);
+        QTest::newRow("deep arrays behind comments")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>") +
+                   QByteArray("<array><!-- </array> -->").repeated(100000) +
+                   QByteArray("</array>").repeated(100000) + "</dict></plist>";
+        QTest::newRow("unclosed arrays") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\">") +
+                                                QByteArray("<array>").repeated(100000);
+    }
+    void damaged() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!readConfigDocument(bytes));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("damaged.mrvsrv");
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(!readConfigDocumentFile(path));
+    }
+
+    void notAFileIsRefused() {
+        QTemporaryDir dir;
+        QVERIFY(!readConfigDocumentFile(dir.path()));
+        QVERIFY(!readConfigDocumentFile(dir.filePath("missing.mrvsrv")));
+        const QString fifo = dir.filePath("fifo.mrvsrv");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!readConfigDocumentFile(fifo)); // would block forever if it were read
+    }
+
+    void oversizedDocumentIsRefusedQuickly() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("huge.mrvsrv");
+        {
+            // A valid start followed by 100 MB; sparse, so the test writes almost nothing.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(documentWith(entry("serverName", "huge")));
+            QVERIFY(file.resize(100 * 1024 * 1024));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!readConfigDocumentFile(path));
+        QVERIFY(timer.elapsed() < 1000);
+
+        QVERIFY(!readConfigDocument(QByteArray(maximumDocumentSize + 1, ' ')));
+    }
+
+    void failedWriteLeavesTheOldFile_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("read-only folder") << "readonly";
+        QTest::newRow("name too long for a temporary file") << "longname";
+        QTest::newRow("path is a folder") << "folder";
+    }
+    void failedWriteLeavesTheOldFile() {
+        QFETCH(QString, situation);
+        QTemporaryDir dir;
+        QString folder = dir.filePath("docs");
+        QVERIFY(QDir().mkpath(folder));
+        QString path = folder + "/server.mrvsrv";
+        const QByteArray old = "old contents, not a document";
+        if (situation == "readonly") {
+            if (geteuid() == 0)
+                QSKIP("the superuser writes into read-only folders");
+            QVERIFY(writeFile(path, old));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else if (situation == "longname") {
+            path = folder + "/" + QString(248, 'n') + ".mrvsrv"; // 255: the longest name, no room left
+            QVERIFY(writeFile(path, old));
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        QVERIFY(!writeConfigDocument(path, unusualSettings(), "1.5"));
+
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (QFileInfo(path).isFile())
+            QCOMPARE(fileContents(path), old);
+    }
+
+    void writeReplacesAnEarlierDocument() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("server.mrvsrv");
+        QVERIFY(writeFile(path, "an earlier, longer text that must not survive at the end of the new file"));
+        ServerSettings s;
+        s.serverName = "Second";
+        QVERIFY(writeConfigDocument(path, s, "1.5"));
+        QCOMPARE(fileContents(path), configDocumentBytes(s, "1.5"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"server.mrvsrv"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigDocument)
+#include "test_config_document.moc"

@@ -1,0 +1,482 @@
+#include <QTest>
+
+#include "settings/DocumentPaths.h"
+#include "settings/DocumentSnapshot.h"
+#include "settings/FormRules.h"
+#include "settings/SettingsDefaults.h"
+
+#include <functional>
+
+using Edit = std::function<void(ServerSettings&)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+// A configuration in which every field differs from its default, so that a defaults operation
+// shows exactly which fields it sets.
+ServerSettings scrambled() {
+    ServerSettings s;
+    s.setNetPort = 1;
+    s.netPortLabel = "1";
+    s.setRconPass = "old";
+    s.setMaxPlayers = 2;
+    s.maxPlayersLabel = "2";
+    s.setMinPing = 3;
+    s.minPingLabel = "3";
+    s.setMaxPing = 4;
+    s.maxPingLabel = "4";
+    s.setMaxReconnect = 5;
+    s.maxReconnectLabel = "5";
+    s.isOnlineServer = false;
+    s.setGameSpy = false;
+    s.showInMRVServerList = false;
+    s.onlineServer1 = "m1";
+    s.onlineServer2 = "m2";
+    s.onlineServer3 = "m3";
+    s.setJoinTime = 6;
+    s.joinTimeLabel = "6";
+    s.setRespawnTime = 7;
+    s.respwanTimeLabel = "7";
+    s.setSpectateTime = 8;
+    s.spectateTimeLabel = "8";
+    s.setKickTime = 9;
+    s.kickTimeLabel = "9";
+    s.setMuteMessages = 10;
+    s.muteMessagesLabel = "10";
+    s.setUnmuteTime = 11;
+    s.unmuteTimeLabel = "11";
+    s.setDiffMapVersion = true;
+    s.enableAutoKick = false;
+    s.banListArray = {"10.0.0.1", "10.0.0.2"};
+    s.setFragLimit = 12;
+    s.fragLimitLabel = "12";
+    s.setTimeLimit = 13;
+    s.timeLimitLabel = "13";
+    s.setRoundLimit = 14;
+    s.roundLimitLabel = "14";
+    s.setCaptureLimit = 16;
+    s.captureLimitLabel = "16";
+    s.gravityLabel = "17";
+    s.botsLabel = "18";
+    s.setAllowVoting = false;
+    s.setForceBalance = true;
+    s.setFriendlyFire = true;
+    s.setSpectateOwn = false;
+    s.setAllowCheating = true;
+    s.teamKillWarn = "19";
+    s.teamKillKick = "20";
+    s.dropHealthPack = false;
+    s.enableRealism = false;
+    s.serverName = "n";
+    s.serverLocation = "l";
+    s.serverHours = "h";
+    s.adminName = "a";
+    s.adminEmail = "e";
+    s.enableServMess = false;
+    s.servMessTime = "21";
+    s.servMessWait = "22";
+    s.servMessText = "t\n";
+    s.leadMessEnabled = false;
+    s.gameType = 3;
+    s.selectedMapArray = {"obj/obj_team1", "dm/mohdm1"};
+    return s;
+}
+
+// The texts and slider values of every numeric field, in one line.
+QString numericFields(const ServerSettings& s) {
+    const QStringList texts = {
+        s.netPortLabel,    s.maxPlayersLabel,  s.minPingLabel,      s.maxPingLabel,    s.maxReconnectLabel,
+        s.joinTimeLabel,   s.respwanTimeLabel, s.spectateTimeLabel, s.kickTimeLabel,   s.muteMessagesLabel,
+        s.unmuteTimeLabel, s.fragLimitLabel,   s.timeLimitLabel,    s.roundLimitLabel, s.captureLimitLabel,
+        s.gravityLabel,    s.teamKillWarn,     s.teamKillKick};
+    QStringList sliders;
+    for (int value : {s.setNetPort, s.setMaxPlayers, s.setMinPing, s.setMaxPing, s.setMaxReconnect,
+                      s.setJoinTime, s.setRespawnTime, s.setSpectateTime, s.setKickTime, s.setMuteMessages,
+                      s.setUnmuteTime, s.setFragLimit, s.setTimeLimit, s.setRoundLimit, s.setCaptureLimit})
+        sliders.append(QString::number(value));
+    return texts.join(' ') + " | " + sliders.join(' ');
+}
+
+} // namespace
+
+class TestSettingsRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newConfigurationHoldsTheDefaults_data() {
+        const ServerSettings s = newConfiguration("secret-password");
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char* name, const QString& actual, const QString& expected) {
+            QTest::newRow(name) << actual << expected;
+        };
+        auto number = [](int value) { return QString::number(value); };
+        auto onOff = [](bool value) { return value ? QStringLiteral("on") : QStringLiteral("off"); };
+        row("port", number(s.setNetPort) + "/" + s.netPortLabel, "12203/12203");
+        row("rcon", s.setRconPass, "secret-password");
+        row("max players", number(s.setMaxPlayers) + "/" + s.maxPlayersLabel, "8/8");
+        row("min ping", number(s.setMinPing) + "/" + s.minPingLabel, "0/0");
+        row("max ping", number(s.setMaxPing) + "/" + s.maxPingLabel, "0/0");
+        row("reconnect", number(s.setMaxReconnect) + "/" + s.maxReconnectLabel, "8/8");
+        row("online switches", onOff(s.isOnlineServer) + onOff(s.setGameSpy) + onOff(s.showInMRVServerList),
+            "ononon");
+        row("master servers", s.onlineServer1 + s.onlineServer2 + s.onlineServer3, "");
+        row("join", number(s.setJoinTime) + "/" + s.joinTimeLabel, "0/0");
+        row("respawn", number(s.setRespawnTime) + "/" + s.respwanTimeLabel, "15/15");
+        row("spectate", number(s.setSpectateTime) + "/" + s.spectateTimeLabel, "300/300");
+        row("kick", number(s.setKickTime) + "/" + s.kickTimeLabel, "300/300");
+        row("mute", number(s.setMuteMessages) + "/" + s.muteMessagesLabel, "4/4");
+        row("unmute", number(s.setUnmuteTime) + "/" + s.unmuteTimeLabel, "10/10");
+        row("map version, auto-kick", onOff(s.setDiffMapVersion) + onOff(s.enableAutoKick), "offon");
+        row("ban list", s.banListArray.join(' '), "");
+        row("frag", number(s.setFragLimit) + "/" + s.fragLimitLabel, "50/50");
+        row("time", number(s.setTimeLimit) + "/" + s.timeLimitLabel, "15/15");
+        row("round", number(s.setRoundLimit) + "/" + s.roundLimitLabel, "15/15");
+        row("capture", number(s.setCaptureLimit) + "/" + s.captureLimitLabel, "10/10");
+        row("gravity, bots", s.gravityLabel + "/" + s.botsLabel, "800/0");
+        row("game switches",
+            onOff(s.setAllowVoting) + onOff(s.setForceBalance) + onOff(s.setFriendlyFire) +
+                onOff(s.setSpectateOwn) + onOff(s.setAllowCheating) + onOff(s.dropHealthPack) +
+                onOff(s.enableRealism),
+            "onoffoffonoffonon");
+        row("team kills", s.teamKillWarn + "/" + s.teamKillKick, "1/2");
+        row("server name", s.serverName, "Mac OSX power server");
+        row("location", s.serverLocation, "Earth, Universe");
+        row("hours", s.serverHours, "weekdays 24 hours");
+        row("admin", s.adminName, "Vellamy");
+        row("messages", onOff(s.enableServMess) + "/" + s.servMessTime + "/" + s.servMessWait, "on/4/8");
+        row("lead messages", onOff(s.leadMessEnabled), "on");
+        row("welcome lines", number(s.servMessText.count('\n')), "4");
+        row("welcome first line", s.servMessText.section('\n', 0, 0), "Welcome to Mac OSX Power server.");
+        row("welcome ends with line feed", number(s.servMessText.endsWith('\n')), "1");
+        row("game type", number(s.gameType), "0");
+        row("rotation", s.selectedMapArray.join(' '), "");
+    }
+    void newConfigurationHoldsTheDefaults() {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void theFourGroupsTogetherSetEveryField() {
+        ServerSettings s = scrambled();
+        netWorkDefaults(s, "pw");
+        serverDefaults(s);
+        gameDefaults(s);
+        generalDefaults(s);
+        ServerSettings expected;
+        expected.setRconPass = "pw";
+        expected.gameType = 3;
+        expected.selectedMapArray = scrambled().selectedMapArray;
+        QCOMPARE(s, expected);
+    }
+
+    void eachGroupSetsOnlyItsOwnFields_data() {
+        QTest::addColumn<Edit>("defaults");
+        QTest::addColumn<Edit>("check");
+        QTest::newRow("network") << Edit([](ServerSettings& s) { netWorkDefaults(s, "pw"); })
+                                 << Edit([](ServerSettings& s) {
+                                        QVERIFY(s.isOnlineServer && s.setGameSpy && s.showInMRVServerList);
+                                        QCOMPARE(s.onlineServer1 + s.onlineServer2 + s.onlineServer3, "");
+                                        QCOMPARE(s.setRconPass, "pw");
+                                        QCOMPARE(s.serverName, "n");
+                                        QCOMPARE(s.setJoinTime, 6);
+                                        QCOMPARE(s.banListArray.size(), 2);
+                                    });
+        QTest::newRow("server") << Edit([](ServerSettings& s) { serverDefaults(s); })
+                                << Edit([](ServerSettings& s) {
+                                       QVERIFY(s.banListArray.isEmpty());
+                                       QVERIFY(s.enableAutoKick);
+                                       QCOMPARE(s.respwanTimeLabel, "15");
+                                       QCOMPARE(s.setNetPort, 1);
+                                       QCOMPARE(s.setFragLimit, 12);
+                                   });
+        QTest::newRow("game") << Edit([](ServerSettings& s) { gameDefaults(s); })
+                              << Edit([](ServerSettings& s) {
+                                     QCOMPARE(s.gameType, 3);
+                                     QCOMPARE(s.selectedMapArray, scrambled().selectedMapArray);
+                                     QCOMPARE(s.botsLabel, "0");
+                                     QCOMPARE(s.setCaptureLimit, 10);
+                                     QCOMPARE(s.serverName, "n");
+                                 });
+        QTest::newRow("general") << Edit([](ServerSettings& s) { generalDefaults(s); })
+                                 << Edit([](ServerSettings& s) {
+                                        QCOMPARE(s.serverName, "Mac OSX power server");
+                                        QCOMPARE(s.servMessText, ServerSettings().servMessText);
+                                        QCOMPARE(s.gravityLabel, "17");
+                                        QCOMPARE(s.setRconPass, "old");
+                                    });
+    }
+    void eachGroupSetsOnlyItsOwnFields() {
+        QFETCH(Edit, defaults);
+        QFETCH(Edit, check);
+        ServerSettings s = scrambled();
+        defaults(s);
+        check(s);
+    }
+
+    void defaultRconPasswordsAreLongRandomLettersAndDigits() {
+        const QString first = generateDefaultRconPassword();
+        const QString second = generateDefaultRconPassword();
+        QVERIFY(first.size() >= 12);
+        QVERIFY(!::rconPasswordTooShort(first));
+        for (const QChar c : first)
+            QVERIFY2((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'),
+                     qPrintable(first));
+        QVERIFY(first != second);
+    }
+
+    void setSliderBars_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<Edit>("check");
+        QTest::newRow("cleared max players")
+            << Edit([](ServerSettings& s) { s.maxPlayersLabel.clear(); }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.maxPlayersLabel, "8");
+                   QCOMPARE(s.setMaxPlayers, 8);
+               });
+        QTest::newRow("cleared port")
+            << Edit([](ServerSettings& s) { s.netPortLabel.clear(); }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.netPortLabel, "12203");
+                   QCOMPARE(s.setNetPort, 12203);
+               });
+        QTest::newRow("blanks stay, slider 0")
+            << Edit([](ServerSettings& s) { s.maxPingLabel = "  "; }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.maxPingLabel, "  ");
+                   QCOMPARE(s.setMaxPing, 0);
+               });
+        QTest::newRow("typed number moves its slider")
+            << Edit([](ServerSettings& s) { s.respwanTimeLabel = "08"; }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.respwanTimeLabel, "08");
+                   QCOMPARE(s.setRespawnTime, 8);
+               });
+        QTest::newRow("text after a number")
+            << Edit([](ServerSettings& s) { s.fragLimitLabel = "75 frags"; }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.fragLimitLabel, "75 frags");
+                   QCOMPARE(s.setFragLimit, 75);
+               });
+        QTest::newRow("no number") << Edit([](ServerSettings& s) { s.kickTimeLabel = "long"; })
+                                   << Edit([](ServerSettings& s) {
+                                          QCOMPARE(s.kickTimeLabel, "long");
+                                          QCOMPARE(s.setKickTime, 0);
+                                      });
+        QTest::newRow("no range check")
+            << Edit([](ServerSettings& s) { s.captureLimitLabel = "-5000"; })
+            << Edit([](ServerSettings& s) { QCOMPARE(s.setCaptureLimit, -5000); });
+        QTest::newRow("fields without slider refilled") << Edit([](ServerSettings& s) {
+            s.gravityLabel.clear();
+            s.teamKillWarn.clear();
+            s.teamKillKick.clear();
+            s.botsLabel.clear();
+        }) << Edit([](ServerSettings& s) {
+            QCOMPARE(s.gravityLabel + s.teamKillWarn + s.teamKillKick, "80012");
+            QCOMPARE(s.botsLabel, ""); // the bot count has a rule of its own
+        });
+        QTest::newRow("every field cleared") << Edit([](ServerSettings& s) {
+            s = scrambled();
+            for (QString* text :
+                 {&s.netPortLabel, &s.maxPlayersLabel, &s.minPingLabel, &s.maxPingLabel, &s.maxReconnectLabel,
+                  &s.joinTimeLabel, &s.respwanTimeLabel, &s.spectateTimeLabel, &s.kickTimeLabel,
+                  &s.muteMessagesLabel, &s.unmuteTimeLabel, &s.fragLimitLabel, &s.timeLimitLabel,
+                  &s.roundLimitLabel, &s.captureLimitLabel, &s.gravityLabel, &s.teamKillWarn,
+                  &s.teamKillKick})
+                text->clear();
+        }) << Edit([](ServerSettings& s) { QCOMPARE(numericFields(s), numericFields(ServerSettings())); });
+    }
+    void setSliderBars() {
+        QFETCH(Edit, edit);
+        QFETCH(Edit, check);
+        ServerSettings s;
+        edit(s);
+        ::setSliderBars(s);
+        check(s);
+    }
+
+    void checkGeneralFields_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("plain") << "Frag Fest"
+                               << "Frag Fest";
+        QTest::newRow("question mark and ampersand") << "Who? Us & Them"
+                                                     << "Who Us  Them";
+        QTest::newRow("only signs") << "?&?&"
+                                    << "";
+        QTest::newRow("other signs stay") << "a=b;c%20#d"
+                                          << "a=b;c%20#d";
+        QTest::newRow("accents stay") << "Zürich & Genève?"
+                                      << "Zürich  Genève";
+    }
+    void checkGeneralFields() {
+        QFETCH(QString, typed);
+        QFETCH(QString, cleaned);
+        ServerSettings s;
+        s.serverName = typed;
+        s.serverLocation = typed;
+        s.adminName = typed;
+        s.serverHours = typed;
+        s.adminEmail = typed;
+        ::checkGeneralFields(s);
+        QCOMPARE(s.serverName, cleaned);
+        QCOMPARE(s.serverLocation, cleaned);
+        QCOMPARE(s.adminName, cleaned);
+        QCOMPARE(s.serverHours, typed);
+        QCOMPARE(s.adminEmail, typed);
+    }
+
+    void rconPasswordTooShort_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("tooShort");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("6 characters") << "abc123" << true;
+        QTest::newRow("7 characters") << "abc1234" << false;
+        QTest::newRow("7 blanks") << "       " << false;
+        QTest::newRow("7 accented") << "äöüéèàß" << false;
+        QTest::newRow("3 emoji are 6 units") << QString::fromUtf8("\U0001F600\U0001F600\U0001F600") << true;
+        QTest::newRow("4 emoji are 8 units")
+            << QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600") << false;
+    }
+    void rconPasswordTooShort() {
+        QFETCH(QString, password);
+        QFETCH(bool, tooShort);
+        QCOMPARE(::rconPasswordTooShort(password), tooShort);
+    }
+
+    void tidyServerMessages_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tidied");
+        QTest::newRow("already tidy") << "Hello\nBye\n"
+                                      << "Hello\nBye\n";
+        QTest::newRow("last line gets its line feed") << "Hello\nBye"
+                                                      << "Hello\nBye\n";
+        QTest::newRow("empty lines dropped") << "\n\nHello\n\n\nBye\n\n"
+                                             << "Hello\nBye\n";
+        QTest::newRow("blank line kept") << "Hello\n \nBye"
+                                         << "Hello\n \nBye\n";
+        QTest::newRow("web address") << "See http://maps.example/x://y"
+                                     << "See http:/ /maps.example/x:/ /y\n";
+        QTest::newRow("euro") << QString::fromUtf8("Only 5 \u20AC a month") << "Only 5 EUR a month\n";
+        QTest::newRow("five signs") << QString::fromUtf8("\u20AC\u00A3\u00A9\u00AE\u2122\u20AC")
+                                    << "EURGBP(C)(R)(TM)EUR\n";
+        QTest::newRow("other accents stay") << QString::fromUtf8("Grüße") << QString::fromUtf8("Grüße\n");
+        QTest::newRow("only line feeds") << "\n\n\n"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "Please enter messages here or disable server messages!\n";
+        QTest::newRow("carriage return kept") << "Hello\r\nBye\r"
+                                              << "Hello\r\nBye\r\n";
+        QTest::newRow("lone carriage return is a message") << "\r\n\n"
+                                                           << "\r\n";
+    }
+    void tidyServerMessages() {
+        QFETCH(QString, text);
+        QFETCH(QString, tidied);
+        QCOMPARE(::tidyServerMessages(text), tidied);
+        if (!tidied.isEmpty())
+            QCOMPARE(::tidyServerMessages(tidied), tidied);
+    }
+
+    void checkServMessNowRefillsTheTimings_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "4/8";
+        QTest::newRow("kept") << "10"
+                              << "30"
+                              << "10/30";
+        QTest::newRow("blanks are not empty") << " "
+                                              << "x"
+                                              << " /x";
+    }
+    void checkServMessNowRefillsTheTimings() {
+        QFETCH(QString, time);
+        QFETCH(QString, wait);
+        QFETCH(QString, expected);
+        ServerSettings s;
+        s.servMessTime = time;
+        s.servMessWait = wait;
+        s.servMessText = "\nOne\n\nTwo";
+        checkServMessNow(s);
+        QCOMPARE(s.servMessTime + "/" + s.servMessWait, expected);
+        QCOMPARE(s.servMessText, "One\nTwo\n");
+    }
+
+    void snapshotComparison_data() {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("nothing") << Edit([](ServerSettings&) {}) << false;
+        QTest::newRow("old name typed back") << Edit([](ServerSettings& s) {
+            s.serverName = "Something else";
+            s.serverName = "Mac OSX power server";
+        }) << false;
+        QTest::newRow("capitals count")
+            << Edit([](ServerSettings& s) { s.serverName = "Mac OSX Power server"; }) << true;
+        QTest::newRow("08 over 8 in a number field")
+            << Edit([](ServerSettings& s) { s.teamKillWarn = "01"; }) << false;
+        QTest::newRow("number field value")
+            << Edit([](ServerSettings& s) { s.gravityLabel = "600"; }) << true;
+        QTest::newRow("message timing read as number")
+            << Edit([](ServerSettings& s) { s.servMessTime = " 4min"; }) << false;
+        QTest::newRow("message wait") << Edit([](ServerSettings& s) { s.servMessWait = "9"; }) << true;
+        QTest::newRow("slider text alone")
+            << Edit([](ServerSettings& s) { s.maxPlayersLabel = "08"; }) << false;
+        QTest::newRow("slider value") << Edit([](ServerSettings& s) { s.setUnmuteTime = 11; }) << true;
+        QTest::newRow("rcon password") << Edit([](ServerSettings& s) { s.setRconPass = "other"; }) << true;
+        QTest::newRow("master server") << Edit([](ServerSettings& s) { s.onlineServer3 = "master"; }) << true;
+        QTest::newRow("message text") << Edit([](ServerSettings& s) { s.servMessText += "x"; }) << true;
+        QTest::newRow("e-mail") << Edit([](ServerSettings& s) { s.adminEmail = "x@example.org"; }) << true;
+        QTest::newRow("not tracked: on-off, bots, game type, lists") << Edit([](ServerSettings& s) {
+            s.enableAutoKick = false;
+            s.setAllowCheating = true;
+            s.botsLabel = "4";
+            s.gameType = 2;
+            s.banListArray = {"1.2.3.4"};
+            s.selectedMapArray = {"dm/mohdm2"};
+        }) << false;
+    }
+    void snapshotComparison() {
+        QFETCH(Edit, edit);
+        QFETCH(bool, differs);
+        ServerSettings s = newConfiguration("password");
+        const DocumentSnapshot snapshot = takeSnapshot(s);
+        edit(s);
+        QCOMPARE(differsFrom(snapshot, s), differs);
+    }
+
+    void withDocumentSuffix_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no extension") << "/tmp/My Server"
+                                      << "/tmp/My Server.mrvsrv";
+        QTest::newRow("has it") << "/tmp/My Server.mrvsrv"
+                                << "/tmp/My Server.mrvsrv";
+        QTest::newRow("capitals get it twice") << "/tmp/a.MRVSRV"
+                                               << "/tmp/a.MRVSRV.mrvsrv";
+        QTest::newRow("other extension") << "/tmp/a.txt"
+                                         << "/tmp/a.txt.mrvsrv";
+        QTest::newRow("untitled name") << untitledDocumentName() << "Untitled Server.mrvsrv";
+    }
+    void withDocumentSuffix() {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(::withDocumentSuffix(name), path);
+    }
+
+    void isAutoStartPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("autoStart");
+        QTest::newRow("exact") << "/home/a/autostart.mrvsrv" << true;
+        QTest::newRow("capitals") << "/srv/AutoStart.MRVSRV" << true;
+        QTest::newRow("longer name") << "/x/myautostart.mrvsrv" << true;
+        QTest::newRow("in the folder name") << "/x/AUTOSTART.mrvsrv.d/server.mrvsrv" << true;
+        QTest::newRow("other document") << "/x/auto start.mrvsrv" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void isAutoStartPath() {
+        QFETCH(QString, path);
+        QFETCH(bool, autoStart);
+        QCOMPARE(::isAutoStartPath(path), autoStart);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsRules)
+#include "test_settings_rules.moc"
