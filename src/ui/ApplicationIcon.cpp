@@ -14,10 +14,10 @@ void ApplicationIcon::setApplicationIcon(const QImage& image) {
 }
 
 void ApplicationIcon::sendLauncherCount(int count) {
-    sendLauncherCount(QDBusConnection::sessionBus(), count);
+    sendLauncherCountOn(QDBusConnection::sessionBus(), count);
 }
 
-void ApplicationIcon::sendLauncherCount(const QDBusConnection& bus, int count) {
+void ApplicationIcon::sendLauncherCountOn(const QDBusConnection& bus, int count) {
     if (!bus.isConnected())
         return;
     // The launcher matches the entry by the desktop file's name; the object path only has to be

@@ -14,5 +14,5 @@ public:
     // Without a session bus there is no launcher to tell, and nothing is sent.
     static void sendLauncherCount(int count);
     // The same on a given bus connection; a connection that is not connected is skipped.
-    static void sendLauncherCount(const QDBusConnection& bus, int count);
+    static void sendLauncherCountOn(const QDBusConnection& bus, int count);
 };

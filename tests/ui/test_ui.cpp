@@ -558,7 +558,7 @@ void TestUi::launcherCountReachesTheBus() {
         QVERIFY(bus.isConnected());
         // The monitor subscribes asynchronously: send until it has seen one signal.
         QByteArray seen;
-        QTRY_VERIFY_WITH_TIMEOUT((ApplicationIcon::sendLauncherCount(bus, count),
+        QTRY_VERIFY_WITH_TIMEOUT((ApplicationIcon::sendLauncherCountOn(bus, count),
                                   seen += monitor.readAllStandardOutput(), seen.contains("member=Update")),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput(), seen.contains("count-visible")),
