@@ -57,7 +57,8 @@ private:
     const QStringList args;
     const QString directory;
 
-    mutable std::mutex mutex;
+    mutable std::mutex mutex;      // the pid, the wait status and the pipes but our input end
+    mutable std::mutex inputMutex; // our end of the child's input
     int inputRead = -1;
     int inputWrite = -1;
     int outputRead = -1;

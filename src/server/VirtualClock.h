@@ -48,6 +48,7 @@ public:
 
 private:
     bool stepOnce(TimePoint target, const std::function<void()>& betweenSteps);
+    int sleepingLocked() const;
     void waitUntilSettled(const std::function<void()>& betweenSteps);
 
     mutable std::mutex mutex;
@@ -57,6 +58,5 @@ private:
     TimePoint current;
     std::thread::id owner;
     int joined = 0;
-    int sleeping = 0;
     std::multiset<TimePoint> wakeUps;
 };

@@ -1,0 +1,77 @@
+#include "server/ConsoleBuffer.h"
+
+ConsoleBuffer::ConsoleBuffer(QObject* parent) : QObject(parent) {}
+
+QString ConsoleBuffer::decodeOutput(const QByteArray& chunk) {
+    QString decoded(chunk.size(), Qt::Uninitialized);
+    QChar* out = decoded.data();
+    for (const char byte : chunk) {
+        const auto value = static_cast<unsigned char>(byte);
+        // A NUL would cut the text short in places that treat it as an end; show it like any
+        // byte outside 7-bit ASCII.
+        *out++ = (value == 0 || value > 127) ? QChar(u'?') : QChar(value);
+    }
+    return decoded;
+}
+
+void ConsoleBuffer::gotData(const QByteArray& chunk) {
+    if (chunk.isEmpty())
+        return;
+    const QString decoded = decodeOutput(chunk);
+    std::unique_lock lock(mutex);
+    if (text.size() > limit) {
+        text = decoded;
+        ++generation;
+    } else {
+        text += decoded;
+    }
+    notify(lock);
+}
+
+void ConsoleBuffer::append(const QString& added) {
+    if (added.isEmpty())
+        return;
+    std::unique_lock lock(mutex);
+    text += added;
+    notify(lock);
+}
+
+void ConsoleBuffer::replace(const QString& replacement) {
+    std::unique_lock lock(mutex);
+    text = replacement;
+    ++generation;
+    notify(lock);
+}
+
+QString ConsoleBuffer::snapshot() const {
+    std::lock_guard lock(mutex);
+    return text;
+}
+
+qsizetype ConsoleBuffer::length() const {
+    std::lock_guard lock(mutex);
+    return text.size();
+}
+
+ConsoleBuffer::Update ConsoleBuffer::changesSince(quint64 knownGeneration, qsizetype knownLength) {
+    std::lock_guard lock(mutex);
+    notified = false;
+    Update update;
+    update.generation = generation;
+    update.length = text.size();
+    if (knownGeneration != generation || knownLength > text.size()) {
+        update.replaced = true;
+        update.text = text;
+    } else {
+        update.text = text.mid(knownLength);
+    }
+    return update;
+}
+
+void ConsoleBuffer::notify(std::unique_lock<std::mutex>& lock) {
+    if (notified)
+        return;
+    notified = true;
+    lock.unlock();
+    emit changed();
+}

@@ -1,0 +1,56 @@
+#include "server/OutputReader.h"
+
+#include "server/ConsoleBuffer.h"
+
+#include <QByteArray>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <unistd.h>
+
+OutputReader::OutputReader(int fd, ConsoleBuffer& console, QObject* parent)
+    : QObject(parent), fd(fd), console(console) {
+    if (fd < 0)
+        return;
+    notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &OutputReader::activated);
+}
+
+OutputReader::~OutputReader() = default;
+
+void OutputReader::stop() {
+    delete notifier;
+    notifier = nullptr;
+}
+
+bool OutputReader::isActive() const {
+    return notifier != nullptr && notifier->isEnabled();
+}
+
+void OutputReader::activated() {
+    readAvailable();
+}
+
+void OutputReader::readAvailable() {
+    if (notifier == nullptr || ended)
+        return;
+    QByteArray buffer(chunkSize, Qt::Uninitialized);
+    qsizetype total = 0;
+    while (total < maxBytesPerActivation) {
+        const ssize_t count = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (count > 0) {
+            total += count;
+            console.gotData(QByteArray(buffer.constData(), count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // End of the output (or a broken pipe): a level-triggered notifier would fire for ever.
+        ended = true;
+        notifier->setEnabled(false);
+        emit finished();
+        return;
+    }
+}

@@ -1,0 +1,615 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "server/ChildProcess.h"
+#include "server/CommandChannel.h"
+#include "server/ConsoleBuffer.h"
+#include "server/OutputReader.h"
+#include "server/ProcessList.h"
+#include "server/RunFlags.h"
+#include "server/ServerScript.h"
+#include "server/Supervisor.h"
+#include "server/SupervisorHost.h"
+#include "server/VirtualClock.h"
+#include "settings/ServerSettings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <memory>
+#include <mutex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// A game folder with a main folder and the simulated server installed under the given name.
+bool makeGameFolder(const QTemporaryDir& dir,
+                    const QString& executableName = ProcessList::serverProcessName()) {
+    const QString executable = dir.filePath(executableName);
+    return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
+           QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
+           QFile::setPermissions(executable,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Makes a folder refuse new files even for root (the tests may run as root, for whom permission
+// bits do not count): the immutable attribute where root runs the test, the mode bits otherwise.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : path(path) { apply(true); }
+    ~ReadOnlyFolder() { apply(false); }
+    bool ok = false;
+
+private:
+    void apply(bool on) {
+        if (::geteuid() != 0) {
+            ok = QFile::setPermissions(path, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner);
+            return;
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QString path;
+};
+
+// Records every call of the supervision loop with the virtual time it came at.
+class FakeHost final : public SupervisorHost {
+public:
+    explicit FakeHost(VirtualClock& clock) : clock(clock) {}
+
+    SupervisionSettings supervisionSettings() override {
+        std::lock_guard lock(mutex);
+        return settings;
+    }
+    void setSettings(const SupervisionSettings& value) {
+        std::lock_guard lock(mutex);
+        settings = value;
+    }
+
+    void childStarted(bool running, const QString& errorText) override {
+        record(QStringLiteral("childStarted %1 %2").arg(running).arg(errorText).trimmed());
+    }
+    void serverIsRunning() override { record(QStringLiteral("serverIsRunning")); }
+    void showCurrentServMess(const QString& text) override {
+        record(QStringLiteral("currentServMess ") + text);
+    }
+    void pollServer() override {
+        record(QStringLiteral("pollServer"));
+        if (pollChannel)
+            pollChannel->talkToServer(QStringLiteral("status"));
+    }
+    void autoKickPlayers() override { record(QStringLiteral("autoKickPlayers")); }
+    void sendLeadMessages() override { record(QStringLiteral("sendLeadMessages")); }
+    void signOn() override { record(QStringLiteral("signOn")); }
+    void signOff() override { record(QStringLiteral("signOff")); }
+    void setIdleControls() override { record(QStringLiteral("setIdleControls")); }
+    void deleteScript() override { record(QStringLiteral("deleteScript")); }
+    void serverIsNotRunning() override { record(QStringLiteral("serverIsNotRunning")); }
+    void rebuildBanList() override { record(QStringLiteral("rebuildBanList")); }
+    void clearBadge() override { record(QStringLiteral("clearBadge")); }
+    void hideManagementWindow() override { record(QStringLiteral("hideManagementWindow")); }
+    void stopOutputDelivery() override { record(QStringLiteral("stopOutputDelivery")); }
+
+    QStringList calls() const {
+        std::lock_guard lock(mutex);
+        return names;
+    }
+    QStringList callsAt() const {
+        std::lock_guard lock(mutex);
+        return stamped;
+    }
+    int count(const QString& name) const { return int(calls().count(name)); }
+
+    CommandChannel* pollChannel = nullptr;
+
+private:
+    void record(const QString& name) {
+        std::lock_guard lock(mutex);
+        names << name;
+        stamped << QStringLiteral("%1@%2").arg(name).arg(clock.secondsSinceOrigin());
+    }
+
+    VirtualClock& clock;
+    mutable std::mutex mutex;
+    SupervisionSettings settings;
+    QStringList names;
+    QStringList stamped;
+};
+
+const QStringList endOfSupervision{
+    QStringLiteral("setIdleControls"),      QStringLiteral("deleteScript"),
+    QStringLiteral("serverIsNotRunning"),   QStringLiteral("clearBadge"),
+    QStringLiteral("hideManagementWindow"), QStringLiteral("stopOutputDelivery")};
+
+SupervisionSettings quietSettings() {
+    SupervisionSettings settings;
+    settings.servMessTime = QStringLiteral("4");
+    settings.servMessWait = QStringLiteral("8");
+    settings.websiteAddress = QStringLiteral("www.example.org");
+    return settings;
+}
+
+// One run of the supervision loop against the simulated server in a temporary game folder.
+struct Run {
+    explicit Run(const QByteArray& mode = {}, QStringList arguments = {QStringLiteral("+exec mrvsrv.cfg"),
+                                                                       QStringLiteral("+set net_port 12203")})
+        : host(clock), channel(clock) {
+        ready = game.isValid() && makeGameFolder(game);
+        if (!mode.isEmpty())
+            writeText(game.filePath(QStringLiteral("simserver-mode.txt")), mode);
+        child = std::make_shared<ChildProcess>(game.filePath(ProcessList::serverProcessName()), arguments,
+                                               game.path());
+        ready = ready && child->openPipes().isEmpty();
+        reader = std::make_unique<OutputReader>(child->outputFd(), console);
+        channel.setChild(child);
+        channel.setRecording(true);
+        host.setSettings(quietSettings());
+        supervisor = std::make_unique<Supervisor>(*child, channel, console, clock, flags, host);
+    }
+    ~Run() {
+        // The loop must not outlive the objects it was given.
+        flags.weHaveToQuit = true;
+        if (supervisor && !supervisor->isFinished())
+            clock.advanceUntil([this] { return supervisor->isFinished(); }, 24h, [this] { pump(); });
+        supervisor.reset();
+    }
+
+    // Between two steps of the clock: let the child's output in and give it a moment to act.
+    void pump() {
+        QCoreApplication::processEvents();
+        QTest::qWait(1);
+    }
+    // Stamps the lines sent since the last step with the time they were sent at: a sender sleeps
+    // on the clock right after its line, so time has not moved since.
+    void stampSentLines() {
+        const QList<QByteArray> lines = channel.recordedLines();
+        for (qsizetype i = stamped.size(); i < lines.size(); ++i)
+            stamped << QStringLiteral("%1@%2")
+                           .arg(QString::fromLatin1(lines.at(i)))
+                           .arg(clock.secondsSinceOrigin());
+    }
+    bool runToEnd(Clock::Duration limit = 600s) {
+        return clock.advanceUntil([this] { return supervisor->isFinished(); }, limit, [this] { pump(); });
+    }
+    QByteArray file(const char* name) const { return readAll(game.filePath(QString::fromLatin1(name))); }
+
+    QTemporaryDir game;
+    bool ready = false;
+    VirtualClock clock;
+    FakeHost host;
+    ConsoleBuffer console;
+    CommandChannel channel;
+    RunFlags flags;
+    std::shared_ptr<ChildProcess> child;
+    std::unique_ptr<OutputReader> reader;
+    std::unique_ptr<Supervisor> supervisor;
+    QStringList stamped;
+};
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- the start-up script
+
+    void scriptMatchesFixture_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("online") << true << "default-online.cfg" << 53;
+        QTest::newRow("offline") << false << "default-offline.cfg" << 51;
+    }
+    void scriptMatchesFixture() {
+        QFETCH(bool, online);
+        QFETCH(QString, fixture);
+        QFETCH(int, lines);
+        ServerSettings settings;
+        settings.isOnlineServer = online;
+        settings.setRconPass = QStringLiteral("s3cret");
+        settings.onlineServer1 = QStringLiteral("master.example.org");
+        QTemporaryDir game;
+        QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
+        QVERIFY(ServerScript::write(game.path(), settings, 4, QStringLiteral("obj/obj_team2 obj/obj_team4")));
+        const QByteArray written = readAll(ServerScript::path(game.path()));
+        QCOMPARE(written, readAll(QStringLiteral(MORVANE_TEST_DATA "/server/") + fixture));
+        QCOMPARE(written.count('\n'), lines);
+        QVERIFY(!written.contains('\r'));
+        QCOMPARE(written.contains("seta sv_gamespy 0\n"), !online);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(ServerScript::path(game.path())).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
+    }
+
+    void scriptLines_data() {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<bool>("cheats");
+        QTest::addColumn<QByteArrayList>("expected");
+        QTest::newRow("empty rotation") << ""
+                                        << "A" << false << QByteArrayList{"seta sv_maplist \"\"", "map \"\""};
+        QTest::newRow("rotation beginning with a space")
+            << " dm/mohdm1 dm/mohdm2"
+            << "A" << false << QByteArrayList{"seta sv_maplist \" dm/mohdm1 dm/mohdm2\"", "map \"\""};
+        QTest::newRow("first map") << "dm/mohdm1 dm/mohdm2"
+                                   << "A" << false << QByteArrayList{"map \"dm/mohdm1\""};
+        QTest::newRow("latin-1 and beyond") << "x" << QString::fromUtf8("Caf\u00e9 \u20ac \U0001F600")
+                                            << false << QByteArrayList{"set sv_hostname \"Caf\xe9 ? ?\""};
+        QTest::newRow("quote and line break cannot start a command")
+            << "x"
+            << "a\";quit\nexec evil" << false << QByteArrayList{"set sv_hostname \"a?;quit?exec evil\""};
+        QTest::newRow("cheating sets developer twice")
+            << "x"
+            << "A" << true
+            << QByteArrayList{"set developer 0", "set cheats 1", "set thereisnomonkey 1", "set developer 1"};
+    }
+    void scriptLines() {
+        QFETCH(QString, rotation);
+        QFETCH(QString, serverName);
+        QFETCH(bool, cheats);
+        QFETCH(QByteArrayList, expected);
+        ServerSettings settings;
+        settings.serverName = serverName;
+        settings.setAllowCheating = cheats;
+        const QByteArrayList lines = ServerScript::bytes(settings, 1, rotation).split('\n');
+        QCOMPARE(lines.size(), 54); // 53 lines, then the empty piece after the last line feed
+        qsizetype from = 0;
+        for (const QByteArray& line : expected) {
+            const qsizetype at = lines.indexOf(line, from);
+            QVERIFY2(at >= 0, line.constData());
+            from = at + 1;
+        }
+    }
+
+    void failedWriteKeepsOldScript() {
+        QTemporaryDir game;
+        QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
+        const QString script = ServerScript::path(game.path());
+        writeText(script, "old script\n");
+        {
+            ReadOnlyFolder readOnly(game.filePath(QStringLiteral("main")));
+            QVERIFY(readOnly.ok);
+            QVERIFY(!ServerScript::write(game.path(), ServerSettings(), 1, QStringLiteral("x")));
+            QCOMPARE(readAll(script), QByteArray("old script\n"));
+        }
+        QVERIFY(ServerScript::write(game.path(), ServerSettings(), 1, QStringLiteral("x")));
+        QVERIFY(readAll(script).startsWith("// Created by Morvane -Spearhead-]\n"));
+        ServerScript::remove(game.path());
+        QVERIFY(!QFile::exists(script));
+        ServerScript::remove(game.path()); // already gone: no harm
+        QVERIFY(!ServerScript::write(game.filePath(QStringLiteral("missing")), ServerSettings(), 1, {}));
+    }
+
+    // ---- console buffer and command lines
+
+    void consoleLimit_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("below") << 100 << false;
+        QTest::newRow("at the limit appends") << 16384 << false;
+        QTest::newRow("beyond the limit replaces") << 16385 << true;
+    }
+    void consoleLimit() {
+        QFETCH(int, length);
+        QFETCH(bool, replaced);
+        ConsoleBuffer console;
+        console.replace(QString(length, u'x'));
+        const ConsoleBuffer::Update before = console.changesSince(0, 0);
+        console.gotData("chunk\n");
+        QCOMPARE(console.snapshot(),
+                 replaced ? QStringLiteral("chunk\n") : QString(length, u'x') + "chunk\n");
+        const ConsoleBuffer::Update after = console.changesSince(before.generation, before.length);
+        QCOMPARE(after.replaced, replaced);
+        QCOMPARE(after.text, replaced ? QStringLiteral("chunk\n") : QStringLiteral("chunk\n"));
+        // Only gotData applies the limit.
+        console.append(QString(20000, u'y'));
+        console.append(QStringLiteral("z"));
+        QVERIFY(console.snapshot().endsWith(u'z'));
+    }
+
+    void consoleSignalsOncePerBatch() {
+        ConsoleBuffer console;
+        QSignalSpy changed(&console, &ConsoleBuffer::changed);
+        console.gotData("a");
+        console.gotData("b");
+        console.append(QStringLiteral("c"));
+        QCOMPARE(changed.size(), 1);
+        const ConsoleBuffer::Update update = console.changesSince(0, 0);
+        QCOMPARE(update.text, QStringLiteral("abc"));
+        console.gotData("d");
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(console.changesSince(update.generation, update.length).text, QStringLiteral("d"));
+    }
+
+    void decodesOutput_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii with line ends") << QByteArray("map: dm\r\n\tx\n") << "map: dm\r\n\tx\n";
+        QTest::newRow("high bytes, none dropped") << QByteArray("caf\xc3\xa9!")
+                                                  << "caf?"
+                                                     "?!";
+        QTest::newRow("nul") << QByteArray("a\0b", 3) << "a?b";
+        QTest::newRow("escape kept") << QByteArray("^7\x1b[0m") << "^7\x1b[0m";
+    }
+    void decodesOutput() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(ConsoleBuffer::decodeOutput(bytes), text);
+    }
+
+    void encodesCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << "status" << QByteArray("status\n");
+        QTest::newRow("accented") << QString::fromUtf8("say J\u00fcrgen a gagn\u00e9")
+                                  << QByteArray("say J?rgen a gagn?\n");
+        QTest::newRow("outside the basic plane")
+            << QString::fromUtf8("say \U0001F600!") << QByteArray("say ?!\n");
+        QTest::newRow("empty") << "" << QByteArray("\n");
+    }
+    void encodesCommands() {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, line);
+        QCOMPARE(CommandChannel::encodeLine(command), line);
+    }
+
+    // ---- the child process
+
+    void processByName() {
+        QTemporaryDir dir;
+        QVERIFY(makeGameFolder(dir, QStringLiteral("morvTestSrv")));
+        ChildProcess child(dir.filePath(QStringLiteral("morvTestSrv")), {}, dir.path());
+        QCOMPARE(child.start(), QString());
+        QVERIFY(child.isRunning());
+        QVERIFY(ProcessList::gameProcessRuns(QStringLiteral("morvTestSrv")));
+        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvtestsrv")));
+        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSrvX")));
+        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSr")));
+        child.closeInput(); // the end of its input ends the simulated server
+        QTRY_VERIFY(!child.isRunning());
+        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSrv")));
+    }
+
+    void commandsReachTheServerAsAscii() {
+        QTemporaryDir dir;
+        QVERIFY(makeGameFolder(dir));
+        auto child = std::make_shared<ChildProcess>(dir.filePath(ProcessList::serverProcessName()),
+                                                    QStringList{}, dir.path());
+        ConsoleBuffer console;
+        QCOMPARE(child->openPipes(), QString());
+        OutputReader armed(child->outputFd(), console);
+        QSignalSpy finished(&armed, &OutputReader::finished);
+        QCOMPARE(child->start(), QString());
+        VirtualClock clock;
+        CommandChannel channel(clock);
+        channel.setChild(child);
+        channel.talkToServer(QString::fromUtf8("say Gr\u00fc\u00dfe"));
+        channel.talkToServer(QStringLiteral("quit"));
+        QTRY_VERIFY(!child->isRunning());
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!armed.isActive());
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("simserver-input.log"))),
+                 QByteArray("say Gr??e\nquit\n"));
+        QVERIFY(console.snapshot().contains(QStringLiteral("console: Gr??e\n")));
+        // The child has gone: the line is dropped and nothing else happens.
+        channel.talkToServer(QStringLiteral("status"));
+        QVERIFY(!child->writeAll("status\n"));
+    }
+
+    void missingExecutableIsReported() {
+        QTemporaryDir dir;
+        ChildProcess child(dir.filePath(QStringLiteral("nothing-here")), {}, dir.path());
+        QCOMPARE(child.start(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QVERIFY(!child.isRunning());
+        QVERIFY(!child.writeAll("quit\n"));
+    }
+
+    // ---- the supervision loop, on the simulated server
+
+    void realRun_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("offline") << QStringList{"+exec mrvsrv.cfg", "+set net_port 12203"};
+        QTest::newRow("online") << QStringList{"+exec mrvsrv.cfg", "+set net_port 12204", "+set dedicated 2"};
+    }
+    void realRun() {
+        QFETCH(QStringList, arguments);
+        Run run("ignore-quit 2\n", arguments);
+        QVERIFY(run.ready);
+        QVERIFY(ServerScript::write(run.game.path(), ServerSettings(), 4, QStringLiteral("obj/obj_team2")));
+        run.host.pollChannel = &run.channel;
+        run.supervisor->start();
+        run.clock.advanceBy(31s, [&] { run.pump(); });
+        QCOMPARE(run.flags.gameIsRunning.load(), true);
+        QCOMPARE(run.host.count("pollServer"), 1);
+        QTRY_VERIFY(run.console.snapshot().contains(QStringLiteral("map: obj/obj_team2\n")));
+
+        run.flags.weHaveToQuit = true;
+        QVERIFY(run.runToEnd());
+        QCOMPARE(run.flags.gameIsRunning.load(), false);
+
+        QCOMPARE(QString::fromLocal8Bit(run.file("simserver-args.txt")), arguments.join(u'\n') + u'\n');
+        QCOMPARE(QString::fromLocal8Bit(run.file("simserver-cwd.txt")).trimmed(),
+                 QFileInfo(run.game.path()).canonicalFilePath());
+        QCOMPARE(run.file("simserver-script.txt"), ServerScript::bytes(ServerSettings(), 4, "obj/obj_team2"));
+        // Two ignored quits, then the one that ends it: "quit" on every tick until the end.
+        const QByteArray input = run.file("simserver-input.log");
+        QVERIFY2(input.startsWith("status\nquit\nquit\nquit\n"), input.constData());
+        const QStringList calls = run.host.calls();
+        QCOMPARE(calls.mid(0, 3), (QStringList{"childStarted 1", "serverIsRunning",
+                                               "currentServMess [Waiting to send first message.]"}));
+        QCOMPARE(calls.mid(calls.size() - endOfSupervision.size()), endOfSupervision);
+        QVERIFY(run.console.snapshot().endsWith(Supervisor::closingLine()) ||
+                run.console.snapshot().contains(Supervisor::closingLine()));
+    }
+
+    void childEndsByItself_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("crash") << QByteArray("crash-after 0.2\n");
+        QTest::newRow("exit at once") << QByteArray("exit-at-once\n");
+    }
+    void childEndsByItself() {
+        QFETCH(QByteArray, mode);
+        Run run(mode);
+        QVERIFY(run.ready);
+        run.flags.banListChanged = true;
+        run.supervisor->start();
+        QVERIFY(run.runToEnd());
+        QVERIFY(run.channel.recordedLines().isEmpty()); // never asked to quit
+        QStringList expected = endOfSupervision;
+        expected.insert(3, QStringLiteral("rebuildBanList"));
+        const QStringList calls = run.host.calls();
+        QCOMPARE(calls.mid(calls.size() - expected.size()), expected);
+    }
+
+    void unstartableChildHasNoTick() {
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(QFile::remove(run.game.filePath(ProcessList::serverProcessName())));
+        SupervisionSettings settings = quietSettings();
+        settings.showInMRVServerList = settings.isOnlineServer = true;
+        run.host.setSettings(settings);
+        run.supervisor->start();
+        QVERIFY(run.runToEnd());
+        QStringList expected{QStringLiteral("childStarted 0 ") +
+                             QString::fromLocal8Bit(std::strerror(ENOENT))};
+        expected << endOfSupervision;
+        expected.insert(3, QStringLiteral("signOff"));
+        QCOMPARE(run.host.calls(), expected);
+        QStringList times = run.host.callsAt();
+        QCOMPARE(times.first(), expected.first() + "@0");
+        QCOMPARE(times.at(1), "setIdleControls@1"); // the closing line, one second, then idle
+        QCOMPARE(times.at(5), "clearBadge@2");
+        QVERIFY(run.console.snapshot().endsWith(Supervisor::closingLine()));
+    }
+
+    void timedMessages_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("every minute 0: at once, empty pieces cost a tick")
+            << true << "0"
+            << "2"
+            << "A\n\nB\n"
+            << 13
+            << QStringList{"say A@1",
+                           "say B@3.25",
+                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@5.5",
+                           "say A@7.75",
+                           "say B@10",
+                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@12.25"}
+            << QStringList{"A", "B", "A", "B"};
+        QTest::newRow("every 4 minutes")
+            << true << "4"
+            << "8"
+            << "Hello\n"
+            << 500
+            << QStringList{"say Hello@241",
+                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@249.25",
+                           "say Hello@497.5"}
+            << QStringList{"Hello", "Hello"};
+        QTest::newRow("off") << false << "0"
+                             << "1"
+                             << "A\n"
+                             << 300 << QStringList{} << QStringList{};
+    }
+    void timedMessages() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, time);
+        QFETCH(QString, wait);
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, shown);
+        Run run;
+        QVERIFY(run.ready);
+        SupervisionSettings settings = quietSettings();
+        settings.enableServMess = enabled;
+        settings.servMessTime = time;
+        settings.servMessWait = wait;
+        settings.servMessText = text;
+        run.host.setSettings(settings);
+        run.supervisor->start();
+        run.clock.advanceBy(std::chrono::seconds(seconds), [&] {
+            run.reader->readAvailable();
+            run.stampSentLines();
+        });
+        QCOMPARE(run.stamped, sent);
+        QStringList messages;
+        for (const QString& call : run.host.calls())
+            if (call.startsWith(QStringLiteral("currentServMess ")))
+                messages << call.mid(16);
+        QCOMPARE(messages, QStringList{Supervisor::waitingText()} + shown);
+    }
+
+    void pollAndRenewal_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("signOns");
+        QTest::newRow("both on, eight hours") << true << true << 28800 << 0;
+        QTest::newRow("both on, past eight hours") << true << true << 28801 << 1;
+        QTest::newRow("not listed") << false << true << 28801 << 0;
+        QTest::newRow("offline") << true << false << 28801 << 0;
+    }
+    void pollAndRenewal() {
+        QFETCH(bool, listed);
+        QFETCH(bool, online);
+        QFETCH(int, seconds);
+        QFETCH(int, signOns);
+        Run run;
+        QVERIFY(run.ready);
+        SupervisionSettings settings = quietSettings();
+        settings.showInMRVServerList = listed;
+        settings.isOnlineServer = online;
+        settings.enableAutoKick = true;
+        settings.leadMessEnabled = true;
+        run.host.setSettings(settings);
+        run.supervisor->start();
+        run.clock.advanceBy(std::chrono::seconds(seconds));
+        QCOMPARE(run.host.count("signOn"), signOns);
+        // Polls at 31, 62, 93, ... : due strictly after 30 s, the next 30 s after the last.
+        QCOMPARE(run.host.count("pollServer"), seconds / 31);
+        QCOMPARE(run.host.count("autoKickPlayers"), run.host.count("pollServer"));
+        QCOMPARE(run.host.count("sendLeadMessages"), run.host.count("pollServer"));
+        const QStringList times = run.host.callsAt();
+        QVERIFY(times.contains(QStringLiteral("pollServer@31")));
+        QVERIFY(times.contains(QStringLiteral("pollServer@62")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "test_server.moc"
