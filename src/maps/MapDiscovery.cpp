@@ -64,24 +64,28 @@ QStringList archiveEntryNames(const QString& archivePath) {
 }
 
 std::optional<QString> mapNameFromEntry(const QString& entry, int tag) {
-    if (!entry.toLower().endsWith(QLatin1String(".bsp")))
+    // Case-insensitive comparisons on views: a scan visits every entry of every add-on archive.
+    if (!entry.endsWith(QLatin1String(".bsp"), Qt::CaseInsensitive))
         return std::nullopt;
-    const QStringList pieces = entry.split(QLatin1Char('/'));
     // The game finds a map of a type at maps/<type>/<name>.bsp; a shorter entry has no type
     // and a deeper one would give a truncated name the server cannot load, so both are left out.
-    if (pieces.size() != 3 || pieces.at(0).toLower() != QLatin1String("maps"))
+    if (entry.count(QLatin1Char('/')) != 2)
+        return std::nullopt;
+    const qsizetype firstSlash = entry.indexOf(QLatin1Char('/'));
+    const qsizetype secondSlash = entry.indexOf(QLatin1Char('/'), firstSlash + 1);
+    const QStringView view(entry);
+    if (view.left(firstSlash).compare(QLatin1String("maps"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const MapFamily family = mapFamily(tag);
-    if (family.folder.isEmpty() || pieces.at(1).toLower() != family.folder)
+    const QStringView folder = view.mid(firstSlash + 1, secondSlash - firstSlash - 1);
+    if (family.folder.isEmpty() || folder.compare(family.folder, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    QString name = pieces.at(2);
-    name.chop(4);
+    const QStringView name = view.mid(secondSlash + 1).chopped(4);
     if (name.isEmpty())
         return std::nullopt;
-    QString mapName = pieces.at(1) + QLatin1Char('/') + name;
-    if (!family.nameEnding.isEmpty() && !mapName.toLower().endsWith(family.nameEnding))
+    if (!family.nameEnding.isEmpty() && !name.endsWith(family.nameEnding, Qt::CaseInsensitive))
         return std::nullopt;
-    return mapName;
+    return folder.toString() + QLatin1Char('/') + name.toString();
 }
 
 QStringList getMapsFromDisk(const QString& gameFolder, int tag) {
