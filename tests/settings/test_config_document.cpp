@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Check = std::function<void(const ServerSettings&)>;
@@ -117,6 +118,24 @@ QByteArray fileContents(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// Writes a document with the rights of an ordinary user: the superuser, whom the tests may run as,
+// writes into read-only folders. Returns whether the write reported success.
+bool writeAsOrdinaryUser(const QString& path) {
+    if (geteuid() != 0)
+        return writeConfigDocument(path, unusualSettings(), "1.5");
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(2);
+        _exit(writeConfigDocument(path, unusualSettings(), "1.5") ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return true;
+    return WEXITSTATUS(status) != 0;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -372,10 +391,15 @@ private Q_SLOTS:
         QString path = folder + "/server.mrvsrv";
         const QByteArray old = "old contents, not a document";
         if (situation == "readonly") {
-            if (geteuid() == 0)
-                QSKIP("the superuser writes into read-only folders");
             QVERIFY(writeFile(path, old));
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir.path(), readable | QFile::WriteOwner));
+            // The file itself stays writable, so only the folder stands in the way.
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::WriteGroup | QFile::ReadOther |
+                                                    QFile::WriteOther));
+            QVERIFY(QFile::setPermissions(folder, readable));
         } else if (situation == "longname") {
             path = folder + "/" + QString(248, 'n') + ".mrvsrv"; // 255: the longest name, no room left
             QVERIFY(writeFile(path, old));
@@ -385,7 +409,10 @@ private Q_SLOTS:
         const QStringList before =
             QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-        QVERIFY(!writeConfigDocument(path, unusualSettings(), "1.5"));
+        if (situation == "readonly")
+            QVERIFY(!writeAsOrdinaryUser(path));
+        else
+            QVERIFY(!writeConfigDocument(path, unusualSettings(), "1.5"));
 
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
