@@ -40,6 +40,7 @@ void OutputReader::readAvailable() {
         const ssize_t count = ::read(fd, buffer.data(), static_cast<size_t>(buffer.size()));
         if (count > 0) {
             total += count;
+            delivered += count;
             console.gotData(QByteArray(buffer.constData(), count));
             continue;
         }

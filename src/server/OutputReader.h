@@ -24,6 +24,8 @@ public:
     bool isActive() const;
     // Reads what is available now, as an activation would (used by stop paths and tests).
     void readAvailable();
+    // Bytes delivered to the console so far.
+    qint64 totalBytes() const { return delivered; }
 
 signals:
     void finished();
@@ -35,4 +37,5 @@ private:
     ConsoleBuffer& console;
     QSocketNotifier* notifier = nullptr;
     bool ended = false;
+    qint64 delivered = 0;
 };

@@ -386,18 +386,20 @@ private Q_SLOTS:
     // ---- the child process
 
     void processByName() {
+        // A name of this test process's own, so parallel runs do not see each other.
+        const QString name = QStringLiteral("morvSrv%1").arg(::getpid());
         QTemporaryDir dir;
-        QVERIFY(makeGameFolder(dir, QStringLiteral("morvTestSrv")));
-        ChildProcess child(dir.filePath(QStringLiteral("morvTestSrv")), {}, dir.path());
+        QVERIFY(makeGameFolder(dir, name));
+        ChildProcess child(dir.filePath(name), {}, dir.path());
         QCOMPARE(child.start(), QString());
         QVERIFY(child.isRunning());
-        QVERIFY(ProcessList::gameProcessRuns(QStringLiteral("morvTestSrv")));
-        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvtestsrv")));
-        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSrvX")));
-        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSr")));
+        QVERIFY(ProcessList::gameProcessRuns(name));
+        QVERIFY(!ProcessList::gameProcessRuns(name.toLower()));
+        QVERIFY(!ProcessList::gameProcessRuns(name + u'X'));
+        QVERIFY(!ProcessList::gameProcessRuns(name.chopped(1)));
         child.closeInput(); // the end of its input ends the simulated server
         QTRY_VERIFY(!child.isRunning());
-        QVERIFY(!ProcessList::gameProcessRuns(QStringLiteral("morvTestSrv")));
+        QVERIFY(!ProcessList::gameProcessRuns(name));
     }
 
     void commandsReachTheServerAsAscii() {
@@ -426,10 +428,21 @@ private Q_SLOTS:
         QVERIFY(!child->writeAll("status\n"));
     }
 
-    void missingExecutableIsReported() {
+    void unstartableExecutableIsReported_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << false << ENOENT;
+        QTest::newRow("not executable") << true << EACCES;
+    }
+    void unstartableExecutableIsReported() {
+        QFETCH(bool, exists);
+        QFETCH(int, error);
         QTemporaryDir dir;
-        ChildProcess child(dir.filePath(QStringLiteral("nothing-here")), {}, dir.path());
-        QCOMPARE(child.start(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        const QString path = dir.filePath(ProcessList::serverProcessName());
+        if (exists)
+            writeText(path, "#!/bin/sh\n");
+        ChildProcess child(path, {}, dir.path());
+        QCOMPARE(child.start(), QString::fromLocal8Bit(std::strerror(error)));
         QVERIFY(!child.isRunning());
         QVERIFY(!child.writeAll("quit\n"));
     }
