@@ -163,6 +163,18 @@ private Q_SLOTS:
         QCOMPARE(form, saved);
     }
 
+    void fullBanListLoads() {
+        ServerSettings saved = unusualSettings();
+        saved.banListArray.clear();
+        for (int i = 0; i < 999; ++i)
+            saved.banListArray.append(QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+        const std::optional<LoadedDocument> loaded = readConfigDocument(configDocumentBytes(saved, "1.5"));
+        QVERIFY(loaded);
+        ServerSettings form;
+        applyDocument(*loaded, form, gameTypeCount);
+        QCOMPARE(form.banListArray, saved.banListArray);
+    }
+
     void writerPutsTheKeysInItsOrder() {
         const QByteArray xml = configDocumentBytes(unusualSettings(), "1.5");
         const QStringList keys = documentKeys();
@@ -332,6 +344,7 @@ private Q_SLOTS:
                                             "<string>x</string>" + QByteArray("</dict>").repeated(300) +
                                             "</plist>";
         QTest::newRow("deep dictionaries") << deepDictionaries;
+        QVERIFY(!toBinary(deepDictionaries).isEmpty());
         QTest::newRow("deep dictionaries, binary") << toBinary(deepDictionaries);
         QTest::newRow("deep arrays behind comments")
             << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>") +
