@@ -1,5 +1,6 @@
 #include "ui/ManagementWindow.h"
 
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QMenu>
 
@@ -27,4 +28,9 @@ void ManagementWindow::useActions(const QList<QAction*>& serverActions, const QL
     helpMenuOfWindow = ui.menuBar->addMenu(tr("&Help"));
     helpMenuOfWindow->setObjectName(QStringLiteral("manHelpMenu"));
     helpMenuOfWindow->addActions(helpActions);
+}
+
+void ManagementWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
 }

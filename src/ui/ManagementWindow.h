@@ -24,6 +24,15 @@ public:
 
     Ui::ManagementWindow ui;
 
+signals:
+    // Someone asked the window to close (its close button). The window stays open: while a
+    // server runs it is the only window shown, and closing it would leave the server running
+    // with no window to stop it from. The program takes the window away with hide().
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -86,6 +87,8 @@ private slots:
     void passwordShownOnRequest();
     void recentDocumentsHaveTheirSubmenu();
     void managementMenusShareTheMainWindowsActions();
+
+    void managementWindowStaysOpenWhenTheUserClosesIt();
 
     void spinnerStartsAndStops();
     void spinnerShownWhenStoppedOnRequest();
@@ -338,6 +341,20 @@ void TestUi::managementMenusShareTheMainWindowsActions() {
     // Building the menu bar again does not add a second set of menus.
     management->useActions(main->serverActions(), main->helpActions());
     QCOMPARE(management->ui.menuBar->actions().size(), 2);
+}
+
+void TestUi::managementWindowStaysOpenWhenTheUserClosesIt() {
+    ManagementWindow window;
+    int requests = 0;
+    connect(&window, &ManagementWindow::closeRequested, this, [&requests] { ++requests; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.windowHandle()->close();
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QCOMPARE(requests, 2);
+    window.hide();
+    QVERIFY(!window.isVisible());
 }
 
 void TestUi::spinnerStartsAndStops() {
