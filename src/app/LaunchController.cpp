@@ -166,7 +166,7 @@ void LaunchController::launchGameInit() {
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
 
-    if (ProcessList::gameProcessRuns()) {
+    if (deps.gameProcessRuns ? deps.gameProcessRuns() : ProcessList::gameProcessRuns()) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle,
             QStringLiteral("The dedicated server process is already running. Please quit the process."),
@@ -418,6 +418,9 @@ SupervisionSettings LaunchController::supervisionSettings() const {
 }
 
 void LaunchController::childStarted(bool, const QString& errorText) {
+    // The loop clears weHaveToQuit when it starts; a stop asked for before that must stand.
+    if (stopRequested)
+        flags.weHaveToQuit = true;
     onMainThread([this, errorText] {
         deps.mainWindow.ui.spinner->stop();
         if (!errorText.isEmpty())

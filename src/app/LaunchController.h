@@ -5,6 +5,7 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -75,6 +76,9 @@ public:
         std::function<void(int)> updateApplicationBadge;
         // Marks the configuration as edited (after a run that banned players by hand); optional.
         std::function<void()> documentEdited;
+        // Whether a dedicated server process runs on the machine; optional, by default whether a
+        // process named "mohaas_server" runs. Tests look for a name of their own instead.
+        std::function<bool()> gameProcessRuns;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
@@ -185,7 +189,8 @@ private:
     QString runGameFolder;
 
     bool runActive = false;
-    bool stopRequested = false;
+    // Set on the main thread; read again when the loop starts, which clears weHaveToQuit.
+    std::atomic<bool> stopRequested{false};
 
     // Declared in this order so that the loop goes first, then the reader, then the child.
     std::shared_ptr<ChildProcess> child;
