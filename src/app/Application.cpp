@@ -157,6 +157,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         [prefs](const QString& id) { prefs->setServerID(id); },
         [main](int count) { main->updateApplicationBadge(count); },
         [doc] { doc->documentEdited(); },
+        p.options.gameProcessRuns,
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);

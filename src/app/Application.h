@@ -39,6 +39,8 @@ public:
         std::function<void(const QString&)> log;
         // Empty: the application icon and the launcher count of the desktop.
         MainController::Icon icon;
+        // Empty: whether a process named "mohaas_server" runs on the machine.
+        std::function<bool()> gameProcessRuns;
     };
 
     Application();

@@ -1,0 +1,779 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include "app/Application.h"
+#include "app/BanListEditor.h"
+#include "app/DocController.h"
+#include "app/GameFolderCheck.h"
+#include "app/LaunchController.h"
+#include "app/MainController.h"
+#include "app/Preferences.h"
+#include "app/RotationEditor.h"
+#include "app/SettingsForm.h"
+#include "app/SingleInstance.h"
+#include "bans/BanListString.h"
+#include "server/VirtualClock.h"
+#include "settings/ConfigDocument.h"
+#include "ui/AboutBox.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/PrefsPanel.h"
+#include "ui/TestDialogs.h"
+
+namespace {
+
+const QString ownVersion = QStringLiteral(MORVANE_VERSION);
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// An HTTP server on 127.0.0.1 that answers every request with one fixed body.
+class OneAnswerServer : public QObject {
+public:
+    explicit OneAnswerServer(QByteArray body) : body(std::move(body)) {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, &OneAnswerServer::answer);
+    }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/version.plist").arg(server.serverPort());
+    }
+
+private:
+    void answer() {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n");
+                socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+    QTcpServer server{this};
+    QByteArray body;
+};
+
+QByteArray updateDocument(const QString& version) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+           (version.isEmpty() ? QByteArray("<key>other</key><string>x</string>")
+                              : "<key>mrvsrv</key><string>" + version.toUtf8() + "</string>") +
+           "</dict></plist>\n";
+}
+
+ServerSettings sampleSettings() {
+    ServerSettings s;
+    s.serverName = QStringLiteral("Sample Server");
+    s.serverLocation = QStringLiteral("Lyon");
+    s.serverHours = QStringLiteral("evenings");
+    s.adminName = QStringLiteral("Ada");
+    s.adminEmail = QStringLiteral("ada@example.org");
+    s.setRconPass = QStringLiteral("a long secret");
+    s.setNetPort = 12300;
+    s.netPortLabel = QStringLiteral("12300");
+    s.setMaxPlayers = 16;
+    s.maxPlayersLabel = QStringLiteral("16");
+    s.setMaxPing = 250;
+    s.maxPingLabel = QStringLiteral("250");
+    s.isOnlineServer = false;
+    s.setGameSpy = false;
+    s.onlineServer2 = QStringLiteral("master.example");
+    s.setKickTime = 120;
+    s.kickTimeLabel = QStringLiteral("120");
+    s.setDiffMapVersion = true;
+    s.enableAutoKick = false;
+    s.banListArray = {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.20")};
+    s.setFragLimit = 30;
+    s.fragLimitLabel = QStringLiteral("30");
+    s.gravityLabel = QStringLiteral("600");
+    s.botsLabel = QStringLiteral("3");
+    s.setFriendlyFire = true;
+    s.enableRealism = false;
+    s.teamKillKick = QStringLiteral("5");
+    s.enableServMess = false;
+    s.servMessTime = QStringLiteral("6");
+    s.servMessText = QStringLiteral("One\nTwo\n");
+    s.leadMessEnabled = false;
+    s.gameType = 2;
+    s.selectedMapArray = {QStringLiteral("obj/obj_team2"), QStringLiteral("dm/mp_stadt_dm"),
+                          QStringLiteral("obj/obj_team2")};
+    return s;
+}
+
+QString shownTitle(const QWidget& window) {
+    return window.windowTitle().remove(QStringLiteral("[*]"));
+}
+
+} // namespace
+
+// One installation: a game folder, a preferences file, the program built on them.
+struct Fixture {
+    explicit Fixture(bool firstStart = false, mode_t serverMode = 0755) {
+        game = dir.filePath(QStringLiteral("Medal of Honor"));
+        QDir().mkpath(game + QStringLiteral("/main"));
+        if (serverMode != 0) {
+            const QString server = GameFolderCheck::executablePath(game);
+            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
+            ::chmod(QFile::encodeName(server).constData(), serverMode);
+        }
+        prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
+        if (!firstStart) {
+            Preferences prefs(prefsFile);
+            prefs.setValue(QStringLiteral("gameAppPath"), game);
+            prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
+            prefs.setValue(QStringLiteral("serverID"), QString());
+        }
+        Application::Options options;
+        options.dialogs = &dialogs;
+        options.clock = &clock;
+        options.preferencesFile = prefsFile;
+        options.log = [this](const QString& line) { logLines.append(line); };
+        options.icon.setApplicationIcon = [](const QImage&) {};
+        options.icon.sendLauncherCount = [this](int count) { badges.append(count); };
+        // Servers of other tests running beside this one must not block its launches.
+        options.gameProcessRuns = [] { return false; };
+        app = std::make_unique<Application>(options);
+    }
+    ~Fixture() {
+        stopServer();
+        app.reset();
+    }
+
+    DocController& doc() { return app->docController(); }
+    Ui::MainWindow& ui() { return app->mainWindow().ui; }
+    QString documentPath(const QString& name) const { return dir.filePath(name); }
+
+    QString writeDocument(const QString& name, const ServerSettings& settings,
+                          const QString& version = ownVersion) {
+        const QString path = documentPath(name);
+        writeConfigDocument(path, settings, version);
+        return path;
+    }
+
+    bool waitUntil(const std::function<bool()>& done) {
+        // The simulated server is a real process: between two ticks it gets a moment to answer.
+        return clock.advanceUntil(done, std::chrono::minutes(2), [] {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        });
+    }
+    void stopServer() {
+        if (!app || !app->launchController().runInProgress())
+            return;
+        app->launchController().stopWithoutQuestion();
+        waitUntil([this] { return !app->launchController().runInProgress(); });
+    }
+
+    QTemporaryDir dir;
+    QString game;
+    QString prefsFile;
+    TestDialogs dialogs;
+    VirtualClock clock;
+    QStringList logLines;
+    QList<int> badges;
+    std::unique_ptr<Application> app;
+};
+
+class TestApp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
+        QCoreApplication::setApplicationVersion(ownVersion);
+        // Nothing listens there: every update check fails at once, and no test leaves the machine.
+        qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
+    }
+
+    void firstStart() {
+        Fixture f(true);
+        f.app->start();
+        Preferences prefs(f.prefsFile);
+        QCOMPARE(prefs.value(QStringLiteral("gameAppPath")),
+                 std::optional<QString>(QStringLiteral("/Applications/Medal of Honor")));
+        QCOMPARE(prefs.value(QStringLiteral("autoUpdateCheck")), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(prefs.value(QStringLiteral("serverID")), std::optional<QString>(QString()));
+        QVERIFY(!prefs.value(QStringLiteral("defaultRconPassword")).value_or(QString()).isEmpty());
+        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), QStringLiteral("/Applications/Medal of Honor"));
+        QVERIFY(f.app->prefsPanel().ui.autoUpdateCheck->isChecked());
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
+        QVERIFY(f.doc().currentFile().isEmpty());
+        QVERIFY(!f.doc().isServerEdited());
+        QCOMPARE(f.app->bannedListString().get(), QString());
+        QCOMPARE(f.logLines, QStringList{QStringLiteral(
+                                 "Morvane (Spearhead) greets those who are playing Medal of Honor!")});
+        // The silent update check found nobody and said nothing; the folder check did.
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Dedicated server executable missing")});
+        QCOMPARE(f.badges, QList<int>{0});
+        QVERIFY(f.app->mainWindow().isVisible());
+        QVERIFY(!f.ui().stopMenuItem->isEnabled());
+        QVERIFY(!f.ui().kickMenuItem->isEnabled());
+    }
+
+    void storedOffTurnsTheBoxOff_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("yes") << "yes" << false;
+    }
+    void storedOffTurnsTheBoxOff() {
+        QFETCH(QString, stored);
+        QFETCH(bool, on);
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QStringLiteral("autoUpdateCheck"), stored);
+        f.app->start();
+        QCOMPARE(f.app->prefsPanel().ui.autoUpdateCheck->isChecked(), on);
+        QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("autoUpdateCheck")), stored);
+        f.app->prefsPanel().ui.autoUpdateCheck->click();
+        QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("autoUpdateCheck")),
+                 on ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    void autoStartDocumentLaunches() {
+        Fixture f;
+        const QString path = f.writeDocument(QStringLiteral("AutoStart.MRVSRV"), sampleSettings());
+        f.doc().openFile(f.documentPath(QStringLiteral("ignored.mrvsrv"))); // the last request wins
+        f.app->openFile(path);
+        // Nothing is shown while the start-up holds the request.
+        QVERIFY(!f.app->mainWindow().isVisible());
+        f.app->start();
+        QCOMPARE(f.doc().currentFile(), path);
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("AutoStart.MRVSRV"));
+        QCOMPARE(f.logLines.last(), QStringLiteral("Auto-launching now."));
+        QVERIFY(f.app->launchController().runInProgress());
+        QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        QTRY_COMPARE(f.ui().statusMessage->text(), QStringLiteral("The server is running."));
+
+        // While it runs, a request to open a document is refused and changes nothing.
+        f.dialogs.clear();
+        const QString other = f.writeDocument(QStringLiteral("other.mrvsrv"), ServerSettings{});
+        f.app->openFile(other);
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Cannot open this file")});
+        QCOMPARE(f.dialogs.alerts.at(0).message,
+                 QStringLiteral("You cannot open a file while the server is running."));
+        QCOMPARE(f.dialogs.alerts.at(0).buttons,
+                 (QStringList{QStringLiteral("OK"), QStringLiteral("Online help")}));
+        QVERIFY(f.dialogs.panelFolders.isEmpty());
+        QCOMPARE(f.doc().currentFile(), path);
+        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Sample Server"));
+        f.stopServer();
+        QVERIFY(!f.app->launchController().runInProgress());
+    }
+
+    void repairedFolderDoesNotAutoLaunch() {
+        Fixture f(false, 0644);
+        const QString path = f.writeDocument(QStringLiteral("autostart.mrvsrv"), sampleSettings());
+        f.app->openFile(path);
+        f.dialogs.setNextAnswer(QStringLiteral("Yes"));
+        f.app->start();
+        QCOMPARE(f.dialogs.alertTitles(), (QStringList{QStringLiteral("mohaas_server is not executable"),
+                                                       QStringLiteral("The fix worked")}));
+        QCOMPARE(modeOf(GameFolderCheck::executablePath(f.game)), mode_t(0755));
+        QCOMPARE(f.doc().currentFile(), path);
+        QVERIFY(!f.logLines.contains(QStringLiteral("Auto-launching now.")));
+        QVERIFY(!f.app->launchController().runInProgress());
+        QVERIFY(!f.doc().isAutoStartFile());
+        QVERIFY(f.ui().launchButton->isEnabled());
+    }
+
+    void autoStartDocumentAfterStartUpOnlyLoads() {
+        Fixture f;
+        f.app->start();
+        const QString path = f.writeDocument(QStringLiteral("AUTOSTART.mrvsrv"), sampleSettings());
+        f.app->openFile(path);
+        QCOMPARE(f.doc().currentFile(), path);
+        QVERIFY(!f.app->launchController().runInProgress());
+        QVERIFY(!f.logLines.contains(QStringLiteral("Auto-launching now.")));
+    }
+
+    void secondInstanceHandsItsDocumentOver() {
+        Fixture f;
+        SingleInstance first(f.dir.filePath(QStringLiteral("socket")));
+        QVERIFY(first.listen());
+        connect(&first, &SingleInstance::pathsReceived, f.app.get(), [&f](const QStringList& paths) {
+            for (const QString& path : paths)
+                f.app->openFile(path);
+        });
+        f.app->start();
+        const QString path = f.writeDocument(QStringLiteral("Handed.mrvsrv"), sampleSettings());
+        QVERIFY(SingleInstance(f.dir.filePath(QStringLiteral("socket"))).handOver({path}));
+        QTRY_COMPARE(f.doc().currentFile(), path);
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Handed.mrvsrv"));
+    }
+
+    void exitWithUnchangedContent() {
+        Fixture f;
+        f.app->start();
+        const QString script = f.game + QStringLiteral("/main/mrvsrv.cfg");
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        f.dialogs.clear();
+        f.badges.clear();
+        f.app->terminate();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(!QFile::exists(script));
+        Preferences prefs(f.prefsFile);
+        QVERIFY(!prefs.frame(QStringLiteral("winMain")).isEmpty());
+        QVERIFY(!prefs.frame(QStringLiteral("winManagement")).isEmpty());
+        QCOMPARE(f.badges, QList<int>{0});
+        f.app->terminate(); // once only
+        QCOMPARE(f.badges, QList<int>{0});
+    }
+
+    void exitWithEditsAsks() {
+        Fixture f;
+        f.app->start();
+        f.ui().serverName->setText(QStringLiteral("Changed"));
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        f.app->terminate();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+        QCOMPARE(f.dialogs.alerts.at(0).message, QStringLiteral("Would you like to save your changes?"));
+        QCOMPARE(f.dialogs.alerts.at(0).buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(f.dialogs.beeps, 1);
+    }
+
+    void gameFolderCheck_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("status");
+        const QString notExecutable = QStringLiteral("mohaas_server is not executable");
+        QTest::newRow("missing") << 0 << false << "" << false
+                                 << QStringList{QStringLiteral("Dedicated server executable missing")}
+                                 << "mohaas_server is not here:"
+                                 << "No valid game folder in preferences.";
+        QTest::newRow("0644, no") << 0644 << false << "No" << false << QStringList{notExecutable}
+                                  << "Medal of Honor game folder:"
+                                  << "No valid executable in game folder.";
+        QTest::newRow("0777, no") << 0777 << false << "No" << false << QStringList{notExecutable}
+                                  << "Medal of Honor game folder:"
+                                  << "No valid executable in game folder.";
+        QTest::newRow("0644, repaired")
+            << 0644 << false << "Yes" << true << QStringList{notExecutable, QStringLiteral("The fix worked")}
+            << "Medal of Honor game folder:"
+            << "The server is ready for launch.";
+        QTest::newRow("0755 through a link")
+            << 0755 << true << "" << true << QStringList{} << "Medal of Honor game folder:"
+            << "The server is ready for launch.";
+    }
+    void gameFolderCheck() {
+        QFETCH(int, mode);
+        QFETCH(bool, link);
+        QFETCH(QString, answer);
+        QFETCH(bool, ready);
+        QFETCH(QStringList, alerts);
+        QFETCH(QString, label);
+        QFETCH(QString, status);
+        Fixture f;
+        f.app->start();
+        QVERIFY(!f.app->rotationEditor().availableMapArray().isEmpty());
+
+        QTemporaryDir other;
+        const QString folder = other.filePath(QStringLiteral("game"));
+        QDir().mkpath(folder);
+        if (mode != 0) {
+            const QString real = link ? other.filePath(QStringLiteral("real")) : folder;
+            QDir().mkpath(real);
+            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), GameFolderCheck::executablePath(real));
+            ::chmod(QFile::encodeName(GameFolderCheck::executablePath(real)).constData(), mode_t(mode));
+            if (link)
+                QFile::link(GameFolderCheck::executablePath(real), GameFolderCheck::executablePath(folder));
+        }
+        f.dialogs.clear();
+        if (!answer.isEmpty())
+            f.dialogs.setNextAnswer(answer);
+        f.dialogs.setNextFileName(folder);
+        f.app->prefsPanel().ui.browseButton->click();
+
+        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), folder);
+        QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("gameAppPath")), folder);
+        QCOMPARE(f.dialogs.alertTitles(), alerts);
+        QLabel* folderText = f.app->prefsPanel().ui.gameFolderText;
+        QCOMPARE(folderText->text(), label);
+        QCOMPARE(folderText->palette().color(QPalette::WindowText),
+                 ready ? QColor(Qt::black) : QColor(Qt::red));
+        QCOMPARE(f.ui().statusMessage->text(), status);
+        QCOMPARE(f.ui().statusMessage->palette().color(QPalette::WindowText),
+                 ready ? QColor(Qt::black) : QColor(Qt::red));
+        QCOMPARE(f.ui().launchButton->isEnabled(), ready);
+        QCOMPARE(f.ui().launchMenuItem->isEnabled(), ready);
+        QCOMPARE(f.ui().gameType->isEnabled(), ready);
+        QCOMPARE(f.ui().refreshButton->isEnabled(), ready);
+        if (!ready) {
+            QVERIFY(f.app->rotationEditor().availableMapArray().isEmpty());
+            QCOMPARE(f.ui().availableMaps->model()->headerData(0, Qt::Horizontal).toString(),
+                     QStringLiteral("Available maps (0)"));
+        }
+    }
+
+    void checkResultOfOneCall_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("ready") << 0755 << "" << true;
+        QTest::newRow("repaired") << 0644 << "Yes" << false;
+        QTest::newRow("0777 left") << 0777 << "No" << false;
+    }
+    void checkResultOfOneCall() {
+        QFETCH(int, mode);
+        QFETCH(QString, answer);
+        QFETCH(bool, result);
+        Fixture f;
+        f.app->start();
+        ::chmod(QFile::encodeName(GameFolderCheck::executablePath(f.game)).constData(), mode_t(mode));
+        if (!answer.isEmpty())
+            f.dialogs.setNextAnswer(answer);
+        QCOMPARE(f.doc().checkCurrentGameFolder(), result);
+    }
+
+    void cancelledChooserKeepsTheFolder() {
+        Fixture f;
+        f.app->start();
+        f.dialogs.clear();
+        f.app->prefsPanel().ui.browseButton->click();
+        QCOMPARE(f.dialogs.panelFolders, QStringList{f.game});
+        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), f.game);
+        QCOMPARE(f.ui().statusMessage->text(), QStringLiteral("The server is ready for launch."));
+    }
+
+    void saveThenOpenGivesEverythingBack() {
+        Fixture f;
+        f.app->start();
+        const ServerSettings sample = sampleSettings();
+        f.app->form().write(sample);
+        f.dialogs.clear();
+        f.dialogs.setNextFileName(f.documentPath(QStringLiteral("Saved")));
+        f.ui().fileSaveAsMenuItem->trigger();
+        const QString path = f.documentPath(QStringLiteral("Saved.mrvsrv"));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Saved.mrvsrv"));
+        QVERIFY(!f.doc().isServerEdited());
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+
+        f.ui().fileNewMenuItem->trigger(); // unedited: no question
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
+        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Mac OSX power server"));
+
+        f.dialogs.setNextFileName(path);
+        f.ui().fileOpenMenuItem->trigger();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QCOMPARE(f.app->form().read(), sample);
+        QCOMPARE(f.app->bannedListString().get(), QStringLiteral("10.0.0.9 192.168.1.20"));
+        QCOMPARE(f.ui().serverNameLabel->text(), QStringLiteral("Sample Server"));
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Saved.mrvsrv"));
+        QVERIFY(!f.doc().checkDocumentEdited());
+        // Loaded switches set their controls.
+        QVERIFY(!f.ui().servMessText->isEnabled());
+        QVERIFY(!f.ui().setGameSpy->isEnabled());
+        QVERIFY(!f.ui().addIPButton->isEnabled());
+        QVERIFY(!f.ui().ipAddress1->isEnabled());
+
+        // Save writes to the same file without a panel.
+        f.dialogs.clear();
+        f.ui().serverHours->setText(QStringLiteral("mornings"));
+        f.ui().fileSaveMenuItem->trigger();
+        QVERIFY(f.dialogs.panelFolders.isEmpty());
+        QCOMPARE(readConfigDocumentFile(path)->string(QStringLiteral("serverHours")),
+                 std::optional<QString>(QStringLiteral("mornings")));
+    }
+
+    void failedWriteBeepsAndKeepsTheTitle() {
+        Fixture f;
+        f.app->start();
+        f.dialogs.clear();
+        f.dialogs.setNextFileName(f.documentPath(QStringLiteral("no such folder/x.mrvsrv")));
+        f.ui().fileSaveMenuItem->trigger();
+        QCOMPARE(f.dialogs.beeps, 1);
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
+        QCOMPARE(f.doc().currentFile(), f.documentPath(QStringLiteral("no such folder/x.mrvsrv")));
+        f.ui().fileSaveMenuItem->trigger(); // the same path again, no panel
+        QCOMPARE(f.dialogs.panelFolders.size(), 1);
+    }
+
+    void loading_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("other version")
+            << "version" << QStringList{QStringLiteral("This file was saved with an older MRV version")}
+            << true;
+        QTest::newRow("plain text") << "text" << QStringList{QStringLiteral("This file is damaged")} << false;
+        QTest::newRow("folder") << "folder" << QStringList{} << false;
+        QTest::newRow("missing") << "missing" << QStringList{} << false;
+        QTest::newRow("cancelled panel") << "cancel" << QStringList{} << false;
+        QTest::newRow("short password")
+            << "password" << QStringList{QStringLiteral("Your rcon password is too short")} << true;
+    }
+    void loading() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, alerts);
+        QFETCH(bool, loaded);
+        Fixture f;
+        f.app->start();
+        const QString before = f.doc().currentFile();
+        ServerSettings settings = sampleSettings();
+        QString path = f.documentPath(QStringLiteral("doc.mrvsrv"));
+        if (kind == QLatin1String("version"))
+            f.writeDocument(QStringLiteral("doc.mrvsrv"), settings, QStringLiteral("1.4"));
+        if (kind == QLatin1String("password")) {
+            settings.setRconPass = QStringLiteral("123456");
+            f.writeDocument(QStringLiteral("doc.mrvsrv"), settings);
+        }
+        if (kind == QLatin1String("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("serverName = plain text\n");
+        }
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("cancel"))
+            path.clear();
+        f.dialogs.clear();
+        f.doc().loadServerConfig(path);
+        QCOMPARE(f.dialogs.alertTitles(), alerts);
+        QCOMPARE(f.app->form().read().serverName,
+                 loaded ? QStringLiteral("Sample Server") : QStringLiteral("Mac OSX power server"));
+        QCOMPARE(f.doc().currentFile(), loaded ? path : before);
+        QCOMPARE(shownTitle(f.app->mainWindow()),
+                 loaded ? QStringLiteral("doc.mrvsrv") : QStringLiteral("MORV Spearhead"));
+        if (kind == QLatin1String("version")) {
+            QCOMPARE(f.dialogs.alerts.at(0).message,
+                     QStringLiteral("Missing settings will be set to current values."));
+            QVERIFY(f.doc().isServerEdited());
+            f.dialogs.clear();
+            f.dialogs.setNextAnswer(QStringLiteral("No"));
+            f.app->terminate();
+            QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+        }
+        if (kind == QLatin1String("text"))
+            QCOMPARE(f.dialogs.alerts.at(0).buttons,
+                     (QStringList{QStringLiteral("Cancel"), QStringLiteral("Online help")}));
+    }
+
+    void autoStartNameInAnyCapitals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("autoStart");
+        QTest::newRow("mixed") << "my aUtOsTaRt.MrVsRv" << true;
+        QTest::newRow("plain") << "autostart.mrvsrv" << true;
+        QTest::newRow("other") << "auto start.mrvsrv" << false;
+    }
+    void autoStartNameInAnyCapitals() {
+        QFETCH(QString, name);
+        QFETCH(bool, autoStart);
+        Fixture f;
+        f.app->start();
+        f.doc().loadServerConfig(f.writeDocument(name, sampleSettings()));
+        QCOMPARE(f.doc().isAutoStartFile(), autoStart);
+    }
+
+    void otherGameTypeKeepsTheFilesRotation() {
+        Fixture f;
+        f.app->start();
+        QCOMPARE(f.ui().gameType->currentIndex(), 0);
+        const ServerSettings sample = sampleSettings();
+        f.doc().loadServerConfig(f.writeDocument(QStringLiteral("maps.mrvsrv"), sample));
+        QCOMPARE(f.ui().gameType->currentIndex(), sample.gameType);
+        QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
+        QCOMPARE(f.app->rotationEditor().mapRotation(),
+                 QStringLiteral("obj/obj_team2 dm/mp_stadt_dm obj/obj_team2"));
+    }
+
+    void changeTracking_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("old name typed back") << "nameBack" << false;
+        QTest::newRow("capitals") << "capitals" << true;
+        QTest::newRow("08 over 8") << "leadingZero" << false;
+        QTest::newRow("9 over 8") << "otherNumber" << true;
+        QTest::newRow("auto-kick off and on") << "autoKick" << true;
+        QTest::newRow("a rule box") << "ruleBox" << true;
+        QTest::newRow("bots typed") << "bots" << true;
+        QTest::newRow("network defaults with only boxes changed") << "defaults" << false;
+    }
+    void changeTracking() {
+        QFETCH(QString, change);
+        QFETCH(bool, edited);
+        Fixture f;
+        f.app->start();
+        Ui::MainWindow& ui = f.ui();
+        if (change == QLatin1String("nameBack")) {
+            ui.serverName->setText(QStringLiteral("Something else"));
+            ui.serverName->setText(QStringLiteral("Mac OSX power server"));
+        } else if (change == QLatin1String("capitals")) {
+            ui.serverName->setText(QStringLiteral("Mac OSX Power server"));
+        } else if (change == QLatin1String("leadingZero")) {
+            ui.maxPlayersLabel->setText(QStringLiteral("08"));
+            Q_EMIT ui.maxPlayersLabel->editingFinished();
+        } else if (change == QLatin1String("otherNumber")) {
+            ui.maxPlayersLabel->setText(QStringLiteral("9"));
+            Q_EMIT ui.maxPlayersLabel->editingFinished();
+        } else if (change == QLatin1String("autoKick")) {
+            ui.enableAutoKick->click();
+            ui.enableAutoKick->click();
+        } else if (change == QLatin1String("ruleBox")) {
+            ui.setFriendlyFire->click();
+        } else if (change == QLatin1String("bots")) {
+            QTest::keyClick(ui.botsLabel, Qt::Key_1);
+        } else if (change == QLatin1String("defaults")) {
+            ui.isOnlineServer->setChecked(false);
+            ui.networkDefaultsButton->click();
+            QVERIFY(ui.isOnlineServer->isChecked());
+            QVERIFY(ui.setGameSpy->isEnabled());
+            QVERIFY(!ui.onlineServer1->isEnabled());
+        }
+        QCOMPARE(f.doc().checkDocumentEdited(), edited);
+        QCOMPARE(f.app->mainWindow().isWindowModified(), edited);
+    }
+
+    void newOnAnEditedConfiguration_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "Yes";
+        QTest::newRow("no") << "No";
+    }
+    void newOnAnEditedConfiguration() {
+        QFETCH(QString, answer);
+        Fixture f;
+        f.app->start();
+        f.doc().loadServerConfig(f.writeDocument(QStringLiteral("edited.mrvsrv"), sampleSettings()));
+        f.ui().serverLocation->setText(QStringLiteral("Elsewhere"));
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(answer);
+        f.ui().fileNewMenuItem->trigger();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+        QCOMPARE(readConfigDocumentFile(f.documentPath(QStringLiteral("edited.mrvsrv")))
+                     ->string(QStringLiteral("serverLocation")),
+                 std::optional<QString>(answer == QLatin1String("Yes") ? QStringLiteral("Elsewhere")
+                                                                       : QStringLiteral("Lyon")));
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
+        QVERIFY(f.doc().currentFile().isEmpty());
+        QVERIFY(!f.doc().checkDocumentEdited());
+        ServerSettings expected;
+        expected.setRconPass = *Preferences(f.prefsFile).value(QStringLiteral("defaultRconPassword"));
+        expected.selectedMapArray = f.app->rotationEditor().selectedMapArray();
+        QVERIFY(!expected.selectedMapArray.isEmpty());
+        QCOMPARE(f.app->form().read(), expected);
+        QCOMPARE(f.app->bannedListString().get(), QString());
+        QVERIFY(f.ui().addIPButton->isEnabled());
+        QVERIFY(!f.ui().removeIPButton->isEnabled());
+        QVERIFY(f.ui().servMessText->isEnabled());
+    }
+
+    void updateCheckFromTheMenu_data() {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("download");
+        QTest::newRow("same")
+            << ownVersion << ""
+            << "No updates found"
+            << QStringLiteral("You already have the latest version (%1) of Morvane.").arg(ownVersion) << 0
+            << false;
+        QTest::newRow("older, yes") << "1.4"
+                                    << "Yes"
+                                    << "Software update found"
+                                    << "Would you like to download version 1.4?" << 0 << true;
+        QTest::newRow("written otherwise, no")
+            << ownVersion + "0"
+            << "No"
+            << "Software update found"
+            << QStringLiteral("Would you like to download version %1?").arg(ownVersion + "0") << 0 << false;
+        QTest::newRow("no entry") << ""
+                                  << ""
+                                  << "Could not check for updates"
+                                  << "The software server is not responding." << 1 << false;
+    }
+    void updateCheckFromTheMenu() {
+        QFETCH(QString, offered);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(int, beeps);
+        QFETCH(bool, download);
+        OneAnswerServer server(updateDocument(offered));
+        qputenv("MORVANE_UPDATE_URL", server.url().toUtf8());
+        Fixture f;
+        f.app->start();
+        f.dialogs.clear();
+        if (!answer.isEmpty())
+            f.dialogs.setNextAnswer(answer);
+        // The fetch blocks, so the answering server runs on a thread of its own here.
+        QThread thread;
+        server.moveToThread(&thread);
+        thread.start();
+        f.ui().checkUpdateMenuItem->trigger();
+        thread.quit();
+        thread.wait();
+        qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{title});
+        QCOMPARE(f.dialogs.alerts.at(0).message, message);
+        QCOMPARE(f.dialogs.beeps, beeps);
+        QCOMPARE(f.dialogs.openedUrls.size(), download ? 1 : 0);
+    }
+
+    void silentUpdateCheckSpeaksOnlyOfAnotherVersion_data() {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("same") << ownVersion << QStringList{};
+        QTest::newRow("no entry") << "" << QStringList{};
+        QTest::newRow("other") << "2.0" << QStringList{QStringLiteral("Software update found")};
+    }
+    void silentUpdateCheckSpeaksOnlyOfAnotherVersion() {
+        QFETCH(QString, offered);
+        QFETCH(QStringList, alerts);
+        OneAnswerServer server(updateDocument(offered));
+        QThread thread;
+        server.moveToThread(&thread);
+        thread.start();
+        qputenv("MORVANE_UPDATE_URL", server.url().toUtf8());
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("1"));
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        f.app->start();
+        thread.quit();
+        thread.wait();
+        qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
+        QCOMPARE(f.dialogs.alertTitles(), alerts);
+        QCOMPARE(f.dialogs.beeps, 0);
+    }
+
+    void aboutBoxTexts() {
+        Fixture f;
+        f.app->start();
+        f.ui().aboutMenuItem->trigger();
+        AboutBox& box = f.app->aboutBox();
+        QVERIFY(box.isVisible());
+        QCOMPARE(box.ui.appTitle->text(), QStringLiteral("Morvane\n(MoH: Spearhead)"));
+        QVERIFY(box.ui.versionString->text().startsWith(QStringLiteral("version ") + ownVersion +
+                                                        QStringLiteral("\n")));
+        QVERIFY(box.ui.disclaimString->text().contains(QStringLiteral("mohaas_server")));
+        f.dialogs.clear();
+        box.ui.donateButton->click();
+        f.ui().websiteMenuItem->trigger();
+        f.ui().helpMenuItem->trigger();
+        QCOMPARE(f.dialogs.openedUrls,
+                 (QList<QUrl>{donationPageUrl(), websiteUrl(), helpPageUrl(HelpTopic::General)}));
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"
