@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -333,6 +334,23 @@ private Q_SLOTS:
         QCOMPARE(f.badges, QList<int>{0});
     }
 
+    void exitWhileAServerRunsStopsItFirst() {
+        Fixture f;
+        f.app->start();
+        f.ui().launchButton->click();
+        QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        f.dialogs.clear();
+        // The exit waits for the run's end in its own event loop; the clock moves from there.
+        QTimer::singleShot(0, f.app.get(), [&f] {
+            f.waitUntil([&f] { return !f.app->launchController().runInProgress(); });
+        });
+        f.app->terminate();
+        QVERIFY(!f.app->launchController().runInProgress());
+        QVERIFY(f.dialogs.alerts.isEmpty()); // neither the players question nor a save question
+        QVERIFY(!QFile::exists(f.game + QStringLiteral("/main/mrvsrv.cfg")));
+        QVERIFY(!Preferences(f.prefsFile).frame(QStringLiteral("winManagement")).isEmpty());
+    }
+
     void exitWithEditsAsks() {
         Fixture f;
         f.app->start();
@@ -641,6 +659,38 @@ private Q_SLOTS:
         }
         QCOMPARE(f.doc().checkDocumentEdited(), edited);
         QCOMPARE(f.app->mainWindow().isWindowModified(), edited);
+    }
+
+    void defaultsButtons() {
+        Fixture f;
+        f.app->start();
+        const ServerSettings sample = sampleSettings();
+        f.doc().loadServerConfig(f.writeDocument(QStringLiteral("defaults.mrvsrv"), sample));
+        Ui::MainWindow& ui = f.ui();
+        ui.enableAutoKick->click(); // on again, so the ban controls follow the list
+        QVERIFY(ui.removeIPButton->isEnabled());
+
+        ui.gameDefaultsButton->click();
+        QCOMPARE(ui.gameType->currentIndex(), sample.gameType);
+        QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
+        QCOMPARE(ui.fragLimitLabel->text(), QStringLiteral("50"));
+        QCOMPARE(ui.setFragLimit->value(), 50);
+
+        ui.serverDefaultsButton->click();
+        QVERIFY(f.app->banListEditor().banList().isEmpty());
+        QCOMPARE(f.app->bannedListString().get(), QString());
+        QVERIFY(ui.addIPButton->isEnabled());
+        QVERIFY(!ui.removeIPButton->isEnabled());
+        QVERIFY(ui.ipAddress4->isEnabled());
+        QCOMPARE(ui.ipAddress1->text(), QStringLiteral("0"));
+        QCOMPARE(ui.kickTimeLabel->text(), QStringLiteral("300"));
+
+        ui.networkDefaultsButton->click();
+        QCOMPARE(ui.netPortLabel->text(), QStringLiteral("12203"));
+        QCOMPARE(ui.setNetPort->value(), 12203);
+        QVERIFY(ui.onlineServer2->text().isEmpty());
+        QCOMPARE(ui.setRconPass->text(),
+                 *Preferences(f.prefsFile).value(QStringLiteral("defaultRconPassword")));
     }
 
     void newOnAnEditedConfiguration_data() {

@@ -3,8 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
+#include "app/ApplicationSignals.h"
 #include "app/GameFolderCheck.h"
 #include "app/Preferences.h"
 #include "app/SingleInstance.h"
@@ -149,6 +151,21 @@ private Q_SLOTS:
         QVERIFY(second.handOver(paths));
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), paths);
+    }
+
+    void terminationSignalsReachTheEventLoop_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void terminationSignalsReachTheEventLoop() {
+        QFETCH(int, number);
+        ApplicationSignals watcher;
+        QSignalSpy requested(&watcher, &ApplicationSignals::terminationRequested);
+        QCOMPARE(::raise(number), 0);
+        QTRY_COMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), number);
     }
 
     void staleSocketIsReplaced() {
