@@ -222,10 +222,10 @@ void SettingsForm::notifyChange() {
 }
 
 void SettingsForm::sliderMoved(const SliderField& field) {
-    // A slider dragged by the administrator shows its value in its text field, which is what a
-    // document stores.
-    if (!writing && field.slider->isSliderDown())
-        field.text->setText(QString::number(field.slider->value()));
+    // A slider moved by the administrator shows its value in its text field, which is what a
+    // document stores; the program's own writes set both already.
+    if (!writing)
+        putText(field.text, QString::number(field.slider->value()));
     notifyChange();
 }
 

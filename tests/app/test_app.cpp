@@ -622,6 +622,7 @@ private Q_SLOTS:
         QTest::newRow("08 over 8") << "leadingZero" << false;
         QTest::newRow("9 over 8") << "otherNumber" << true;
         QTest::newRow("auto-kick off and on") << "autoKick" << true;
+        QTest::newRow("slider moved") << "slider" << true;
         QTest::newRow("a rule box") << "ruleBox" << true;
         QTest::newRow("bots typed") << "bots" << true;
         QTest::newRow("network defaults with only boxes changed") << "defaults" << false;
@@ -646,6 +647,10 @@ private Q_SLOTS:
         } else if (change == QLatin1String("autoKick")) {
             ui.enableAutoKick->click();
             ui.enableAutoKick->click();
+        } else if (change == QLatin1String("slider")) {
+            QTest::keyClick(ui.setMaxPlayers, Qt::Key_Right);
+            QCOMPARE(ui.maxPlayersLabel->text(), QString::number(ui.setMaxPlayers->value()));
+            QCOMPARE(ui.setMaxPlayers->value(), 9);
         } else if (change == QLatin1String("ruleBox")) {
             ui.setFriendlyFire->click();
         } else if (change == QLatin1String("bots")) {
