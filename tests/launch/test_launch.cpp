@@ -20,6 +20,7 @@
 
 #include "admin/PlayerRecord.h"
 #include "app/BanListEditor.h"
+#include "app/ConsoleView.h"
 #include "app/LaunchController.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
@@ -115,6 +116,12 @@ struct Fixture {
     QString serverPath() const { return game.filePath(QStringLiteral("mohaas_server")); }
     QString gameFile(const char* name) const { return game.filePath(QString::fromLatin1(name)); }
     QStringList input() const { return readLines(gameFile("simserver-input.log")); }
+    // The server's log of the lines received, once it has read every line sent so far.
+    QStringList receivedInput() const {
+        const qsizetype sent = controller->commandChannel().recordedLines().size();
+        (void)QTest::qWaitFor([&] { return input().size() >= sent; }, 2000);
+        return input();
+    }
 
     void setBots(const QString& bots, int maxPlayers) {
         main.ui.botsLabel->setText(bots);
@@ -265,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(f.management.isVisible());
         QVERIFY(!f.main.isVisible());
         QCOMPARE(f.management.ui.manServerName->text(), f.settings.serverName);
-        QCOMPARE(f.main.ui.statusMessage->text(), QStringLiteral("Launching the server..."));
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Launching the server..."));
         QVERIFY(!f.main.ui.launchButton->isEnabled());
         QVERIFY(f.main.ui.stopMenuItem->isEnabled());
         QVERIFY(f.main.ui.kickMenuItem->isEnabled());
@@ -287,6 +294,7 @@ private Q_SLOTS:
                                                        f.rotation.mapRotation()));
         QVERIFY(QFile::exists(ServerScript::path(f.game.path())));
 
+        QTest::qWait(2 * ConsoleView::repaintInterval);
         const QString console = f.management.ui.theText->toPlainText();
         QVERIFY(console.startsWith(LaunchController::banner()));
         QVERIFY(console.size() > LaunchController::banner().size());
@@ -371,7 +379,7 @@ private Q_SLOTS:
 
         f.selectPlayer(3);
         f.controller->manKickPlayer();
-        QStringList input = f.input();
+        QStringList input = f.receivedInput();
         QVERIFY(input.contains(QStringLiteral("say ---- The admin is kicking %1...").arg(padded("Sniper"))));
         QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Kicked: %1").arg(padded("Sniper")));
@@ -393,11 +401,11 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.size(), 2);
         QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("This IP (198.51.100.7) will be banned"));
         QCOMPARE(f.dialogs.alerts.at(0).message,
-                 QStringLiteral(
-                     "The player is named: Medic           \nClick OK to ban this player immediately."));
+                 QStringLiteral("The player is named: %1\nClick OK to ban this player immediately.")
+                     .arg(padded("Medic")));
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
         QVERIFY(f.controller->runFlags().banListChanged);
-        QVERIFY(!f.input().contains(QStringLiteral("clientkick 0")));
+        QVERIFY(!f.receivedInput().contains(QStringLiteral("clientkick 0")));
 
         f.selectPlayer(2);
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
@@ -405,8 +413,8 @@ private Q_SLOTS:
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
 
         // The next poll's auto-kick kicks that player twice, the second time under the marker.
-        f.advance(31s);
-        input = f.input();
+        f.advance(35s);
+        input = f.receivedInput();
         QCOMPARE(input.count(QStringLiteral("clientkick 0")), 2);
         QVERIFY(input.contains(
             QStringLiteral("say ---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.")
@@ -505,7 +513,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<bool>("stop");
         QTest::addColumn<int>("quits");
-        QTest::newRow("crash") << QByteArray("crash-after 2\n") << false << 0;
+        QTest::newRow("crash") << QByteArray("crash-after 0.2\n") << false << 0;
         QTest::newRow("exit at once") << QByteArray("exit-at-once\n") << false << 0;
         QTest::newRow("ignores quit") << QByteArray("ignore-quit 3\n") << true << 4;
     }
@@ -519,6 +527,8 @@ private Q_SLOTS:
         f.advance(1s);
         if (stop)
             f.controller->quitGame();
+        else
+            QTest::qWait(400);
         QVERIFY(f.runUntilIdle());
         verifyIdle(f);
         QCOMPARE(f.input().count(QStringLiteral("quit")), quits);
