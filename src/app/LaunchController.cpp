@@ -197,7 +197,7 @@ void LaunchController::launchGameInit() {
     man.manSpinner->setHiddenWhenStopped(true);
     man.manSpinner->start();
 
-    ui.statusMessage->setText(launchingText);
+    setStatusMessage({launchingText, QColor(Qt::black)});
     ui.launchButton->setEnabled(false);
 
     checkBotsValue();
