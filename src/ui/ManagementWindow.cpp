@@ -2,15 +2,21 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QMenu>
 
 ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
     // The console keeps the server's own columns: a fixed-pitch font and no wrapping.
     QFont console = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Where the platform names no fixed font of its own, ask for any monospace family.
+    console.setStyleHint(QFont::Monospace);
+    console.setFixedPitch(true);
     ui.theText->setFont(console);
     ui.theText->setLineWrapMode(QPlainTextEdit::NoWrap);
     ui.theText->setReadOnly(true);
+    // Compact rows, so a full server's players fit without scrolling.
+    ui.playerTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     ui.managementSplitter->setStretchFactor(0, 1);
     ui.managementSplitter->setStretchFactor(1, 2);
     ui.manSpinner->setHiddenWhenStopped(true);

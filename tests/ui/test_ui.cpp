@@ -306,7 +306,8 @@ void TestUi::consoleIsReadOnlyWithoutWrapping() {
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
-    QVERIFY(QFontInfo(console->font()).fixedPitch());
+    QVERIFY(console->font().fixedPitch());
+    QCOMPARE(console->font().styleHint(), QFont::Monospace);
 }
 
 void TestUi::passwordShownOnRequest() {

@@ -19,7 +19,8 @@
 //                            exit-at-once      print one error line and exit at once
 //                            flood MB          print MB megabytes of console lines after start-up,
 //                                              then go on as usual
-//                            map-from-script   start on the map named by the script's "map" line
+//   It starts on the map named by the script's "map" line, like the real server; without a
+//   script, or with an empty map name, on obj/obj_team2.
 //
 // Commands: status, map NAME, clientkick N, say TEXT, set bot_minplayers N, quit; "set", "seta",
 // "sets" and "exec" are taken silently, anything else is an unknown command. The end of its input
@@ -57,7 +58,6 @@ struct Mode {
     std::optional<double> crashAfter;
     bool exitAtOnce = false;
     long floodMegabytes = 0;
-    bool mapFromScript = false;
 };
 
 void writeOut(const std::string& text) {
@@ -109,8 +109,6 @@ Mode readMode() {
             mode.exitAtOnce = true;
         } else if (word == "flood") {
             words >> mode.floodMegabytes;
-        } else if (word == "map-from-script") {
-            mode.mapFromScript = true;
         }
     }
     return mode;
@@ -337,7 +335,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string map = "obj/obj_team2";
-    if (mode.mapFromScript && !firstMapOfScript(script).empty())
+    if (!firstMapOfScript(script).empty())
         map = firstMapOfScript(script);
 
     Server server(mode, readClients(), map);
