@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "app/BanListModel.h"
+#include "app/TitledListModel.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
 #include "ui/Dialogs.h"
@@ -20,7 +20,7 @@ const QString tableTitle = QStringLiteral("Banned IP addresses");
 BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListString& bannedListString,
                              QObject* parent)
     : QObject(parent), widgets(widgets), dialogs(dialogs), bannedListString(bannedListString),
-      model(new BanListModel(this)) {
+      model(new TitledListModel(this)) {
     widgets.bannedList->setModel(model);
     widgets.bannedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     widgets.bannedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -29,7 +29,7 @@ BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListSt
     widgets.bannedList->verticalHeader()->hide();
     connect(widgets.addIPButton, &QPushButton::clicked, this, &BanListEditor::addIP);
     connect(widgets.removeIPButton, &QPushButton::clicked, this, &BanListEditor::removeIP);
-    model->setAddresses(banListArray, tableTitle);
+    model->setList(banListArray, tableTitle);
     setBanListString();
     applyAutoKickRule(autoKick);
 }
@@ -56,7 +56,7 @@ void BanListEditor::setBanList(const QStringList& addresses) {
 void BanListEditor::clearBanList() {
     banListArray.clear();
     setBanListString();
-    model->setAddresses(banListArray, tableTitle);
+    model->setList(banListArray, tableTitle);
     for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
         field->setText(QStringLiteral("0"));
     applyAutoKickRule(true);
@@ -110,7 +110,7 @@ void BanListEditor::removeIP() {
 }
 
 void BanListEditor::reloadSelectingLast() {
-    model->setAddresses(banListArray, tableTitle);
+    model->setList(banListArray, tableTitle);
     widgets.bannedList->clearSelection();
     if (banListArray.isEmpty())
         return;

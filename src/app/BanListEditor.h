@@ -7,7 +7,7 @@
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class BanListModel;
+class TitledListModel;
 class BanListString;
 class Dialogs;
 
@@ -59,7 +59,7 @@ private:
     Widgets widgets;
     Dialogs& dialogs;
     BanListString& bannedListString;
-    BanListModel* model;
+    TitledListModel* model;
     QStringList banListArray;
     bool autoKick = true;
 };

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/MapListModel.h"
+#include "app/TitledListModel.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "maps/RotationEditing.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-void prepareTable(QTableView* table, MapListModel* model) {
+void prepareTable(QTableView* table, TitledListModel* model) {
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -30,7 +30,7 @@ void prepareTable(QTableView* table, MapListModel* model) {
 RotationEditor::RotationEditor(const Widgets& widgets, Dialogs& dialogs, std::function<QString()> gameFolder,
                                QObject* parent)
     : QObject(parent), widgets(widgets), dialogs(dialogs), gameFolder(std::move(gameFolder)),
-      availableModel(new MapListModel(this)), selectedModel(new MapListModel(this)) {
+      availableModel(new TitledListModel(this)), selectedModel(new TitledListModel(this)) {
     prepareTable(widgets.availableMaps, availableModel);
     prepareTable(widgets.selectedMaps, selectedModel);
     if (widgets.gameType->count() == 0) {
@@ -191,10 +191,10 @@ void RotationEditor::selectRows(QTableView* table, const QList<int>& rows) {
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void RotationEditor::reload(QTableView* table, MapListModel* model, const QStringList& maps,
+void RotationEditor::reload(QTableView* table, TitledListModel* model, const QStringList& maps,
                             const QString& title) {
     // A reload keeps the selection of the rows that still exist, as the editing steps expect.
     const QList<int> rows = selectedRows(table);
-    model->setMaps(maps, title);
+    model->setList(maps, title);
     selectRows(table, rows);
 }

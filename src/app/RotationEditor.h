@@ -9,7 +9,7 @@ class QComboBox;
 class QPushButton;
 class QTableView;
 class Dialogs;
-class MapListModel;
+class TitledListModel;
 
 // The map rotation editor of the settings window: the table of available maps for the selected
 // game type, the table of maps in the rotation, and the buttons and game-type pop-up that edit
@@ -73,13 +73,13 @@ Q_SIGNALS:
 private:
     QList<int> selectedRows(QTableView* table) const;
     void selectRows(QTableView* table, const QList<int>& rows);
-    void reload(QTableView* table, MapListModel* model, const QStringList& maps, const QString& title);
+    void reload(QTableView* table, TitledListModel* model, const QStringList& maps, const QString& title);
 
     Widgets widgets;
     Dialogs& dialogs;
     std::function<QString()> gameFolder;
-    MapListModel* availableModel;
-    MapListModel* selectedModel;
+    TitledListModel* availableModel;
+    TitledListModel* selectedModel;
     QStringList available;
     QStringList selected;
     QString rotationString;

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "ZipWriting.h"
-#include "app/MapListModel.h"
 #include "app/RotationEditor.h"
+#include "app/TitledListModel.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "ui/TestDialogs.h"

@@ -3,16 +3,16 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-// A read-only table of one column ("mapName") showing a list of map names; the column's header
-// carries the table's title, such as "Maps in rotation (9)".
-class MapListModel : public QAbstractTableModel {
+// A read-only table of one column showing a list of texts (map names, banned addresses); the
+// column's header carries the table's title, such as "Maps in rotation (9)".
+class TitledListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Replaces the whole list and the title, as a reload of the table.
-    void setMaps(const QStringList& maps, const QString& title);
-    const QStringList& maps() const { return list; }
+    void setList(const QStringList& entries, const QString& title);
+    const QStringList& entries() const { return list; }
     const QString& title() const { return header; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
