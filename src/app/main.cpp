@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 int main(int argc, char** argv) {
@@ -13,7 +14,14 @@ int main(int argc, char** argv) {
     // The exit sequence decides when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList paths = QCoreApplication::arguments().mid(1);
+    // A path given relative to where this start was made means that file also to an instance
+    // that runs in another folder.
+    QStringList paths;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        // An empty argument names no document; taken as a request it would open the panel.
+        if (!argument.isEmpty())
+            paths.append(QFileInfo(argument).absoluteFilePath());
+    }
     SingleInstance instance;
     if (instance.handOver(paths))
         return 0;

@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -312,6 +314,73 @@ private Q_SLOTS:
         QVERIFY(SingleInstance(f.dir.filePath(QStringLiteral("socket"))).handOver({path}));
         QTRY_COMPARE(f.doc().currentFile(), path);
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Handed.mrvsrv"));
+    }
+
+    void startedProgramHandsItsDocumentOver_data() {
+        QTest::addColumn<bool>("serverRuns");
+        QTest::newRow("idle") << false;
+        QTest::newRow("server running") << true;
+    }
+    void startedProgramHandsItsDocumentOver() {
+        QFETCH(bool, serverRuns);
+        Fixture f;
+        // Both instances find the same socket through the runtime folder, as two starts by one
+        // user do.
+        const QString runtime = f.dir.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto restore = qScopeGuard([&savedRuntime] { qputenv("XDG_RUNTIME_DIR", savedRuntime); });
+        SingleInstance first;
+        QVERIFY(first.listen());
+        connect(&first, &SingleInstance::pathsReceived, f.app.get(), [&f](const QStringList& paths) {
+            for (const QString& path : paths)
+                f.app->openFile(path);
+        });
+        QString before;
+        if (serverRuns) {
+            before = f.writeDocument(QStringLiteral("autostart.mrvsrv"), sampleSettings());
+            f.app->openFile(before);
+        }
+        f.app->start();
+        if (serverRuns)
+            QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        f.dialogs.clear();
+
+        ServerSettings handed = sampleSettings();
+        handed.serverName = QStringLiteral("Handed Over");
+        const QString path = f.writeDocument(QStringLiteral("Handed.mrvsrv"), handed);
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        // A path relative to the second start's own folder.
+        second.setWorkingDirectory(f.dir.path());
+        second.start(QStringLiteral(MORVANE_EXECUTABLE), {QStringLiteral("Handed.mrvsrv")});
+        QVERIFY(second.waitForStarted());
+        const auto cleanUp = qScopeGuard([&second] {
+            if (second.state() != QProcess::NotRunning) {
+                second.kill();
+                second.waitForFinished();
+            }
+        });
+        // The second start ends on its own once the running instance took the path.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        if (serverRuns) {
+            QTRY_COMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Cannot open this file")});
+            QCOMPARE(f.doc().currentFile(), before);
+            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Sample Server"));
+            f.stopServer();
+        } else {
+            QTRY_COMPARE(f.doc().currentFile(), path);
+            QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Handed.mrvsrv"));
+            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Handed Over"));
+            QVERIFY(f.dialogs.alerts.isEmpty());
+        }
     }
 
     void exitWithUnchangedContent() {
