@@ -10,6 +10,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -49,6 +50,14 @@ void MainController::connectForm() {
     connect(ui.setRconPass, &QLineEdit::editingFinished, this, &MainController::checkRconPass);
     for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
         connect(field, &QLineEdit::editingFinished, this, &MainController::checkServMess);
+    // The message text takes Return as a new line, so its editing ends only when it loses focus.
+    ui.servMessText->installEventFilter(this);
+}
+
+bool MainController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form.widgets().servMessText && event->type() == QEvent::FocusOut)
+        checkServMess();
+    return QObject::eventFilter(watched, event);
 }
 
 void MainController::setSliderBars() {

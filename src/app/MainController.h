@@ -43,6 +43,9 @@ public Q_SLOTS:
     void morvWebsite();
     void launchHelpURL();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void connectForm();
 

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -681,6 +682,77 @@ private Q_SLOTS:
         QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
         QCOMPARE(f.app->rotationEditor().mapRotation(),
                  QStringLiteral("obj/obj_team2 dm/mp_stadt_dm obj/obj_team2"));
+    }
+
+    void formRulesRunWhenEditingEnds_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("emptied max players, Return") << "maxPlayersLabel"
+                                                     << ""
+                                                     << "8" << QStringList{};
+        QTest::newRow("emptied gravity, Return") << "gravityLabel"
+                                                 << ""
+                                                 << "800" << QStringList{};
+        QTest::newRow("server name, Return") << "serverName"
+                                             << "A?B & C"
+                                             << "AB  C" << QStringList{};
+        QTest::newRow("short rcon password, Return")
+            << "setRconPass"
+            << "secret"
+            << "secret" << QStringList{QStringLiteral("Your rcon password is too short")};
+        QTest::newRow("emptied message wait, Return") << "servMessWait"
+                                                      << ""
+                                                      << "8" << QStringList{};
+        QTest::newRow("message text, focus leaves") << "servMessText"
+                                                    << "One\n\nhttp://x"
+                                                    << "One\nhttp:/ /x\n"
+                                                    << QStringList{};
+    }
+    void formRulesRunWhenEditingEnds() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QFETCH(QStringList, alerts);
+        Fixture f;
+        f.app->start();
+        f.ui().enableServMess->setChecked(true);
+        f.app->form().applyMessageRule();
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.dialogs.clear();
+        QWidget* widget = window.findChild<QWidget*>(field);
+        QVERIFY(widget);
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+            text->clear();
+            QTest::keyClicks(text, typed.section(u'\n', 0, 0));
+            for (const QString& line : typed.split(u'\n').mid(1)) {
+                QTest::keyClick(text, Qt::Key_Return);
+                QTest::keyClicks(text, line);
+            }
+            // Return is a new line here; the rule waits until the administrator moves on.
+            QCOMPARE(text->toPlainText(), typed);
+            f.ui().serverHours->setFocus();
+            QTRY_VERIFY(!text->hasFocus());
+            QCOMPARE(text->toPlainText(), result);
+        } else {
+            auto* line = qobject_cast<QLineEdit*>(widget);
+            QVERIFY(line);
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Backspace);
+            QTest::keyClicks(line, typed);
+            QTest::keyClick(line, Qt::Key_Return);
+            QCOMPARE(line->text(), result);
+        }
+        QCOMPARE(f.dialogs.alertTitles(), alerts);
+        if (field == QLatin1String("maxPlayersLabel"))
+            QCOMPARE(f.ui().setMaxPlayers->value(), 8);
+        if (field == QLatin1String("serverName"))
+            QCOMPARE(f.ui().serverNameLabel->text(), result);
     }
 
     void changeTracking_data() {
