@@ -409,6 +409,8 @@ void DocController::loadServerConfig(const QString& requested) {
     serverEdited = false;
     setDocumentCurrentState();
     setTitleFromPath(path);
+    // The values just written were compared with the old snapshot; the mark follows the new one.
+    updateModifiedMark();
     autoStartFile = isAutoStartPath(path);
 
     if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION))) {

@@ -568,6 +568,7 @@ private Q_SLOTS:
         QCOMPARE(f.ui().serverNameLabel->text(), QStringLiteral("Sample Server"));
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Saved.mrvsrv"));
         QVERIFY(!f.doc().checkDocumentEdited());
+        QVERIFY(!f.app->mainWindow().isWindowModified());
         // Loaded switches set their controls.
         QVERIFY(!f.ui().servMessText->isEnabled());
         QVERIFY(!f.ui().setGameSpy->isEnabled());
