@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // The exit sequence decides when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // From here on an end asked for by a signal goes through the exit sequence.
+    ApplicationSignals signalWatcher;
+
     // A path given relative to where this start was made means that file also to an instance
     // that runs in another folder.
     QStringList paths;
@@ -33,15 +36,20 @@ int main(int argc, char** argv) {
                          for (const QString& path : list)
                              application.openFile(path);
                      });
-    ApplicationSignals signalWatcher;
-    QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &app,
-                     &QCoreApplication::quit);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, &QCoreApplication::quit);
+    // A quit asked for before the event loop runs (from an alert of the start-up) would be lost;
+    // it is remembered, and the program then goes straight to the exit sequence.
+    bool endRequested = false;
+    const auto requestEnd = [&endRequested] {
+        endRequested = true;
+        QCoreApplication::quit();
+    };
+    QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &app, requestEnd);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, requestEnd);
 
     for (const QString& path : paths)
         application.openFile(path);
     application.start();
-    const int status = app.exec();
+    const int status = endRequested ? 0 : app.exec();
     application.terminate();
     return status;
 }

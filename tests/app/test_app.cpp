@@ -404,6 +404,56 @@ private Q_SLOTS:
         QCOMPARE(f.badges, QList<int>{0});
     }
 
+    void terminationSignalEndsTheProgramThroughTheExitSequence() {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString runtime = dir.filePath(QStringLiteral("runtime"));
+        const QString game = dir.filePath(QStringLiteral("game"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QDir().mkpath(game + QStringLiteral("/main")));
+        const QString server = GameFolderCheck::executablePath(game);
+        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server));
+        ::chmod(QFile::encodeName(server).constData(), 0755);
+        const QString script = game + QStringLiteral("/main/mrvsrv.cfg");
+        QFile left(script);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        const QString prefsFile = config + QStringLiteral("/MORV/Morvane.conf");
+        {
+            Preferences prefs(prefsFile);
+            prefs.setValue(QStringLiteral("gameAppPath"), game);
+            prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
+            prefs.setValue(QStringLiteral("serverID"), QString());
+            prefs.sync();
+        }
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MORVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        const auto cleanUp = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        // The socket for later starts exists once the program answers signals.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty(),
+                                 20000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(script));
+        Preferences prefs(prefsFile);
+        QVERIFY(!prefs.frame(QStringLiteral("winMain")).isEmpty());
+        QVERIFY(!prefs.frame(QStringLiteral("winManagement")).isEmpty());
+    }
+
     void exitWhileAServerRunsStopsItFirst() {
         Fixture f;
         f.app->start();
