@@ -139,7 +139,6 @@ struct Fixture {
             prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
             prefs.setValue(QStringLiteral("serverID"), QString());
         }
-        Application::Options options;
         options.dialogs = &dialogs;
         options.clock = &clock;
         options.preferencesFile = prefsFile;
@@ -148,6 +147,12 @@ struct Fixture {
         options.icon.sendLauncherCount = [this](int count) { badges.append(count); };
         // Servers of other tests running beside this one must not block its launches.
         options.gameProcessRuns = [] { return false; };
+        app = std::make_unique<Application>(options);
+    }
+    // The program started again on the same preferences and game folder.
+    void restart() {
+        stopServer();
+        app.reset();
         app = std::make_unique<Application>(options);
     }
     ~Fixture() {
@@ -183,6 +188,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString game;
     QString prefsFile;
+    Application::Options options;
     TestDialogs dialogs;
     VirtualClock clock;
     QStringList logLines;
@@ -452,6 +458,18 @@ private Q_SLOTS:
         Preferences prefs(prefsFile);
         QVERIFY(!prefs.frame(QStringLiteral("winMain")).isEmpty());
         QVERIFY(!prefs.frame(QStringLiteral("winManagement")).isEmpty());
+    }
+
+    void framesComeBackAtTheNextStart() {
+        Fixture f;
+        f.app->start();
+        f.app->mainWindow().setGeometry(QRect(40, 60, 900, 700));
+        f.app->managementWindow().setGeometry(QRect(120, 90, 800, 500));
+        f.app->terminate();
+        f.restart();
+        f.app->start();
+        QCOMPARE(f.app->mainWindow().geometry(), QRect(40, 60, 900, 700));
+        QCOMPARE(f.app->managementWindow().geometry(), QRect(120, 90, 800, 500));
     }
 
     void exitWhileAServerRunsStopsItFirst() {
