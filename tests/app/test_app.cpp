@@ -570,13 +570,72 @@ private Q_SLOTS:
                  ready ? QColor(Qt::black) : QColor(Qt::red));
         QCOMPARE(f.ui().launchButton->isEnabled(), ready);
         QCOMPARE(f.ui().launchMenuItem->isEnabled(), ready);
-        QCOMPARE(f.ui().gameType->isEnabled(), ready);
-        QCOMPARE(f.ui().refreshButton->isEnabled(), ready);
+        // A rotation of nine maps leaves neither add nor remove narrowed.
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 f.ui().addButton, f.ui().downButton, f.ui().gameType, f.ui().removeButton, f.ui().upButton,
+                 f.ui().refreshButton, f.ui().defaultButton})
+            QCOMPARE(control->isEnabled(), ready);
         if (!ready) {
             QVERIFY(f.app->rotationEditor().availableMapArray().isEmpty());
             QCOMPARE(f.ui().availableMaps->model()->headerData(0, Qt::Horizontal).toString(),
                      QStringLiteral("Available maps (0)"));
         }
+    }
+
+    void gameFolderAlerts_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<QStringList>>("buttons");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("help");
+        const QStringList missingButtons{QStringLiteral("Online help"), QStringLiteral("Cancel")};
+        const QStringList fixButtons{QStringLiteral("Yes"), QStringLiteral("No"),
+                                     QStringLiteral("Online help")};
+        const QString missingMessage = QStringLiteral(
+            "The dedicated server executable \"mohaas_server\" is not in the selected game folder.");
+        const QString fixMessage = QStringLiteral("Would you like MORV to try and fix this?");
+        QTest::newRow("missing, help")
+            << 0 << QStringList{QStringLiteral("Online help")}
+            << QStringList{QStringLiteral("Dedicated server executable missing")}
+            << QStringList{missingMessage} << QList<QStringList>{missingButtons} << 1 << true;
+        QTest::newRow("missing, cancel")
+            << 0 << QStringList{QStringLiteral("Cancel")}
+            << QStringList{QStringLiteral("Dedicated server executable missing")}
+            << QStringList{missingMessage} << QList<QStringList>{missingButtons} << 1 << false;
+        QTest::newRow("not executable, help")
+            << 0644 << QStringList{QStringLiteral("Online help")}
+            << QStringList{QStringLiteral("mohaas_server is not executable")} << QStringList{fixMessage}
+            << QList<QStringList>{fixButtons} << 1 << true;
+        QTest::newRow("not executable, fixed")
+            << 0700 << QStringList{QStringLiteral("Yes"), QStringLiteral("OK")}
+            << QStringList{QStringLiteral("mohaas_server is not executable"),
+                           QStringLiteral("The fix worked")}
+            << QStringList{fixMessage, QStringLiteral("Your mohaas_server is now executable.")}
+            << QList<QStringList>{fixButtons, {QStringLiteral("OK")}} << 2 << false;
+    }
+    void gameFolderAlerts() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<QStringList>, buttons);
+        QFETCH(int, beeps);
+        QFETCH(bool, help);
+        Fixture f(false, mode_t(mode));
+        for (const QString& answer : answers)
+            f.dialogs.setNextAnswer(answer);
+        f.app->start();
+        QCOMPARE(f.dialogs.alertTitles(), titles);
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            QCOMPARE(f.dialogs.alerts.at(i).message, messages.at(i));
+            QCOMPARE(f.dialogs.alerts.at(i).buttons, buttons.at(i));
+        }
+        QCOMPARE(f.dialogs.beeps, beeps);
+        QCOMPARE(f.dialogs.openedUrls,
+                 help ? QList<QUrl>{helpPageUrl(HelpTopic::ServerExecutable)} : QList<QUrl>{});
+        QCOMPARE(f.ui().launchButton->isEnabled(), titles.size() == 2);
     }
 
     void checkResultOfOneCall_data() {
