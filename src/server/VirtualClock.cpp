@@ -26,14 +26,26 @@ double VirtualClock::secondsSinceOrigin() const {
 void VirtualClock::sleepUntil(TimePoint time) {
     std::unique_lock lock(mutex);
     // The test's own thread drives the clock and must never block on it.
-    if (std::this_thread::get_id() == owner)
+    if (std::this_thread::get_id() == owner) {
+        ownerWaits.push_back(time - current);
         return;
+    }
     if (time <= current)
         return;
     const auto entry = wakeUps.insert(time);
     settled.notify_all();
     wakeUp.wait(lock, [&] { return current >= time; });
     wakeUps.erase(entry);
+}
+
+std::vector<Clock::Duration> VirtualClock::ownerSleeps() const {
+    std::lock_guard lock(mutex);
+    return ownerWaits;
+}
+
+void VirtualClock::clearOwnerSleeps() {
+    std::lock_guard lock(mutex);
+    ownerWaits.clear();
 }
 
 void VirtualClock::join() {

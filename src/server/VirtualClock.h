@@ -7,13 +7,15 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 // A clock whose time moves only when the test moves it.
 //
 // Threads that joined the clock (Clock::join, done for them by whoever starts them) block in
 // sleepUntil until the test has advanced time past their wake-up. The thread that created the
 // clock (the test's main thread) never blocks: its sleeps return at once and do not move time,
-// so a one-second wait or a command pause on the main thread costs nothing in a test.
+// so a one-second wait or a command pause on the main thread costs nothing in a test; those
+// waits are only noted, in order, for the test to read (ownerSleeps).
 //
 // advanceBy and advanceUntil move time step by step: wait until every joined thread is asleep
 // (or has left), call betweenSteps (the test processes events there and lets real pipe data
@@ -42,6 +44,10 @@ public:
     bool advanceUntil(const std::function<bool()>& done, Duration maxDuration,
                       const std::function<void()>& betweenSteps = {});
 
+    // The waits asked for on the test's own thread, in order, since the last clearOwnerSleeps().
+    std::vector<Duration> ownerSleeps() const;
+    void clearOwnerSleeps();
+
     // Number of threads asleep on the clock right now, and joined in all.
     int sleepingThreads() const;
     int joinedThreads() const;
@@ -59,4 +65,5 @@ private:
     std::thread::id owner;
     int joined = 0;
     std::multiset<TimePoint> wakeUps;
+    std::vector<Duration> ownerWaits;
 };

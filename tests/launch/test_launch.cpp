@@ -269,6 +269,9 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         QCOMPARE(started.size(), 1);
         QCOMPARE(f.servMessChecks, 1);
+        // The launch's only wait on the main thread: one second after the banner.
+        QCOMPARE(f.clock.ownerSleeps().size(), std::size_t(1));
+        QCOMPARE(f.clock.ownerSleeps().front(), Clock::Duration(1s));
         QVERIFY(f.management.isVisible());
         QVERIFY(!f.main.isVisible());
         QCOMPARE(f.management.ui.manServerName->text(), f.settings.serverName);
@@ -378,7 +381,12 @@ private Q_SLOTS:
         QCOMPARE(f.controller->playerArray().copy(), before);
 
         f.selectPlayer(3);
+        f.clock.clearOwnerSleeps();
         f.controller->manKickPlayer();
+        // A quarter of a second after each line, then half a second before the table is reloaded.
+        QCOMPARE(f.clock.ownerSleeps(),
+                 (std::vector<Clock::Duration>{Clock::Duration(250ms), Clock::Duration(250ms),
+                                               Clock::Duration(500ms)}));
         QStringList input = f.receivedInput();
         QVERIFY(input.contains(QStringLiteral("say ---- The admin is kicking %1...").arg(padded("Sniper"))));
         QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
@@ -428,6 +436,34 @@ private Q_SLOTS:
         QCOMPARE(f.banEditor.banList(),
                  (QStringList{QStringLiteral("198.51.100.7"), QStringLiteral("198.51.100.7")}));
         QVERIFY(f.edits >= 1);
+    }
+
+    void autoKickMatchesWholeAddresses_data() {
+        QTest::addColumn<QString>("banned");
+        QTest::addColumn<QString>("kicked");
+        QTest::addColumn<QString>("spared");
+        QTest::newRow("192.0.2.1") << "192.0.2.1"
+                                   << "clientkick 0"
+                                   << "clientkick 1";
+        QTest::newRow("192.0.2.10") << "192.0.2.10"
+                                    << "clientkick 1"
+                                    << "clientkick 0";
+    }
+    void autoKickMatchesWholeAddresses() {
+        QFETCH(QString, banned);
+        QFETCH(QString, kicked);
+        QFETCH(QString, spared);
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Alpha 3 30 192.0.2.1:12203\n"
+                                                       "Sniper 1 48 192.0.2.10:12203\n");
+        f.settings.enableAutoKick = true;
+        f.bans.set(banned);
+        QVERIFY(f.launchAndWait());
+        f.advance(32s);
+        const QStringList input = f.receivedInput();
+        QCOMPARE(input.count(kicked), 1);
+        QVERIFY(!input.contains(spared));
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).count(QStringLiteral("--- AUTOKICKED!")), 1);
     }
 
     void consoleFieldMapAndBots() {
