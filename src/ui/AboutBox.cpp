@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
+#include <QShowEvent>
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
@@ -15,4 +17,13 @@ void AboutBox::showEvent(QShowEvent* event) {
     if (ui.iconLabel->pixmap().isNull() && !icon.isNull())
         ui.iconLabel->setPixmap(icon.pixmap(ui.iconLabel->maximumSize()));
     QDialog::showEvent(event);
+    // Centred by its frame, which only a shown window knows: placed before the window manager
+    // had framed it, the box would sit off-centre by half its title bar.
+    if (!event->spontaneous()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
 }
