@@ -1,14 +1,22 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
 QString SingleInstance::defaultSocketName() {
-    const QString name = QStringLiteral("morvane-%1").arg(::getuid());
+    // One instance per user and per configuration folder: a demo run with preferences of its own
+    // must not hand its documents to the user's everyday instance.
+    const QByteArray configFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8();
+    const QString configTag = QString::fromLatin1(
+        QCryptographicHash::hash(configFolder, QCryptographicHash::Sha1).toHex().left(12));
+    const QString name = QStringLiteral("morvane-%1-%2").arg(::getuid()).arg(configTag);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return QDir(runtime).filePath(name);

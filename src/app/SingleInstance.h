@@ -7,12 +7,13 @@
 class QLocalServer;
 class QLocalSocket;
 
-// Keeps the program to one instance per user: a second start hands the document paths it was
-// given to the running instance over a local socket and ends.
+// Keeps the program to one instance per user and configuration folder: a second start hands the document
+// paths it was given to the running instance over a local socket and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The user's own socket, in the runtime folder when there is one.
+    // The user's own socket for the current configuration folder, in the runtime folder when
+    // there is one.
     static QString defaultSocketName();
 
     explicit SingleInstance(const QString& socketName = defaultSocketName(), QObject* parent = nullptr);
