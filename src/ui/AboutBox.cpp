@@ -9,6 +9,10 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     ui.appTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(ui.closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Return closes the box: it must not open a web page just because a link button has focus.
+    ui.websiteButton->setAutoDefault(false);
+    ui.donateButton->setAutoDefault(false);
+    ui.closeButton->setFocus();
 }
 
 void AboutBox::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 // windows the way the administrator drives them.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -404,6 +405,11 @@ private Q_SLOTS:
         f.ui().aboutMenuItem->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         QVERIFY((box.frameGeometry().center() - centre).manhattanLength() <= 2);
+
+        // Return closes it and opens no page.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!box.isVisible());
+        QVERIFY(f.dialogs.openedUrls.isEmpty());
     }
 
     void webLinksOpenTheirPages() {
