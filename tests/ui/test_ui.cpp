@@ -110,6 +110,7 @@ private slots:
     void launcherCountReachesTheBus();
 
     void windowsDrawTheirForms();
+    void gameFolderLabelCaptionsItsField();
 
 private:
     std::unique_ptr<MainWindow> main;
@@ -622,6 +623,20 @@ void TestUi::windowsDrawTheirForms() {
         }
         w->hide();
     }
+}
+
+void TestUi::gameFolderLabelCaptionsItsField() {
+    // The label reports the folder check, so it reads as the field's caption: above it, and
+    // its buddy.
+    prefs->show();
+    QVERIFY(QTest::qWaitForWindowExposed(prefs.get()));
+    QLabel* label = prefs->ui.gameFolderText;
+    QLineEdit* field = prefs->ui.gameFolder;
+    label->setText(QStringLiteral("Medal of Honor game folder:"));
+    QCOMPARE(label->buddy(), field);
+    QVERIFY(label->mapTo(prefs.get(), label->rect().bottomLeft()).y() <
+            field->mapTo(prefs.get(), field->rect().topLeft()).y());
+    prefs->hide();
 }
 
 int main(int argc, char** argv) {
