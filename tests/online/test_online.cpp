@@ -339,6 +339,25 @@ private Q_SLOTS:
             QCOMPARE(*body, replies.last().body);
     }
 
+    void everyPageHasItsOwnAddressOnTheSite() {
+        qputenv("MORVANE_WEBSITE_URL", "http://127.0.0.1:9/site");
+        QList<QUrl> pages{websiteUrl(), downloadPageUrl(), donationPageUrl()};
+        for (int topic = int(HelpTopic::General); topic <= int(HelpTopic::SavingFiles); ++topic)
+            pages.append(helpPageUrl(static_cast<HelpTopic>(topic)));
+        for (const QUrl& page : pages) {
+            QVERIFY2(page.isValid(), qPrintable(page.toString()));
+            QVERIFY2(page.toString().startsWith(QStringLiteral("http://127.0.0.1:9/site")),
+                     qPrintable(page.toString()));
+            QCOMPARE(pages.count(page), 1);
+        }
+        // Out of the box every address is spoken over https.
+        for (const char* name : {"MORVANE_WEBSITE_URL", "MORVANE_SERVER_LIST_URL", "MORVANE_UPDATE_URL"})
+            qunsetenv(name);
+        for (const QUrl& address :
+             {websiteUrl(), serverListBaseUrl(), updateDocumentUrl(), downloadPageUrl()})
+            QCOMPARE(address.scheme(), QStringLiteral("https"));
+    }
+
     void updateCheck_data() {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<int>("status");
