@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-// A small HTTP server on 127.0.0.1 for the whole-program tests. It runs on its own thread, since the
-// client under test blocks the test's thread, records the request target (path and query, raw as
-// received) of every request and answers each with the next queued reply, or the standing one.
+// A small HTTP server on 127.0.0.1 for the tests of the web exchanges. It runs on its own
+// thread, since the client under test blocks the test's thread, records the request target (path and query,
+// raw as received) of every request and answers each with the next queued reply, or the standing one.
 class TestHttpServer {
 public:
     enum class Behaviour {
