@@ -476,17 +476,18 @@ void LaunchController::sendLeadMessages() {
 }
 
 void LaunchController::signOn() {
-    const ServerSettings settings = runSettingsCopy();
-    const ServerListOutcome outcome = serverList.mrvServerSignOn(
-        deps.serverID(), settings, [this](const QString& text) { consoleBuffer.append(text); });
-    if (outcome.newServerId)
-        deps.setServerID(*outcome.newServerId);
+    storeServerId(serverList.mrvServerSignOn(deps.serverID(), runSettingsCopy(), consoleAppender()));
 }
 
 void LaunchController::signOff() {
-    const ServerSettings settings = runSettingsCopy();
-    const ServerListOutcome outcome = serverList.mrvServerSignOff(
-        deps.serverID(), settings, [this](const QString& text) { consoleBuffer.append(text); });
+    storeServerId(serverList.mrvServerSignOff(deps.serverID(), runSettingsCopy(), consoleAppender()));
+}
+
+std::function<void(const QString&)> LaunchController::consoleAppender() {
+    return [this](const QString& text) { consoleBuffer.append(text); };
+}
+
+void LaunchController::storeServerId(const ServerListOutcome& outcome) {
     if (outcome.newServerId)
         deps.setServerID(*outcome.newServerId);
 }

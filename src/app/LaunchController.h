@@ -151,6 +151,10 @@ private:
     void sendLeadMessages();
     void signOn();
     void signOff();
+    // The console append that the server-list exchanges report through, and the keeping of the
+    // server ID that an exchange hands back.
+    std::function<void(const QString&)> consoleAppender();
+    void storeServerId(const ServerListOutcome& outcome);
     void deleteScript();
     void rebuildBanList();
     void stopOutputDelivery();

@@ -136,18 +136,14 @@ void RotationEditor::removeMap() {
 }
 
 void RotationEditor::moveMapUp() {
-    const RotationMove move = moveRotationBlockUp(selected, selectedRows(widgets.selectedMaps));
-    refreshSelectedTableTitle();
-    if (move.moved) {
-        selectRows(widgets.selectedMaps, move.selection);
-        emit edited();
-    }
-    if (move.scrollRow >= 0 && move.scrollRow < selected.size())
-        widgets.selectedMaps->scrollTo(selectedModel->index(move.scrollRow, 0));
+    showMove(moveRotationBlockUp(selected, selectedRows(widgets.selectedMaps)));
 }
 
 void RotationEditor::moveMapDown() {
-    const RotationMove move = moveRotationBlockDown(selected, selectedRows(widgets.selectedMaps));
+    showMove(moveRotationBlockDown(selected, selectedRows(widgets.selectedMaps)));
+}
+
+void RotationEditor::showMove(const RotationMove& move) {
     refreshSelectedTableTitle();
     if (move.moved) {
         selectRows(widgets.selectedMaps, move.selection);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "maps/RotationEditing.h"
+
 class QComboBox;
 class QPushButton;
 class QTableView;
@@ -74,6 +76,8 @@ private:
     QList<int> selectedRows(QTableView* table) const;
     void selectRows(QTableView* table, const QList<int>& rows);
     void reload(QTableView* table, TitledListModel* model, const QStringList& maps, const QString& title);
+    // Republishes the rotation after a block move; the selection follows the moved block.
+    void showMove(const RotationMove& move);
 
     Widgets widgets;
     Dialogs& dialogs;
