@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -38,9 +40,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A name of this test's own for the "a server process already runs" check, so servers started by
-// other tests on the same machine never get in the way.
-const QString blockingProcessName = QStringLiteral("mrv-launch-blk");
+// A name of this test run's own for the "a server process already runs" check (at most 15
+// characters, as the system keeps them), so that servers started by other tests, or by other runs
+// of this test side by side, never get in the way.
+const QString blockingProcessName = QStringLiteral("mrvblk%1").arg(::getpid());
 
 QStringList readLines(const QString& path) {
     QFile file(path);
