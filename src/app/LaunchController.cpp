@@ -70,19 +70,17 @@ LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
     auto& man = deps.managementWindow.ui;
     man.playerTable->setModel(&tableProxy);
     man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // A click on a header sorts the view only; without a click the rows stand in list order.
+    // A click on a header sorts the view only; without a click the rows stand in list order. The
+    // header turns its own indicator on each click (the same column again reverses it), so the
+    // view follows the indicator rather than keeping an order of its own.
     QHeaderView* header = man.playerTable->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
-    connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
-        const bool again = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
-        const Qt::SortOrder order = again && header->sortIndicatorOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(column, order);
-        tableProxy.sort(column, order);
-    });
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this, header](int column, Qt::SortOrder order) {
+                header->setSortIndicatorShown(true);
+                tableProxy.sort(column, order);
+            });
 
     consoleView = new ConsoleView(consoleBuffer, *man.theText, this);
     man.manSpinner->setHiddenWhenStopped(true);

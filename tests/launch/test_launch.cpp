@@ -185,6 +185,13 @@ struct Fixture {
                 table->selectRow(row);
         }
     }
+    // A mouse click on a column's header, as the administrator sorts the table.
+    void clickHeader(int column) {
+        QHeaderView* header = management.ui.playerTable->horizontalHeader();
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    }
     QStringList tableColumn(int column) const {
         QStringList texts;
         QAbstractItemModel* model = management.ui.playerTable->model();
@@ -379,7 +386,18 @@ private Q_SLOTS:
 
         // Sorting the view by score does not reorder the list; the kick still finds the player.
         const QList<PlayerRecord> before = f.controller->playerArray().copy();
-        f.management.ui.playerTable->horizontalHeader()->sectionClicked(PlayerRecord::Score);
+        f.clickHeader(PlayerRecord::Score);
+        QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Alpha")));
+        QCOMPARE(f.controller->playerArray().copy(), before);
+        // The same header again reverses the order; another header starts from its lowest value.
+        f.clickHeader(PlayerRecord::Score);
+        QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Medic")));
+        f.clickHeader(PlayerRecord::Name);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).value(0).left(5), QStringLiteral("Alpha"));
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).value(3).left(6), QStringLiteral("Sniper"));
+        f.clickHeader(PlayerRecord::Name);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).value(0).left(6), QStringLiteral("Sniper"));
+        f.clickHeader(PlayerRecord::Score);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Alpha")));
         QCOMPARE(f.controller->playerArray().copy(), before);
 
