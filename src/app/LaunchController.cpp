@@ -143,7 +143,6 @@ void LaunchController::connectControls() {
     connect(ui.banMenuItem, &QAction::triggered, this, &LaunchController::manBanPlayer);
     connect(man.manKickButton, &QPushButton::clicked, this, &LaunchController::manKickPlayer);
     connect(man.manBanButton, &QPushButton::clicked, this, &LaunchController::manBanPlayer);
-    connect(man.rconCommandText, &QLineEdit::returnPressed, this, &LaunchController::rconCommand);
     connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
     man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     man.playerTable->addAction(ui.kickMenuItem);

@@ -41,8 +41,9 @@ struct SupervisionSettings;
 // The controller connects the controls it owns itself when it is constructed: launchButton,
 // launchMenuItem, stopMenuItem, manQuitButton, mapSelector, mapSelectorButton, mapMenuItem,
 // manSetBotsButton, talkMenuItem, kickMenuItem, banMenuItem, manKickButton, manBanButton,
-// rconCommandText (Return), rconSendButton and the context menu of playerTable; it also watches the
-// management window's close button. The wiring code connects only what belongs to the settings
+// rconSendButton (the window itself turns Return in rconCommandText into a click on it, so the
+// controller does not listen to the field as well) and the context menu of playerTable; it also
+// watches the management window's close button. The wiring code connects only what belongs to the settings
 // form: the form's change signal to refreshRunSettings() and botsLabel's editingFinished to
 // checkBotsValueAction().
 //

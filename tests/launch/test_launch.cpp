@@ -494,9 +494,15 @@ private Q_SLOTS:
         auto& man = f.management.ui;
         const QStringList typed{QStringLiteral("/status"), QStringLiteral("hello all"), QString(),
                                 QStringLiteral("one\ntwo")};
-        for (const QString& text : typed) {
-            man.rconCommandText->setText(text);
-            f.controller->rconCommand();
+        // Return in the field and a click on Send each send the line once.
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            man.rconCommandText->setText(typed.at(i));
+            if (i == 0)
+                QTest::keyClick(man.rconCommandText, Qt::Key_Return);
+            else if (i == 1)
+                QTest::mouseClick(man.rconSendButton, Qt::LeftButton);
+            else
+                f.controller->rconCommand();
         }
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         const QList<QByteArray> lines = f.controller->commandChannel().recordedLines();
