@@ -101,6 +101,8 @@ void DocController::applicationDidFinishLaunching() {
     snapshot = DocumentSnapshot{};
     serverEdited = false;
     setDocumentCurrentState();
+    // The form was written before there was a snapshot to compare with; the mark follows this one.
+    updateModifiedMark();
 
     if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(Preferences::mainFrameKey));
         !frame.isEmpty())

@@ -390,6 +390,22 @@ private Q_SLOTS:
         }
     }
 
+    // A fresh start has nothing unsaved, whatever the start-up itself wrote into the form.
+    void startShowsNoModifiedMark_data() {
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("first start, no game folder") << true;
+        QTest::newRow("ready game folder") << false;
+    }
+    void startShowsNoModifiedMark() {
+        QFETCH(bool, firstStart);
+        Fixture f(firstStart);
+        f.app->start();
+        QVERIFY(!f.doc().isServerEdited());
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+        f.ui().serverName->setText(QStringLiteral("Edited"));
+        QVERIFY(f.app->mainWindow().isWindowModified());
+    }
+
     void exitWithUnchangedContent() {
         Fixture f;
         f.app->start();
