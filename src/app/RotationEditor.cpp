@@ -189,8 +189,15 @@ void RotationEditor::selectRows(QTableView* table, const QList<int>& rows) {
 
 void RotationEditor::reload(QTableView* table, TitledListModel* model, const QStringList& maps,
                             const QString& title) {
-    // A reload keeps the selection of the rows that still exist, as the editing steps expect.
-    const QList<int> rows = selectedRows(table);
+    // A reload keeps the selection of the rows that still hold the same map, as the editing steps
+    // expect. A row that now holds another map (a new game type, a rescan, a default rotation)
+    // loses it, so Add or Remove never acts on maps the administrator did not pick.
+    const QStringList before = model->entries();
+    QList<int> rows;
+    for (const int row : selectedRows(table)) {
+        if (row < maps.size() && before.value(row) == maps.at(row))
+            rows.append(row);
+    }
     model->setList(maps, title);
     selectRows(table, rows);
 }

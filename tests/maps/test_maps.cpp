@@ -348,6 +348,32 @@ private Q_SLOTS:
         QCOMPARE(f.editor.availableMapList(), f.editor.availableMapArray().join(' '));
     }
 
+    // A picked row stays picked only while it holds the same map: after a new game type the old
+    // rows would point at maps nobody chose, and Add or Remove would act on them.
+    void selectionFollowsTheMapsNotTheRows() {
+        EditorFixture f;
+        f.editor.getMapsFromDisk();
+        f.editor.setDefaultRotation();
+        f.select(f.availableMaps, {0, 2});
+        f.select(f.selectedMaps, {1, 3});
+        f.folder.addArchive("main", "new.pk3", {"maps/dm/fresh.bsp"});
+        f.refreshButton.click(); // same maps in the same rows, one more at the end
+        QCOMPARE(f.selection(f.availableMaps), QList<int>({0, 2}));
+
+        f.gameType.setCurrentIndex(3);
+        emit f.gameType.activated(3);
+        QCOMPARE(f.selection(f.availableMaps), QList<int>());
+        QCOMPARE(f.selection(f.selectedMaps), QList<int>());
+        const QStringList rotation = f.editor.selectedMapArray();
+        f.addButton.click();
+        f.removeButton.click();
+        QCOMPARE(f.editor.selectedMapArray(), rotation);
+
+        f.select(f.selectedMaps, {0});
+        f.editor.setRotation({"obj/other", "obj/obj_team2"});
+        QCOMPARE(f.selection(f.selectedMaps), QList<int>());
+    }
+
     void documentGameTypeKeepsRotation() {
         EditorFixture f;
         f.editor.setRotation({"dm/kept"});
