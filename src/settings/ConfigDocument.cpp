@@ -184,9 +184,16 @@ bool writeConfigDocument(const QString& path, const ServerSettings& settings, co
     const QByteArray bytes = configDocumentBytes(settings, ownVersion);
     if (bytes.isEmpty())
         return false;
+    // The document holds the rcon password, so a new one is readable by its owner only. Saving
+    // over an existing document keeps the permissions the administrator gave it.
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -443,6 +443,33 @@ private Q_SLOTS:
         QCOMPARE(fileContents(path), configDocumentBytes(s, "1.5"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"server.mrvsrv"}));
     }
+
+    // The document carries the rcon password in clear: a new one is for its owner's eyes only,
+    // whatever the umask; an existing one keeps the mode its owner chose.
+    void newDocumentIsPrivate_data() {
+        QTest::addColumn<int>("earlierMode");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new document") << 0 << 0600;
+        QTest::newRow("existing, shared by its owner") << 0644 << 0644;
+        QTest::newRow("existing, private") << 0600 << 0600;
+    }
+    void newDocumentIsPrivate() {
+        QFETCH(int, earlierMode);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("server.mrvsrv");
+        if (earlierMode != 0) {
+            QVERIFY(writeFile(path, "earlier"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(earlierMode)) == 0);
+        }
+        const mode_t oldMask = ::umask(022);
+        const bool written = writeConfigDocument(path, ServerSettings{}, "1.5");
+        ::umask(oldMask);
+        QVERIFY(written);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+        QCOMPARE(static_cast<int>(info.st_mode & 07777), mode);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConfigDocument)
