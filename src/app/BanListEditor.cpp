@@ -29,6 +29,10 @@ BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListSt
     widgets.bannedList->verticalHeader()->hide();
     connect(widgets.addIPButton, &QPushButton::clicked, this, &BanListEditor::addIP);
     connect(widgets.removeIPButton, &QPushButton::clicked, this, &BanListEditor::removeIP);
+    // Return in an octet field presses the ban button, with its enabled state: the address is
+    // typed octet by octet, and the button is the only thing the administrator means then.
+    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+        connect(field, &QLineEdit::returnPressed, widgets.addIPButton, &QAbstractButton::click);
     model->setList(banListArray, tableTitle);
     setBanListString();
     applyAutoKickRule(autoKick);

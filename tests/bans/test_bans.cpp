@@ -137,6 +137,23 @@ private Q_SLOTS:
         QCOMPARE(f.ipAddress4.text(), octets[3]);
     }
 
+    void returnInAnOctetFieldBans() {
+        EditorFixture f;
+        f.type({"10", "1", "2", "3"});
+        QTest::keyClick(&f.ipAddress4, Qt::Key_Return);
+        QCOMPARE(f.editor.banList(), QStringList{"10.1.2.3"});
+        f.type({"10", "1", "2", "4"});
+        QTest::keyClick(&f.ipAddress2, Qt::Key_Enter);
+        QCOMPARE(f.editor.banList(), QStringList({"10.1.2.3", "10.1.2.4"}));
+        // With auto-kick off the fields and the button are disabled, and Return does nothing.
+        f.editor.applyAutoKickRule(false);
+        f.ipAddress4.setEnabled(true);
+        f.type({"10", "1", "2", "5"});
+        QTest::keyClick(&f.ipAddress4, Qt::Key_Return);
+        QCOMPARE(f.editor.banList().size(), 2);
+        QCOMPARE(f.dialogs.beeps, 0);
+    }
+
     void onlineHelpOpensBanListPage() {
         EditorFixture f;
         f.type({"127", "0", "0", "1"});
