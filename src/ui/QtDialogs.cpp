@@ -10,6 +10,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+namespace {
+
+// Panels with no folder of their own to start in (an untitled configuration) open in the user's
+// home folder rather than wherever the program happened to be started.
+QString panelFolder(const QString& startFolder) {
+    return startFolder.isEmpty() || !QFileInfo(startFolder).isDir() ? QDir::homePath() : startFolder;
+}
+
+} // namespace
+
 QWidget* QtDialogs::panelParent() {
     if (QWidget* active = QApplication::activeModalWidget())
         return active;
@@ -45,7 +55,7 @@ int QtDialogs::alert(const QString& title, const QString& message, const QString
 }
 
 QString QtDialogs::chooseFolder(const QString& startFolder) {
-    QFileDialog panel(panelParent(), QObject::tr("Choose the game folder"), startFolder);
+    QFileDialog panel(panelParent(), QObject::tr("Choose the game folder"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly, true);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
@@ -55,7 +65,7 @@ QString QtDialogs::chooseFolder(const QString& startFolder) {
 }
 
 QString QtDialogs::chooseFileToOpen(const QString& startFolder, const QString& suffix) {
-    QFileDialog panel(panelParent(), QObject::tr("Open"), startFolder);
+    QFileDialog panel(panelParent(), QObject::tr("Open"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     if (!suffix.isEmpty())
@@ -66,7 +76,7 @@ QString QtDialogs::chooseFileToOpen(const QString& startFolder, const QString& s
 }
 
 QString QtDialogs::chooseFileToSave(const QString& startFolder, const QString& proposedName) {
-    QFileDialog panel(panelParent(), QObject::tr("Save"), startFolder);
+    QFileDialog panel(panelParent(), QObject::tr("Save"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without the document's extension gets it, so the saved file stays one that the

@@ -100,6 +100,7 @@ private slots:
     void alertKeepsTheButtonOrder_data();
     void alertKeepsTheButtonOrder();
     void folderPanelChoosesFolders();
+    void panelWithoutAFolderOpensAtHome();
     void openPanelShowsDocumentsOnly();
     void savePanelAddsTheExtension();
     void cancelledPanelGivesNothing();
@@ -488,6 +489,17 @@ void TestUi::folderPanelChoosesFolders() {
     QCOMPARE(mode, QFileDialog::Directory);
     QCOMPARE(openedAt, QDir(home.path()).absolutePath());
     QCOMPARE(QDir(chosen).absolutePath(), QDir(home.filePath("MOHAA")).absolutePath());
+}
+
+void TestUi::panelWithoutAFolderOpensAtHome() {
+    QString openedAt;
+    whenModal<QFileDialog>([&](QFileDialog* panel) {
+        openedAt = panel->directory().absolutePath();
+        panel->reject();
+    });
+    QtDialogs dialogs;
+    QVERIFY(dialogs.chooseFileToOpen(QString(), "mrvsrv").isEmpty());
+    QCOMPARE(openedAt, QDir::home().absolutePath());
 }
 
 void TestUi::openPanelShowsDocumentsOnly() {
