@@ -38,8 +38,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
+            // The window stays on screen until the program ends, so the exit sequence's question
+            // whether to save is asked with the configuration in view.
+            event->ignore();
             QCoreApplication::quit();
-            return false;
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }

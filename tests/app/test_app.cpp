@@ -505,6 +505,26 @@ private Q_SLOTS:
         QVERIFY(!Preferences(f.prefsFile).frame(QStringLiteral("winManagement")).isEmpty());
     }
 
+    void closingTheMainWindowEndsTheProgramWithTheFormInView() {
+        Fixture f;
+        f.app->start();
+        f.ui().serverName->setText(QStringLiteral("Changed"));
+        f.dialogs.clear();
+        // The program's own order: the window's close button ends the event loop, then the exit
+        // sequence runs and asks, with the window still on screen.
+        QTimer::singleShot(0, &f.app->mainWindow(), [&f] { f.app->mainWindow().close(); });
+        QTimer guard; // ends the loop should the close not, so the test cannot hang
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        guard.stop();
+        QVERIFY(f.app->mainWindow().isVisible());
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        f.app->terminate();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+    }
+
     void exitWithEditsAsks() {
         Fixture f;
         f.app->start();
