@@ -30,12 +30,19 @@ void VirtualClock::sleepUntil(TimePoint time) {
         ownerWaits.push_back(time - current);
         return;
     }
-    if (time <= current)
+    if (time <= current || released)
         return;
     const auto entry = wakeUps.insert(time);
     settled.notify_all();
-    wakeUp.wait(lock, [&] { return current >= time; });
+    wakeUp.wait(lock, [&] { return current >= time || released; });
     wakeUps.erase(entry);
+}
+
+void VirtualClock::release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    wakeUp.notify_all();
+    settled.notify_all();
 }
 
 std::vector<Clock::Duration> VirtualClock::ownerSleeps() const {

@@ -44,6 +44,10 @@ public:
     bool advanceUntil(const std::function<bool()>& done, Duration maxDuration,
                       const std::function<void()>& betweenSteps = {});
 
+    // Lets every sleeper go and every later sleep return at once, so a test that gives up on a
+    // run can still end the threads that sleep on this clock instead of waiting for them forever.
+    void release();
+
     // The waits asked for on the test's own thread, in order, since the last clearOwnerSleeps().
     std::vector<Duration> ownerSleeps() const;
     void clearOwnerSleeps();
@@ -64,6 +68,7 @@ private:
     TimePoint current;
     std::thread::id owner;
     int joined = 0;
+    bool released = false;
     std::multiset<TimePoint> wakeUps;
     std::vector<Duration> ownerWaits;
 };

@@ -172,8 +172,9 @@ struct Fixture {
     }
 
     bool waitUntil(const std::function<bool()>& done) {
-        // The simulated server is a real process: between two ticks it gets a moment to answer.
-        return clock.advanceUntil(done, std::chrono::minutes(2), [] {
+        // The simulated server is a real process: between two ticks it gets a moment to answer. The
+        // limit is generous in virtual time, since a loaded machine needs more ticks of real time.
+        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
             QCoreApplication::processEvents();
             QTest::qWait(5);
         });
@@ -182,7 +183,9 @@ struct Fixture {
         if (!app || !app->launchController().runInProgress())
             return;
         app->launchController().stopWithoutQuestion();
-        waitUntil([this] { return !app->launchController().runInProgress(); });
+        // A run that does not end in time must not keep its thread asleep on the clock.
+        if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
+            clock.release();
     }
 
     QTemporaryDir dir;

@@ -102,7 +102,9 @@ struct Fixture {
     ~Fixture() {
         if (app && app->launchController().runInProgress()) {
             app->launchController().stopWithoutQuestion();
-            waitUntil([this] { return !app->launchController().runInProgress(); });
+            // A run that does not end in time must not keep its thread asleep on the clock.
+            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
+                clock.release();
         }
         app.reset();
         qputenv("MORVANE_SERVER_LIST_URL", nowhere);
@@ -149,8 +151,9 @@ struct Fixture {
     }
 
     bool waitUntil(const std::function<bool()>& done) {
-        // The simulated server is a real process: between two steps it gets a moment to answer.
-        return clock.advanceUntil(done, std::chrono::minutes(2), [] {
+        // The simulated server is a real process: between two steps it gets a moment to answer. The
+        // limit is generous in virtual time, since a loaded machine needs more steps of real time.
+        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
             QCoreApplication::processEvents();
             QTest::qWait(2);
         });

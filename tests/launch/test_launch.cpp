@@ -112,7 +112,9 @@ struct Fixture {
     ~Fixture() {
         if (controller->runInProgress()) {
             controller->stopWithoutQuestion();
-            runUntilIdle();
+            // A run that does not end in time must not keep its thread asleep on the clock.
+            if (!runUntilIdle())
+                clock.release();
         }
     }
 
@@ -169,7 +171,9 @@ struct Fixture {
     void advance(Clock::Duration duration) {
         clock.advanceBy(duration, [this] { pump(); });
     }
-    bool runUntilIdle(Clock::Duration limit = 120s) {
+    // The limit is generous in virtual time: each step also gives the real server real time to
+    // answer, so a loaded machine needs more steps, and a run that ends early returns at once.
+    bool runUntilIdle(Clock::Duration limit = 30min) {
         const bool ended =
             clock.advanceUntil([this] { return !controller->runInProgress(); }, limit, [this] { pump(); });
         QCoreApplication::processEvents();

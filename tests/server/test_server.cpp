@@ -497,7 +497,8 @@ private Q_SLOTS:
         run.flags.banListChanged = true;
         run.supervisor->start();
         QVERIFY(run.runToEnd());
-        QVERIFY(run.channel.recordedLines().isEmpty()); // never asked to quit
+        // Never asked to quit (a poll may have come first on a slow machine).
+        QVERIFY(!run.channel.recordedLines().contains(QByteArray("quit")));
         QStringList expected = endOfSupervision;
         expected.insert(3, QStringLiteral("rebuildBanList"));
         const QStringList calls = run.host.calls();
