@@ -393,7 +393,8 @@ private Q_SLOTS:
         ChildProcess child(dir.filePath(name), {}, dir.path());
         QCOMPARE(child.start(), QString());
         QVERIFY(child.isRunning());
-        QVERIFY(ProcessList::gameProcessRuns(name));
+        // The child takes its name when its program has been loaded, a moment after the start.
+        QTRY_VERIFY(ProcessList::gameProcessRuns(name));
         QVERIFY(!ProcessList::gameProcessRuns(name.toLower()));
         QVERIFY(!ProcessList::gameProcessRuns(name + u'X'));
         QVERIFY(!ProcessList::gameProcessRuns(name.chopped(1)));
