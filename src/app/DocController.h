@@ -79,7 +79,6 @@ public:
     void generalDefaults();
 
     bool isServerEdited() const { return serverEdited; }
-    bool isAppLaunchFinished() const { return appLaunchFinished; }
     bool isAutoStartFile() const { return autoStartFile; }
     const QString& currentFile() const { return currentFileName; }
 

@@ -41,10 +41,6 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
     totalTimeout = total;
 }
 
-void HttpClient::setMaximumBodySize(qsizetype bytes) {
-    maximumBodySize = bytes;
-}
-
 std::optional<QByteArray> HttpClient::get(const QUrl& url) const {
     return get(url.toEncoded());
 }

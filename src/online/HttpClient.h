@@ -17,11 +17,10 @@ class HttpClient {
 public:
     static constexpr std::chrono::milliseconds defaultConnectTimeout{5000};
     static constexpr std::chrono::milliseconds defaultTotalTimeout{10000};
-    static constexpr qsizetype defaultMaximumBodySize = 1024 * 1024;
+    static constexpr qsizetype maximumBodySize = 1024 * 1024;
     static constexpr long maximumRedirects = 5;
 
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
-    void setMaximumBodySize(qsizetype bytes);
 
     // url must already be in its escaped form; it is sent exactly as given.
     std::optional<QByteArray> get(const QByteArray& url) const;
@@ -30,5 +29,4 @@ public:
 private:
     std::chrono::milliseconds connectTimeout = defaultConnectTimeout;
     std::chrono::milliseconds totalTimeout = defaultTotalTimeout;
-    qsizetype maximumBodySize = defaultMaximumBodySize;
 };

@@ -122,15 +122,12 @@ QString ChildProcess::start() {
 bool ChildProcess::reapLocked(int flags) {
     if (child <= 0 || reaped)
         return reaped;
-    int waited = 0;
     pid_t result;
     do {
-        result = ::waitpid(child, &waited, flags);
+        result = ::waitpid(child, nullptr, flags);
     } while (result < 0 && errno == EINTR);
-    if (result == child || (result < 0 && errno == ECHILD)) {
+    if (result == child || (result < 0 && errno == ECHILD))
         reaped = true;
-        status = result == child ? waited : -1;
-    }
     return reaped;
 }
 
@@ -177,9 +174,4 @@ void ChildProcess::closeInput() {
 pid_t ChildProcess::pid() const {
     std::lock_guard lock(mutex);
     return child;
-}
-
-int ChildProcess::waitStatus() const {
-    std::lock_guard lock(mutex);
-    return status;
 }

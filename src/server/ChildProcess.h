@@ -43,12 +43,6 @@ public:
     void closeInput();
 
     pid_t pid() const;
-    // The raw wait status once the child has been reaped, -1 before.
-    int waitStatus() const;
-
-    const QString& executable() const { return program; }
-    const QStringList& arguments() const { return args; }
-    const QString& workingDirectory() const { return directory; }
 
 private:
     bool reapLocked(int flags);
@@ -57,7 +51,7 @@ private:
     const QStringList args;
     const QString directory;
 
-    mutable std::mutex mutex;      // the pid, the wait status and the pipes but our input end
+    mutable std::mutex mutex;      // the pid and the pipes but our input end
     mutable std::mutex inputMutex; // our end of the child's input
     int inputRead = -1;
     int inputWrite = -1;
@@ -65,5 +59,4 @@ private:
     int outputWrite = -1;
     pid_t child = -1;
     bool reaped = false;
-    int status = -1;
 };

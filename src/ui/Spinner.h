@@ -16,7 +16,6 @@ public:
     bool isSpinning() const { return spinning; }
 
     void setHiddenWhenStopped(bool hidden);
-    bool isHiddenWhenStopped() const { return hiddenWhenStopped; }
 
     QSize sizeHint() const override;
 
