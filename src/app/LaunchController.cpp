@@ -1,14 +1,12 @@
 #include "app/LaunchController.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -17,7 +15,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 
 #include "admin/ConsoleCommands.h"
@@ -234,20 +231,13 @@ void LaunchController::launchGameInit() {
 
     showManagementWindow();
 
-    if (bothListSettingsOn(settings)) {
-        const ServerListOutcome outcome = serverList.mrvServerSignOn(
-            deps.serverID(), settings, [this](const QString& text) { consoleBuffer.append(text); });
-        if (outcome.newServerId)
-            deps.setServerID(*outcome.newServerId);
-    }
+    if (bothListSettingsOn(settings))
+        storeServerId(serverList.mrvServerSignOn(deps.serverID(), settings, consoleAppender()));
 
     child = std::make_shared<ChildProcess>(executable, arguments, runGameFolder);
     const QString pipeError = child->openPipes();
     if (!pipeError.isEmpty()) {
-        deps.dialogs.alertWithHelp(
-            cannotLaunchTitle,
-            QStringLiteral("The dedicated server could not be started: %1.").arg(pipeError),
-            {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::ServerDoesNotStart);
+        alertCannotStart(pipeError);
         child.reset();
         ServerScript::remove(runGameFolder);
         hideManagementWindow();
@@ -269,6 +259,12 @@ void LaunchController::returnToIdleAfterFailedLaunch() {
     deps.managementWindow.ui.manSpinner->stop();
     runActive = false;
     emit runEnded();
+}
+
+void LaunchController::alertCannotStart(const QString& reason) {
+    deps.dialogs.alertWithHelp(
+        cannotLaunchTitle, QStringLiteral("The dedicated server could not be started: %1.").arg(reason),
+        {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::ServerDoesNotStart);
 }
 
 void LaunchController::setRunningMenuStates() {
@@ -421,10 +417,7 @@ void LaunchController::childStarted(bool, const QString& errorText) {
     onMainThread([this, errorText] {
         deps.mainWindow.ui.spinner->stop();
         if (!errorText.isEmpty())
-            deps.dialogs.alertWithHelp(
-                cannotLaunchTitle,
-                QStringLiteral("The dedicated server could not be started: %1.").arg(errorText),
-                {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::ServerDoesNotStart);
+            alertCannotStart(errorText);
     });
 }
 

@@ -100,7 +100,6 @@ public:
     CommandChannel& commandChannel() { return channel; }
     const PlayerList& playerArray() const { return players; }
     RunFlags& runFlags() { return flags; }
-    QSortFilterProxyModel& playerTableProxy() { return tableProxy; }
 
     // The console banner of every launch.
     static QString banner();
@@ -169,6 +168,7 @@ private:
     void setIdleControls();
     void showCurrentServMess(const QString& text);
     void returnToIdleAfterFailedLaunch();
+    void alertCannotStart(const QString& reason);
     void setManServerStatus(const StatusText& status);
     void setStatusMessage(const StatusText& status);
     void requestStop();
