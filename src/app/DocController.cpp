@@ -11,17 +11,16 @@
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
 #include "settings/SettingsDefaults.h"
+#include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/WindowPlacement.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPalette>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace {
@@ -194,15 +193,7 @@ QString DocController::gameFolder() const {
 }
 
 void DocController::showPrefs() {
-    PrefsPanel& panel = deps.prefsPanel;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel.move(frame.topLeft());
-    }
-    panel.show();
-    panel.raise();
-    panel.activateWindow();
+    showCentred(deps.prefsPanel);
 }
 
 void DocController::setCheckForUpdatePref() {
@@ -219,30 +210,23 @@ void DocController::browseForGameFolder() {
     checkCurrentGameFolder();
 }
 
-void DocController::setColouredText(QLabel* label, const QString& text, const QColor& colour) {
-    label->setText(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 void DocController::setFailedState(const QString& labelText, const QString& statusText) {
     Ui::MainWindow& ui = deps.mainWindow.ui;
-    setColouredText(deps.prefsPanel.ui.gameFolderText, labelText, Qt::red);
+    setColouredText(*deps.prefsPanel.ui.gameFolderText, labelText, Qt::red);
     ui.launchButton->setEnabled(false);
     ui.launchMenuItem->setEnabled(false);
-    setColouredText(ui.statusMessage, statusText, Qt::red);
+    setColouredText(*ui.statusMessage, statusText, Qt::red);
     deps.rotationEditor.setEditorEnabled(false);
     deps.rotationEditor.clearAvailable();
 }
 
 void DocController::setReadyState() {
     Ui::MainWindow& ui = deps.mainWindow.ui;
-    setColouredText(deps.prefsPanel.ui.gameFolderText, QStringLiteral("Medal of Honor game folder:"),
+    setColouredText(*deps.prefsPanel.ui.gameFolderText, QStringLiteral("Medal of Honor game folder:"),
                     Qt::black);
     ui.launchButton->setEnabled(true);
     ui.launchMenuItem->setEnabled(true);
-    setColouredText(ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
+    setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
     deps.rotationEditor.setEditorEnabled(true);
     deps.rotationEditor.getMapsFromDisk();
 }

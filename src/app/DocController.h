@@ -16,8 +16,6 @@ class MainWindow;
 class ManagementWindow;
 class Preferences;
 class PrefsPanel;
-class QColor;
-class QLabel;
 class RotationEditor;
 class SettingsForm;
 
@@ -111,7 +109,6 @@ private:
     void updateModifiedMark();
     bool serverIsRunning() const;
     void applyAutoKickRule();
-    static void setColouredText(QLabel* label, const QString& text, const QColor& colour);
 
     Dependencies deps;
     LaunchController* launchController = nullptr;

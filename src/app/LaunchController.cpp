@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -35,6 +34,7 @@
 #include "server/SupervisionSettings.h"
 #include "server/Supervisor.h"
 #include "settings/IntegerReading.h"
+#include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
@@ -45,13 +45,6 @@ namespace {
 const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
-
-void setColouredText(QLabel* label, const StatusText& status) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, status.colour);
-    label->setPalette(palette);
-    label->setText(status.text);
-}
 
 bool bothListSettingsOn(const ServerSettings& settings) {
     return settings.showInMRVServerList && settings.isOnlineServer;
@@ -301,11 +294,11 @@ void LaunchController::setIdleControls() {
 }
 
 void LaunchController::setManServerStatus(const StatusText& status) {
-    setColouredText(deps.managementWindow.ui.manServerStatus, status);
+    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, status.colour);
 }
 
 void LaunchController::setStatusMessage(const StatusText& status) {
-    setColouredText(deps.mainWindow.ui.statusMessage, status);
+    setColouredText(*deps.mainWindow.ui.statusMessage, status.text, status.colour);
 }
 
 void LaunchController::showCurrentServMess(const QString& text) {

@@ -7,12 +7,11 @@
 #include "settings/FormRules.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowPlacement.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -116,14 +115,7 @@ void MainController::showAboutBox() {
         QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
                        "Medal of Honor: Spearhead and is not part of this program."));
     aboutBox.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = aboutBox.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        aboutBox.move(frame.topLeft());
-    }
-    aboutBox.show();
-    aboutBox.raise();
-    aboutBox.activateWindow();
+    showCentred(aboutBox);
 }
 
 void MainController::paypalDonate() {
