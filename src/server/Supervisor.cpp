@@ -122,7 +122,7 @@ void Supervisor::runTick(Deadlines& deadlines, const QStringList& messages, qsiz
         settings = host.supervisionSettings();
     }
     if (settings.enableServMess)
-        timedMessageStep(deadlines, messages, position, messages.last());
+        timedMessageStep(deadlines, messages, position);
     if (due(deadlines.renewal)) {
         settings = host.supervisionSettings();
         if (settings.showInMRVServerList && settings.isOnlineServer)
@@ -131,8 +131,7 @@ void Supervisor::runTick(Deadlines& deadlines, const QStringList& messages, qsiz
     }
 }
 
-void Supervisor::timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
-                                  const QString& advertisement) {
+void Supervisor::timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position) {
     if (!due(deadlines.messageCycle) || !due(deadlines.nextLine))
         return;
     if (position >= messages.size()) {
@@ -146,7 +145,7 @@ void Supervisor::timedMessageStep(Deadlines& deadlines, const QStringList& messa
     if (line.isEmpty())
         return;
     // The advertisement goes to the players but is not the administrator's message to show.
-    if (line != advertisement)
+    if (line != messages.last())
         host.showCurrentServMess(line);
     channel.talkToServer(QStringLiteral("say ") + line);
     deadlines.nextLine += seconds(host.supervisionSettings().servMessWait);

@@ -62,8 +62,8 @@ private:
     };
 
     void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
-    void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
-                          const QString& advertisement);
+    // messages ends with the advertisement line (messageList).
+    void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
     void endOfSupervision();
     bool due(Clock::TimePoint deadline) const;
 
