@@ -532,42 +532,45 @@ void LaunchController::reloadPlayerTable() {
     }
 }
 
-int LaunchController::selectedPlayerRow() const {
+std::optional<LaunchController::SelectedPlayer> LaunchController::selectedPlayer() const {
+    if (!runActive)
+        return std::nullopt;
     const QItemSelectionModel* selection = deps.managementWindow.ui.playerTable->selectionModel();
     if (!selection)
-        return -1;
+        return std::nullopt;
     const QModelIndexList rows = selection->selectedRows();
     if (rows.size() != 1)
-        return -1;
-    return tableProxy.mapToSource(rows.first()).row();
+        return std::nullopt;
+    const int row = tableProxy.mapToSource(rows.first()).row();
+    const std::optional<PlayerRecord> record = players.at(row);
+    if (!record)
+        return std::nullopt;
+    return SelectedPlayer{row, *record};
 }
 
 void LaunchController::manKickPlayer() {
-    if (!runActive)
+    const std::optional<SelectedPlayer> selected = selectedPlayer();
+    if (!selected)
         return;
-    const int row = selectedPlayerRow();
-    const std::optional<PlayerRecord> record = players.at(row);
-    if (!record)
-        return;
+    const int row = selected->row;
+    const PlayerRecord& record = selected->record;
     auto& man = deps.managementWindow.ui;
     man.manSpinner->start();
-    setManServerStatus(KickCommands::kickStatus(*record));
-    for (const QString& line : KickCommands::kickLines(*record))
+    setManServerStatus(KickCommands::kickStatus(record));
+    for (const QString& line : KickCommands::kickLines(record))
         channel.talkToServer(line);
-    players.replaceName(row, *record, KickCommands::kickedMarker);
+    players.replaceName(row, record, KickCommands::kickedMarker);
     deps.clock.sleepFor(std::chrono::milliseconds(500));
     reloadPlayerTable();
     man.manSpinner->stop();
 }
 
 void LaunchController::manBanPlayer() {
-    if (!runActive)
+    const std::optional<SelectedPlayer> selected = selectedPlayer();
+    if (!selected)
         return;
-    const int row = selectedPlayerRow();
-    const std::optional<PlayerRecord> record = players.at(row);
-    if (!record)
-        return;
-    const std::optional<KickCommands::BanConfirmation> confirmation = KickCommands::banConfirmation(*record);
+    const PlayerRecord& record = selected->record;
+    const std::optional<KickCommands::BanConfirmation> confirmation = KickCommands::banConfirmation(record);
     if (!confirmation)
         return;
     deps.dialogs.beep();
@@ -578,9 +581,9 @@ void LaunchController::manBanPlayer() {
     flags.banListChanged = true;
     auto& man = deps.managementWindow.ui;
     man.manSpinner->start();
-    channel.talkToServer(KickCommands::banAnnouncement(*record));
-    setManServerStatus(KickCommands::banStatus(*record));
-    deps.bannedListString.append(record->address);
+    channel.talkToServer(KickCommands::banAnnouncement(record));
+    setManServerStatus(KickCommands::banStatus(record));
+    deps.bannedListString.append(record.address);
     man.manSpinner->stop();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "admin/PlayerList.h"
 #include "admin/StatusText.h"
@@ -173,8 +174,13 @@ private:
     void setStatusMessage(const StatusText& status);
     void requestStop();
     void reloadPlayerTable();
-    // The playerArray row of the one selected table row; -1 unless exactly one row is selected.
-    int selectedPlayerRow() const;
+    // The player of the one selected table row, with its playerArray row: none unless a run is
+    // under way and exactly one row is selected.
+    struct SelectedPlayer {
+        int row;
+        PlayerRecord record;
+    };
+    std::optional<SelectedPlayer> selectedPlayer() const;
     ServerSettings runSettingsCopy() const;
     void finishRun();
 
