@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/LaunchController.h"
@@ -71,6 +72,7 @@ struct Application::Parts {
     std::unique_ptr<SettingsForm> form;
     std::unique_ptr<MainController> mainController;
     std::unique_ptr<DocController> docController;
+    std::unique_ptr<AdminController> adminController;
     std::unique_ptr<LaunchController> launchController;
 };
 
@@ -145,6 +147,9 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         *p.dialogs, *p.preferences, *p.mainController, defaultRconPassword, p.options.log});
     DocController* doc = p.docController.get();
 
+    p.adminController = std::make_unique<AdminController>(
+        AdminController::Dependencies{*p.mainWindow, *p.managementWindow, *p.dialogs});
+    AdminController* admin = p.adminController.get();
     p.launchController = std::make_unique<LaunchController>(LaunchController::Dependencies{
         *p.mainWindow,
         *p.managementWindow,
@@ -153,19 +158,23 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         *p.rotationEditor,
         *p.banListEditor,
         p.bannedListString,
+        *admin,
         [form] { return form->read(); },
         [main] { main->checkServMessNow(); },
-        [doc] { return doc->gameFolder(); },
+        [prefs] {
+            return prefs->value(QString::fromLatin1(Preferences::gameAppPathKey)).value_or(QString());
+        },
         [prefs] { return prefs->serverID(); },
         [prefs](const QString& id) { prefs->setServerID(id); },
         [main](int count) { main->updateApplicationBadge(count); },
         [doc] { doc->documentEdited(); },
         p.options.gameProcessRuns,
+        p.options.log,
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
     connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
-    connect(ui.botsLabel, &QLineEdit::editingFinished, launch, &LaunchController::checkBotsValueAction);
+    connect(ui.botsLabel, &QLineEdit::editingFinished, admin, &AdminController::checkBotsValueAction);
 
     connect(ui.checkUpdateMenuItem, &QAction::triggered, main, &MainController::checkForUpdateAction);
     connect(ui.aboutMenuItem, &QAction::triggered, main, &MainController::showAboutBox);
@@ -187,6 +196,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
 Application::~Application() {
     // The controllers hold references to the windows and editors; they go first.
     parts->launchController.reset();
+    parts->adminController.reset();
     parts->docController.reset();
     parts->mainController.reset();
 }

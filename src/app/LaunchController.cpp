@@ -1,38 +1,24 @@
 #include "app/LaunchController.h"
 
-#include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QEventLoop>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSlider>
-#include <QTableView>
 #include <QTimer>
 
-#include <csignal>
-
 #include "admin/ConsoleCommands.h"
-#include "admin/KickCommands.h"
-#include "admin/LeadMessages.h"
-#include "admin/StatusParser.h"
+#include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
 #include "app/RotationEditor.h"
-#include "app/SupervisionHost.h"
 #include "bans/BanListString.h"
 #include "online/WebAddresses.h"
-#include "server/ChildProcess.h"
 #include "server/Clock.h"
-#include "server/OutputReader.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
-#include "server/SupervisionSettings.h"
-#include "server/Supervisor.h"
 #include "settings/IntegerReading.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
@@ -45,67 +31,35 @@ namespace {
 const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
-
-bool bothListSettingsOn(const ServerSettings& settings) {
-    return settings.showInMRVServerList && settings.isOnlineServer;
-}
+constexpr auto launchWait = std::chrono::seconds(1);
 
 } // namespace
 
 LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), deps(std::move(dependencies)), channel(deps.clock) {
-    tableProxy.setSourceModel(&tableModel);
-    tableProxy.setSortRole(PlayerTableModel::sortRole);
-    tableProxy.setDynamicSortFilter(true);
+    : QObject(parent), deps(std::move(dependencies)) {
+    auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
-    man.playerTable->setModel(&tableProxy);
-    man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // A click on a header sorts the view only; without a click the rows stand in list order. The
-    // header turns its own indicator on each click (the same column again reverses it), so the
-    // view follows the indicator rather than keeping an order of its own.
-    QHeaderView* header = man.playerTable->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
-    connect(header, &QHeaderView::sortIndicatorChanged, this,
-            [this, header](int column, Qt::SortOrder order) {
-                header->setSortIndicatorShown(true);
-                tableProxy.sort(column, order);
-            });
-
-    consoleView = new ConsoleView(consoleBuffer, *man.theText, this);
     man.manSpinner->setHiddenWhenStopped(true);
     deps.managementWindow.installEventFilter(this);
-    connectControls();
+    connect(ui.launchButton, &QPushButton::clicked, this, &LaunchController::launchGame);
+    connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
+    connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
+    connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
+    connect(&deps.admin, &AdminController::botsChanged, this, &LaunchController::refreshRunSettings);
 
     // The state of the controls while nothing runs; the launch button itself follows the game
     // folder check.
-    auto& ui = deps.mainWindow.ui;
-    ui.fileNewMenuItem->setEnabled(true);
-    ui.fileOpenMenuItem->setEnabled(true);
-    ui.stopMenuItem->setEnabled(false);
-    ui.mapMenuItem->setEnabled(false);
-    ui.talkMenuItem->setEnabled(false);
-    ui.kickMenuItem->setEnabled(false);
-    ui.banMenuItem->setEnabled(false);
+    const bool launchEnabled = ui.launchButton->isEnabled();
+    applyRunState(ui, man, RunState::Idle);
+    ui.launchButton->setEnabled(launchEnabled);
     man.noOfPlayers->setText(waitingForGameText);
     man.manCurrentMap->setText(waitingForGameText);
 }
 
 LaunchController::~LaunchController() {
-    if (supervisor && !supervisor->isFinished()) {
-        // The program is going away in the middle of a run: ask the server to quit, and end it
-        // if it does not, so that the loop can finish and nothing is left running.
-        flags.weHaveToQuit = true;
-        if (!supervisor->wait(std::chrono::seconds(5)) && child && child->pid() > 0)
-            ::kill(child->pid(), SIGKILL);
-    }
-    supervisor.reset();
-    reader.reset();
-    channel.setChild(nullptr);
-}
-
-bool LaunchController::isRunning() const {
-    return flags.gameIsRunning;
+    // The run goes first: it ends its server and its threads.
+    consoleView.reset();
+    run.reset();
 }
 
 QString LaunchController::banner() {
@@ -115,32 +69,9 @@ QString LaunchController::banner() {
                           "The dedicated server mohaas_server is the property of Electronic Arts Inc.\n");
 }
 
-void LaunchController::connectControls() {
-    auto& ui = deps.mainWindow.ui;
-    auto& man = deps.managementWindow.ui;
-    connect(ui.launchButton, &QPushButton::clicked, this, &LaunchController::launchGame);
-    connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
-    connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
-    connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
-    connect(man.mapSelector, &QComboBox::activated, this, &LaunchController::changeMapButtonControl);
-    connect(man.mapSelector, &QComboBox::currentIndexChanged, this,
-            &LaunchController::changeMapButtonControl);
-    connect(man.mapSelectorButton, &QPushButton::clicked, this, &LaunchController::changeMap);
-    connect(ui.mapMenuItem, &QAction::triggered, this, &LaunchController::changeMap);
-    connect(man.manSetBotsButton, &QPushButton::clicked, this, &LaunchController::changeBotsAmount);
-    connect(ui.talkMenuItem, &QAction::triggered, this, &LaunchController::talkToPlayers);
-    connect(ui.kickMenuItem, &QAction::triggered, this, &LaunchController::manKickPlayer);
-    connect(ui.banMenuItem, &QAction::triggered, this, &LaunchController::manBanPlayer);
-    connect(man.manKickButton, &QPushButton::clicked, this, &LaunchController::manKickPlayer);
-    connect(man.manBanButton, &QPushButton::clicked, this, &LaunchController::manBanPlayer);
-    connect(man.rconSendButton, &QPushButton::clicked, this, &LaunchController::rconCommand);
-    man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    man.playerTable->addAction(ui.kickMenuItem);
-    man.playerTable->addAction(ui.banMenuItem);
-}
-
-void LaunchController::onMainThread(std::function<void()> f) {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+void LaunchController::setState(RunState newState) {
+    state = newState;
+    applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, newState);
 }
 
 // --- The launch ---------------------------------------------------------------------------------
@@ -150,9 +81,6 @@ void LaunchController::launchGame() {
 }
 
 void LaunchController::launchGameInit() {
-    auto& ui = deps.mainWindow.ui;
-    auto& man = deps.managementWindow.ui;
-
     if (deps.gameProcessRuns ? deps.gameProcessRuns() : ProcessList::gameProcessRuns()) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle,
@@ -161,16 +89,13 @@ void LaunchController::launchGameInit() {
         return;
     }
     // A run of our own that is still starting or cleaning up counts as running too.
-    if (flags.gameIsRunning || runActive)
+    if (state != RunState::Idle)
         return;
-    runActive = true;
-    stopRequested = false;
+    auto& ui = deps.mainWindow.ui;
+    auto& man = deps.managementWindow.ui;
+    setState(RunState::Running);
 
     deps.checkServMessNow();
-
-    flags.banListChanged = false;
-    players.clear();
-    reloadPlayerTable();
 
     man.mapSelector->clear();
     man.mapSelector->addItem(ConsoleCommands::mapSelectorPrompt);
@@ -183,27 +108,41 @@ void LaunchController::launchGameInit() {
     ui.spinner->start();
     man.manSpinner->setHiddenWhenStopped(true);
     man.manSpinner->start();
-
     setStatusMessage({launchingText, QColor(Qt::black)});
-    ui.launchButton->setEnabled(false);
 
-    checkBotsValue();
+    deps.admin.checkBotsValue();
     man.manSetBotsLabel->setText(QString::number(readInteger(ui.botsLabel->text())));
 
-    setRunningMenuStates();
-    man.manQuitButton->setEnabled(true);
-
-    consoleBuffer.replace(banner());
-    consoleView->flush();
-
-    deps.clock.sleepFor(std::chrono::seconds(1));
-
     const ServerSettings settings = deps.currentSettings();
-    {
-        std::lock_guard lock(settingsMutex);
-        runSettings = settings;
-    }
-    runGameFolder = deps.gameFolder();
+    const QString gameFolder = deps.gameFolder();
+    runGameFolder = gameFolder;
+    ServerRun::Config config;
+    config.gameFolder = gameFolder;
+    config.executable = gameFolder + QStringLiteral("/mohaas_server");
+    config.arguments = QStringList{QStringLiteral("+exec mrvsrv.cfg"),
+                                   QStringLiteral("+set net_port %1").arg(settings.setNetPort)};
+    if (settings.isOnlineServer)
+        config.arguments.append(QStringLiteral("+set dedicated 2"));
+    config.settings = settings;
+    config.serverId = deps.serverID();
+    config.websiteAddress = websiteUrl().toString();
+    config.bannedListString = deps.bannedListString.get();
+    config.log = deps.log;
+
+    consoleView.reset();
+    run = std::make_unique<ServerRun>(std::move(config), deps.clock);
+    run->console().replace(banner());
+    consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
+    consoleView->flush();
+    deps.admin.attach(run.get());
+    connectRun();
+
+    // The server needs a moment after the banner; the window goes on meanwhile.
+    deps.clock.callAfter(launchWait, run.get(), [this, settings] { startAfterWait(settings); });
+}
+
+void LaunchController::startAfterWait(const ServerSettings& settings) {
+    auto& man = deps.managementWindow.ui;
     if (!ServerScript::write(runGameFolder, settings, deps.rotationEditor.currentGameTypeTag(),
                              deps.rotationEditor.mapRotation())) {
         deps.dialogs.alertWithHelp(
@@ -213,44 +152,72 @@ void LaunchController::launchGameInit() {
         return;
     }
 
-    const QString executable = runGameFolder + QStringLiteral("/mohaas_server");
-    QStringList arguments{QStringLiteral("+exec mrvsrv.cfg"),
-                          QStringLiteral("+set net_port %1").arg(settings.setNetPort)};
-    if (settings.isOnlineServer)
-        arguments.append(QStringLiteral("+set dedicated 2"));
-
     man.manServerName->setText(settings.serverName);
-    setManServerStatus(StatusText::action(launchingText));
-
+    deps.admin.setManServerStatus(StatusText::action(launchingText));
     showManagementWindow();
 
-    if (bothListSettingsOn(settings))
-        storeServerId(serverList.mrvServerSignOn(deps.serverID(), settings, consoleAppender()));
-
-    child = std::make_shared<ChildProcess>(executable, arguments, runGameFolder);
-    const QString pipeError = child->openPipes();
+    const QString pipeError = run->start();
     if (!pipeError.isEmpty()) {
         alertCannotStart(pipeError);
-        child.reset();
         ServerScript::remove(runGameFolder);
         hideManagementWindow();
         returnToIdleAfterFailedLaunch();
         return;
     }
-    channel.setChild(child);
-    reader = std::make_unique<OutputReader>(child->outputFd(), consoleBuffer);
-    host = std::make_unique<SupervisionHost>(*this);
-    supervisor = std::make_unique<Supervisor>(*child, channel, consoleBuffer, deps.clock, flags, *host);
-    supervisor->start();
     emit runStarted();
 }
 
+void LaunchController::connectRun() {
+    ServerRun* r = run.get();
+    connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
+        deps.mainWindow.ui.spinner->stop();
+        if (!errorText.isEmpty())
+            alertCannotStart(errorText);
+    });
+    connect(r, &ServerRun::serverRunning, this, [this] { setStatusMessage(StatusText::running()); });
+    connect(r, &ServerRun::pollState, this, [this](StatusParseResult::ServerState polled) {
+        if (polled == StatusParseResult::ServerState::Running) {
+            deps.managementWindow.ui.manSpinner->stop();
+            deps.admin.setManServerStatus(StatusText::running());
+        } else {
+            deps.admin.setManServerStatus(StatusText::notRunning());
+        }
+    });
+    connect(r, &ServerRun::playersChanged, this,
+            [this](const ServerRun::Players& players) { deps.updateApplicationBadge(players.count); });
+    connect(r, &ServerRun::messageShown, this,
+            [this](const QString& text) { deps.managementWindow.ui.currentServMess->setText(text); });
+    connect(r, &ServerRun::banListUpdated, this,
+            [this](const QString& bans) { deps.bannedListString.set(bans); });
+    connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
+    connect(r, &ServerRun::supervisionEnding, this, [this] {
+        // The controls return at once; the run itself is over only once it has cleaned up.
+        applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, RunState::Idle);
+    });
+    connect(r, &ServerRun::serverNotRunning, this, [this] { setStatusMessage(StatusText::notRunning()); });
+    connect(r, &ServerRun::ended, this, &LaunchController::runHasEnded);
+}
+
+void LaunchController::runHasEnded() {
+    if (run->banListChanged()) {
+        deps.banListEditor.getBanlistFromBanlistString();
+        if (deps.documentEdited)
+            deps.documentEdited();
+    }
+    deps.updateApplicationBadge(0);
+    hideManagementWindow();
+    consoleView->flush();
+    deps.admin.attach(nullptr);
+    setState(RunState::Idle);
+    emit runEnded();
+}
+
 void LaunchController::returnToIdleAfterFailedLaunch() {
-    setIdleControls();
+    setState(RunState::Idle);
     setStatusMessage(StatusText::notRunning());
     deps.mainWindow.ui.spinner->stop();
     deps.managementWindow.ui.manSpinner->stop();
-    runActive = false;
+    deps.admin.attach(nullptr);
     emit runEnded();
 }
 
@@ -260,60 +227,13 @@ void LaunchController::alertCannotStart(const QString& reason) {
         {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::ServerDoesNotStart);
 }
 
-void LaunchController::setRunningMenuStates() {
-    auto& ui = deps.mainWindow.ui;
-    ui.launchMenuItem->setEnabled(false);
-    ui.stopMenuItem->setEnabled(true);
-    ui.fileNewMenuItem->setEnabled(false);
-    ui.fileOpenMenuItem->setEnabled(false);
-    ui.fileRecentMenuItem->setEnabled(false);
-    ui.mapMenuItem->setEnabled(false);
-    ui.talkMenuItem->setEnabled(true);
-    ui.kickMenuItem->setEnabled(true);
-    ui.banMenuItem->setEnabled(true);
-    ui.quitMenuItem->setEnabled(false);
-    ui.prefsMenuItem->setEnabled(false);
-    ui.checkUpdateMenuItem->setEnabled(false);
-}
-
-void LaunchController::setIdleControls() {
-    auto& ui = deps.mainWindow.ui;
-    ui.launchButton->setEnabled(true);
-    ui.launchMenuItem->setEnabled(true);
-    ui.stopMenuItem->setEnabled(false);
-    ui.fileNewMenuItem->setEnabled(true);
-    ui.fileOpenMenuItem->setEnabled(true);
-    ui.fileRecentMenuItem->setEnabled(true);
-    ui.mapMenuItem->setEnabled(false);
-    ui.talkMenuItem->setEnabled(false);
-    ui.kickMenuItem->setEnabled(false);
-    ui.banMenuItem->setEnabled(false);
-    ui.quitMenuItem->setEnabled(true);
-    ui.prefsMenuItem->setEnabled(true);
-    ui.checkUpdateMenuItem->setEnabled(true);
-}
-
-void LaunchController::setManServerStatus(const StatusText& status) {
-    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, status.colour);
-}
-
 void LaunchController::setStatusMessage(const StatusText& status) {
     setColouredText(*deps.mainWindow.ui.statusMessage, status.text, status.colour);
 }
 
-void LaunchController::showCurrentServMess(const QString& text) {
-    deps.managementWindow.ui.currentServMess->setText(text);
-}
-
 void LaunchController::refreshRunSettings() {
-    const ServerSettings settings = deps.currentSettings();
-    std::lock_guard lock(settingsMutex);
-    runSettings = settings;
-}
-
-ServerSettings LaunchController::runSettingsCopy() const {
-    std::lock_guard lock(settingsMutex);
-    return runSettings;
+    if (run && state != RunState::Idle)
+        run->updateSettings(deps.currentSettings());
 }
 
 // --- Windows and stopping -----------------------------------------------------------------------
@@ -337,7 +257,7 @@ void LaunchController::hideManagementWindow() {
 bool LaunchController::eventFilter(QObject* watched, QEvent* event) {
     // Closing the management window during a run is the stop action; the window stays until
     // the run has ended and the end of supervision hides it.
-    if (watched == &deps.managementWindow && event->type() == QEvent::Close && runActive) {
+    if (watched == &deps.managementWindow && event->type() == QEvent::Close && runInProgress()) {
         event->ignore();
         quitGame();
         return true;
@@ -346,14 +266,13 @@ bool LaunchController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LaunchController::quitGame() {
-    if (!runActive || stopRequested)
+    if (state != RunState::Running || !run || run->stopRequested())
         return;
-    if (readInteger(deps.managementWindow.ui.noOfPlayers->text()) != 0) {
-        const QStringList buttons{QStringLiteral("Cancel"), QStringLiteral("OK")};
+    if (deps.admin.playerCount() != 0) {
         deps.dialogs.beep();
-        const int pressed =
-            deps.dialogs.alert(QStringLiteral("There are players connected"),
-                               QStringLiteral("Are you sure you want to kill the server?"), buttons);
+        const int pressed = deps.dialogs.alert(QStringLiteral("There are players connected"),
+                                               QStringLiteral("Are you sure you want to kill the server?"),
+                                               {QStringLiteral("Cancel"), QStringLiteral("OK")});
         if (pressed != 1)
             return;
     }
@@ -361,299 +280,24 @@ void LaunchController::quitGame() {
 }
 
 void LaunchController::stopWithoutQuestion() {
-    if (!runActive || stopRequested)
+    if (state != RunState::Running || !run || run->stopRequested())
         return;
     requestStop();
 }
 
 void LaunchController::requestStop() {
-    stopRequested = true;
-    auto& man = deps.managementWindow.ui;
-    man.manSpinner->start();
-    man.manQuitButton->setEnabled(false);
-    setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
-    channel.talkToServer(QStringLiteral("say ---- The admin is quitting the server..."));
-    flags.weHaveToQuit = true;
+    setState(RunState::Stopping);
+    deps.managementWindow.ui.manSpinner->start();
+    deps.admin.setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
+    run->requestStop();
 }
 
 bool LaunchController::waitForRunEnd(std::chrono::milliseconds timeout) {
-    if (!runActive)
+    if (!runInProgress())
         return true;
     QEventLoop loop;
     connect(this, &LaunchController::runEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     loop.exec();
-    return !runActive;
-}
-
-// --- The supervision loop's work ------------------------------------------------------------------
-
-SupervisionSettings LaunchController::supervisionSettings() const {
-    const ServerSettings settings = runSettingsCopy();
-    SupervisionSettings result;
-    result.enableServMess = settings.enableServMess;
-    result.servMessTime = settings.servMessTime;
-    result.servMessWait = settings.servMessWait;
-    result.servMessText = settings.servMessText;
-    result.leadMessEnabled = settings.leadMessEnabled;
-    result.enableAutoKick = settings.enableAutoKick;
-    result.showInMRVServerList = settings.showInMRVServerList;
-    result.isOnlineServer = settings.isOnlineServer;
-    result.websiteAddress = websiteUrl().toString();
-    return result;
-}
-
-void LaunchController::childStarted(bool, const QString& errorText) {
-    // The loop clears weHaveToQuit when it starts; a stop asked for before that must stand.
-    if (stopRequested)
-        flags.weHaveToQuit = true;
-    onMainThread([this, errorText] {
-        deps.mainWindow.ui.spinner->stop();
-        if (!errorText.isEmpty())
-            alertCannotStart(errorText);
-    });
-}
-
-void LaunchController::pollServer() {
-    channel.talkToServer(QStringLiteral("status"));
-    const StatusParseResult result = StatusParser::parse(consoleBuffer.snapshot());
-    if (result.serverState == StatusParseResult::ServerState::Running) {
-        onMainThread([this] {
-            deps.managementWindow.ui.manSpinner->stop();
-            setManServerStatus(StatusText::running());
-        });
-    } else if (result.serverState == StatusParseResult::ServerState::NotRunning) {
-        onMainThread([this] { setManServerStatus(StatusText::notRunning()); });
-    }
-    if (!result.blockFound)
-        return;
-    players.replace(result.records);
-    const int count = static_cast<int>(result.records.size());
-    onMainThread([this, map = result.map, countText = result.countText(), count] {
-        deps.managementWindow.ui.manCurrentMap->setText(map);
-        deps.managementWindow.ui.noOfPlayers->setText(countText);
-        deps.updateApplicationBadge(count);
-        reloadPlayerTable();
-    });
-}
-
-void LaunchController::autoKickPlayers() {
-    const QList<KickCommands::AutoKick> kicks =
-        KickCommands::autoKicks(deps.bannedListString.get(), players.copy());
-    for (const KickCommands::AutoKick& kick : kicks) {
-        onMainThread([this, status = kick.status] {
-            deps.managementWindow.ui.manSpinner->start();
-            setManServerStatus(status);
-        });
-        for (const QString& line : kick.lines)
-            channel.talkToServer(line);
-        players.setName(kick.row, KickCommands::autoKickedMarker);
-        onMainThread([this] { reloadPlayerTable(); });
-    }
-    onMainThread([this] { deps.managementWindow.ui.manSpinner->stop(); });
-}
-
-void LaunchController::sendLeadMessages() {
-    for (const QString& line : leadMessages(players.copy()))
-        channel.talkToServer(line);
-}
-
-void LaunchController::signOn() {
-    storeServerId(serverList.mrvServerSignOn(deps.serverID(), runSettingsCopy(), consoleAppender()));
-}
-
-void LaunchController::signOff() {
-    storeServerId(serverList.mrvServerSignOff(deps.serverID(), runSettingsCopy(), consoleAppender()));
-}
-
-std::function<void(const QString&)> LaunchController::consoleAppender() {
-    return [this](const QString& text) { consoleBuffer.append(text); };
-}
-
-void LaunchController::storeServerId(const ServerListOutcome& outcome) {
-    if (outcome.newServerId)
-        deps.setServerID(*outcome.newServerId);
-}
-
-void LaunchController::deleteScript() {
-    ServerScript::remove(runGameFolder);
-}
-
-void LaunchController::rebuildBanList() {
-    onMainThread([this] {
-        deps.banListEditor.getBanlistFromBanlistString();
-        if (deps.documentEdited)
-            deps.documentEdited();
-    });
-}
-
-void LaunchController::stopOutputDelivery() {
-    onMainThread([this] {
-        if (reader) {
-            // Whatever the server printed last still reaches the console.
-            reader->readAvailable();
-            reader->stop();
-        }
-        finishRun();
-    });
-}
-
-void LaunchController::finishRun() {
-    // The loop has made its last call; its thread ends at once.
-    if (supervisor)
-        supervisor->wait(std::chrono::seconds(5));
-    supervisor.reset();
-    host.reset();
-    reader.reset();
-    channel.setChild(nullptr);
-    child.reset();
-    consoleView->flush();
-    runActive = false;
-    emit runEnded();
-}
-
-// --- The player table and the administrator's actions ---------------------------------------------
-
-void LaunchController::reloadPlayerTable() {
-    QTableView* table = deps.managementWindow.ui.playerTable;
-    // Keep the selected positions, as the rows of a reloaded table stay selected by number.
-    QList<int> selectedRows;
-    if (QItemSelectionModel* selection = table->selectionModel())
-        for (const QModelIndex& index : selection->selectedRows())
-            selectedRows.append(tableProxy.mapToSource(index).row());
-    tableModel.setRecords(players.copy());
-    if (QItemSelectionModel* selection = table->selectionModel()) {
-        for (int row : selectedRows) {
-            if (row >= tableModel.rowCount())
-                continue;
-            const QModelIndex index = tableProxy.mapFromSource(tableModel.index(row, 0));
-            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-}
-
-std::optional<LaunchController::SelectedPlayer> LaunchController::selectedPlayer() const {
-    if (!runActive)
-        return std::nullopt;
-    const QItemSelectionModel* selection = deps.managementWindow.ui.playerTable->selectionModel();
-    if (!selection)
-        return std::nullopt;
-    const QModelIndexList rows = selection->selectedRows();
-    if (rows.size() != 1)
-        return std::nullopt;
-    const int row = tableProxy.mapToSource(rows.first()).row();
-    const std::optional<PlayerRecord> record = players.at(row);
-    if (!record)
-        return std::nullopt;
-    return SelectedPlayer{row, *record};
-}
-
-void LaunchController::manKickPlayer() {
-    const std::optional<SelectedPlayer> selected = selectedPlayer();
-    if (!selected)
-        return;
-    const int row = selected->row;
-    const PlayerRecord& record = selected->record;
-    auto& man = deps.managementWindow.ui;
-    man.manSpinner->start();
-    setManServerStatus(KickCommands::kickStatus(record));
-    for (const QString& line : KickCommands::kickLines(record))
-        channel.talkToServer(line);
-    players.replaceName(row, record, KickCommands::kickedMarker);
-    deps.clock.sleepFor(std::chrono::milliseconds(500));
-    reloadPlayerTable();
-    man.manSpinner->stop();
-}
-
-void LaunchController::manBanPlayer() {
-    const std::optional<SelectedPlayer> selected = selectedPlayer();
-    if (!selected)
-        return;
-    const PlayerRecord& record = selected->record;
-    const std::optional<KickCommands::BanConfirmation> confirmation = KickCommands::banConfirmation(record);
-    if (!confirmation)
-        return;
-    deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(confirmation->title, confirmation->message, confirmation->buttons);
-    if (pressed < 0 || pressed >= confirmation->buttons.size() ||
-        confirmation->buttons.at(pressed) != QStringLiteral("OK"))
-        return;
-    flags.banListChanged = true;
-    auto& man = deps.managementWindow.ui;
-    man.manSpinner->start();
-    channel.talkToServer(KickCommands::banAnnouncement(record));
-    setManServerStatus(KickCommands::banStatus(record));
-    deps.bannedListString.append(record.address);
-    man.manSpinner->stop();
-}
-
-void LaunchController::rconCommand() {
-    if (!runActive)
-        return;
-    auto& man = deps.managementWindow.ui;
-    const QString line = ConsoleCommands::consoleFieldLine(man.rconCommandText->text());
-    man.manSpinner->start();
-    setManServerStatus(ConsoleCommands::consoleFieldStatus());
-    channel.talkToServer(line);
-    man.manSpinner->stop();
-}
-
-void LaunchController::changeMap() {
-    auto& man = deps.managementWindow.ui;
-    if (!runActive || !ConsoleCommands::mapChangeEnabled(man.mapSelector->currentIndex()))
-        return;
-    const QStringList lines = ConsoleCommands::mapChangeLines(man.mapSelector->currentText());
-    man.manSpinner->start();
-    setManServerStatus(ConsoleCommands::mapChangeStatus());
-    for (const QString& line : lines)
-        channel.talkToServer(line);
-    man.manSpinner->stop();
-}
-
-void LaunchController::changeMapButtonControl() {
-    const bool enabled =
-        ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex());
-    deps.managementWindow.ui.mapSelectorButton->setEnabled(enabled);
-    deps.mainWindow.ui.mapMenuItem->setEnabled(enabled && runActive);
-}
-
-void LaunchController::changeBotsAmount() {
-    if (!runActive)
-        return;
-    auto& man = deps.managementWindow.ui;
-    man.manSpinner->start();
-    setManServerStatus(ConsoleCommands::botsChangeStatus());
-    deps.mainWindow.ui.botsLabel->setText(man.manSetBotsLabel->text());
-    checkBotsValue();
-    for (const QString& line : ConsoleCommands::botsChangeLines(man.manSetBotsLabel->text()))
-        channel.talkToServer(line);
-    man.manSpinner->stop();
-    refreshRunSettings();
-}
-
-void LaunchController::checkBotsValue() {
-    auto& ui = deps.mainWindow.ui;
-    const ConsoleCommands::BotsCheck check =
-        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.setMaxPlayers->value());
-    if (check.botsText != ui.botsLabel->text())
-        ui.botsLabel->setText(check.botsText);
-    if (!check.alert)
-        return;
-    deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(check.title, check.message, check.buttons);
-    if (pressed == 0) {
-        ui.botsLabel->setText(QStringLiteral("0"));
-        deps.managementWindow.ui.manSetBotsLabel->setText(ui.botsLabel->text());
-    }
-}
-
-void LaunchController::checkBotsValueAction() {
-    checkBotsValue();
-}
-
-void LaunchController::talkToPlayers() {
-    deps.managementWindow.raise();
-    deps.managementWindow.activateWindow();
-    deps.managementWindow.ui.rconCommandText->setFocus();
-    deps.managementWindow.ui.rconCommandText->selectAll();
+    return !runInProgress();
 }

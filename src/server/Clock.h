@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+
+class QObject;
 
 // The one source of time for everything that waits in a server run: the one-second tick, the
 // quarter-second pause after each console command, the deadlines of polls, messages and renewals.
@@ -16,6 +19,9 @@ public:
     // Blocks the calling thread until the clock shows a time at or after the given one.
     virtual void sleepUntil(TimePoint time) = 0;
     void sleepFor(Duration duration) { sleepUntil(now() + duration); }
+    // Calls f on the thread of context once duration has passed, without blocking the caller: the
+    // waits of the main thread, which never sleeps. Nothing is called once context is gone.
+    virtual void callAfter(Duration duration, QObject* context, std::function<void()> f);
 
     // A thread that paces itself on the clock announces itself before it starts (on the thread
     // that starts it) and leaves when it ends, so a virtual clock knows whom to wait for.

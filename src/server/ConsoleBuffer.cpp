@@ -20,6 +20,7 @@ void ConsoleBuffer::gotData(const QByteArray& chunk) {
     const QString decoded = decodeOutput(chunk);
     std::unique_lock lock(mutex);
     if (text.size() > limit) {
+        textStart += quint64(text.size());
         text = decoded;
         ++generation;
     } else {
@@ -38,6 +39,7 @@ void ConsoleBuffer::append(const QString& added) {
 
 void ConsoleBuffer::replace(const QString& replacement) {
     std::unique_lock lock(mutex);
+    textStart += quint64(text.size());
     text = replacement;
     ++generation;
     notify(lock);
@@ -46,6 +48,19 @@ void ConsoleBuffer::replace(const QString& replacement) {
 QString ConsoleBuffer::snapshot() const {
     std::lock_guard lock(mutex);
     return text;
+}
+
+quint64 ConsoleBuffer::mark() const {
+    std::lock_guard lock(mutex);
+    return textStart + quint64(text.size());
+}
+
+QString ConsoleBuffer::textSince(quint64 position) const {
+    std::lock_guard lock(mutex);
+    // Text cleared since the mark was taken: all that is left came later.
+    if (position <= textStart)
+        return text;
+    return text.mid(qsizetype(position - textStart));
 }
 
 qsizetype ConsoleBuffer::length() const {

@@ -38,6 +38,11 @@ public:
     // Replaces the whole text (the banner at launch).
     void replace(const QString& text);
     QString snapshot() const;
+    // A position in the whole console output, counted across every clearing and replacement, and
+    // the text that has come since a position was taken. The status poll reads only what came
+    // after its own command, never an older answer still on screen.
+    quint64 mark() const;
+    QString textSince(quint64 position) const;
     qsizetype length() const;
 
     Update changesSince(quint64 generation, qsizetype knownLength);
@@ -54,6 +59,7 @@ private:
 
     mutable std::mutex mutex;
     QString text;
+    quint64 textStart = 0; // the mark of the first character of text
     quint64 generation = 0;
     bool notified = false;
 };

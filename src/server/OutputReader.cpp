@@ -41,7 +41,9 @@ void OutputReader::readAvailable() {
         if (count > 0) {
             total += count;
             delivered += count;
-            console.gotData(QByteArray(buffer.constData(), count));
+            const QByteArray chunk(buffer.constData(), count);
+            console.gotData(chunk);
+            emit received(chunk);
             continue;
         }
         if (count < 0 && errno == EINTR)

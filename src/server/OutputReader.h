@@ -28,6 +28,8 @@ public:
     qint64 totalBytes() const { return delivered; }
 
 signals:
+    // Each chunk as read, after the console has it.
+    void received(const QByteArray& chunk);
     void finished();
 
 private:

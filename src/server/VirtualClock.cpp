@@ -1,5 +1,8 @@
 #include "server/VirtualClock.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 #include <algorithm>
 
 namespace {
@@ -36,6 +39,11 @@ void VirtualClock::sleepUntil(TimePoint time) {
     settled.notify_all();
     wakeUp.wait(lock, [&] { return current >= time || released; });
     wakeUps.erase(entry);
+}
+
+void VirtualClock::callAfter(Duration duration, QObject* context, std::function<void()> f) {
+    sleepFor(duration);
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
 void VirtualClock::release() {

@@ -28,6 +28,9 @@ public:
 
     TimePoint now() const override;
     void sleepUntil(TimePoint time) override;
+    // On the test's own thread a wait costs nothing: it is noted like a sleep and f is queued at
+    // once. From a joined thread, it sleeps and then queues f.
+    void callAfter(Duration duration, QObject* context, std::function<void()> f) override;
     void join() override;
     void leave() override;
 

@@ -25,6 +25,7 @@
 
 #include "TestHttpServer.h"
 #include "app/Application.h"
+#include "app/ConsoleView.h"
 #include "app/GameFolderCheck.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
@@ -128,7 +129,9 @@ struct Fixture {
 
     Ui::MainWindow& ui() { return app->mainWindow().ui; }
     LaunchController& launch() { return app->launchController(); }
-    QString console() { return launch().console().snapshot(); }
+    QString console() {
+        return launch().currentRun() ? launch().currentRun()->console().snapshot() : QString();
+    }
     QString serverID() const { return Preferences(prefsFile).serverID(); }
 
     // Sets the server's public details and the two list settings as the administrator would.
@@ -208,6 +211,9 @@ private Q_SLOTS:
         f.configure(true, true);
 
         f.ui().launchButton->click();
+        // The sign-on runs on the run's thread before the server starts; the window goes on.
+        QVERIFY(f.waitUntil([&f] { return f.running(); }));
+        QCoreApplication::processEvents();
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{signRequest("signon", "")});
         QVERIFY(!startedBeforeReply);
         QCOMPARE(f.serverID(), QStringLiteral("srv-1"));
@@ -220,6 +226,8 @@ private Q_SLOTS:
         QCOMPARE(console.indexOf(signedOn), LaunchController::banner().size());
         QVERIFY(console.indexOf(serverOwnOutput) > console.indexOf(signedOn));
         QCOMPARE(console.count(connecting), 1);
+        // The view mirrors the console at most every repaint interval.
+        QTest::qWait(3 * ConsoleView::repaintInterval);
         QCOMPARE(f.app->managementWindow().ui.theText->toPlainText().left(console.indexOf(serverOwnOutput)),
                  console.left(console.indexOf(serverOwnOutput)));
 
@@ -250,6 +258,8 @@ private Q_SLOTS:
         f.start();
         f.configure(true, true);
         f.ui().launchButton->click();
+        QVERIFY(f.waitUntil([&f] { return f.running(); }));
+        QCoreApplication::processEvents();
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{signRequest("signon", "kept")});
         QCOMPARE(f.serverID(), QStringLiteral("kept"));
         QVERIFY(f.waitUntil([&f] { return f.running() && f.console().contains(serverOwnOutput); }));

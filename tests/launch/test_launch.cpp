@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "admin/PlayerRecord.h"
+#include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
 #include "app/LaunchController.h"
@@ -81,7 +82,8 @@ struct Fixture {
           banEditor(BanListEditor::Widgets{main.ui.bannedList, main.ui.addIPButton, main.ui.removeIPButton,
                                            main.ui.ipAddress1, main.ui.ipAddress2, main.ui.ipAddress3,
                                            main.ui.ipAddress4},
-                    dialogs, bans) {
+                    dialogs, bans),
+          admin(AdminController::Dependencies{main, management, dialogs}) {
         QDir(game.path()).mkdir(QStringLiteral("main"));
         copyServer(serverPath(), executable);
         management.useActions(main.serverActions(), main.helpActions());
@@ -99,6 +101,7 @@ struct Fixture {
             rotation,
             banEditor,
             bans,
+            admin,
             [this] { return currentSettings(); },
             [this] { ++servMessChecks; },
             [this] { return game.path(); },
@@ -107,6 +110,7 @@ struct Fixture {
             [this](int count) { badges.append(count); },
             [this] { ++edits; },
             [] { return ProcessList::gameProcessRuns(blockingProcessName); },
+            {},
         });
     }
     ~Fixture() {
@@ -121,9 +125,13 @@ struct Fixture {
     QString serverPath() const { return game.filePath(QStringLiteral("mohaas_server")); }
     QString gameFile(const char* name) const { return game.filePath(QString::fromLatin1(name)); }
     QStringList input() const { return readLines(gameFile("simserver-input.log")); }
+    ServerRun& run() const { return *controller->currentRun(); }
+    qsizetype sentLines() const {
+        return controller->currentRun() ? run().commandChannel().recordedLines().size() : 0;
+    }
     // The server's log of the lines received, once it has read every line sent so far.
     QStringList receivedInput() const {
-        const qsizetype sent = controller->commandChannel().recordedLines().size();
+        const qsizetype sent = sentLines();
         (void)QTest::qWaitFor([&] { return input().size() >= sent; }, 2000);
         return input();
     }
@@ -144,7 +152,7 @@ struct Fixture {
     // then give its answer the moment it needs to arrive in the console.
     void pump() {
         QCoreApplication::processEvents();
-        const qsizetype sent = controller->commandChannel().recordedLines().size();
+        const qsizetype sent = sentLines();
         if (sent > 0 && QFile::exists(gameFile("simserver-args.txt"))) {
             (void)QTest::qWaitFor([&] { return input().size() >= sent || !controller->isRunning(); }, 500);
             QTest::qWait(5);
@@ -152,8 +160,11 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
     void launch() {
-        controller->commandChannel().setRecording(true);
         controller->launchGameInit();
+        if (controller->currentRun())
+            run().commandChannel().setRecording(true);
+        // The launch goes on after its one-second wait, which the virtual clock hands over at once.
+        QCoreApplication::processEvents();
     }
     // Launches and waits until the simulated server has started and printed its banner.
     bool launchAndWait() {
@@ -162,7 +173,7 @@ struct Fixture {
             [this] {
                 QCoreApplication::processEvents();
                 return QFile::exists(gameFile("simserver-args.txt")) &&
-                       controller->console().length() > LaunchController::banner().size() + 100;
+                       run().console().length() > LaunchController::banner().size() + 100;
             },
             5000);
         QTest::qWait(20);
@@ -212,6 +223,7 @@ struct Fixture {
     ManagementWindow management;
     RotationEditor rotation;
     BanListEditor banEditor;
+    AdminController admin;
     ServerSettings settings;
     QString serverId;
     QList<int> badges;
@@ -315,7 +327,7 @@ private Q_SLOTS:
         const QString console = f.management.ui.theText->toPlainText();
         QVERIFY(console.startsWith(LaunchController::banner()));
         QVERIFY(console.size() > LaunchController::banner().size());
-        QCOMPARE(console, f.controller->console().snapshot());
+        QCOMPARE(console, f.run().console().snapshot());
 
         f.controller->quitGame();
         QVERIFY(f.dialogs.alerts.isEmpty());
@@ -329,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 1);
         verifyIdle(f);
         QCOMPARE(f.badges.value(f.badges.size() - 1, -1), 0);
-        QVERIFY(f.controller->console().snapshot().endsWith(
+        QVERIFY(f.run().console().snapshot().endsWith(
             QStringLiteral("\nPlease wait, server is going down...\n")));
         QVERIFY(f.dialogs.alerts.isEmpty());
     }
@@ -338,9 +350,9 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(29s);
-        QVERIFY(!f.controller->commandChannel().recordedLines().contains("status"));
+        QVERIFY(!f.run().commandChannel().recordedLines().contains("status"));
         f.advance(3s);
-        QCOMPARE(f.controller->commandChannel().recordedLines().value(0), QByteArray("status"));
+        QCOMPARE(f.run().commandChannel().recordedLines().value(0), QByteArray("status"));
         QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("3 player(s) and 1 bot(s)"));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
         QVERIFY(!f.management.ui.manSpinner->isSpinning());
@@ -349,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(f.badges.value(f.badges.size() - 1), 4);
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 4);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Medic")));
-        QCOMPARE(f.controller->playerArray().size(), 4);
+        QCOMPARE(f.run().players().size(), 4);
         // The leaders, then the last one, right after the status command.
         const QStringList input = f.input();
         const qsizetype status = input.indexOf(QStringLiteral("status"));
@@ -386,13 +398,13 @@ private Q_SLOTS:
                                                        "Sniper 12 48 192.0.2.10:12203\n");
         QVERIFY(f.launchAndWait());
         f.advance(32s);
-        QCOMPARE(f.controller->playerArray().size(), 4);
+        QCOMPARE(f.run().players().size(), 4);
 
         // Sorting the view by score does not reorder the list; the kick still finds the player.
-        const QList<PlayerRecord> before = f.controller->playerArray().copy();
+        const QList<PlayerRecord> before = f.run().players();
         f.clickHeader(PlayerRecord::Score);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Alpha")));
-        QCOMPARE(f.controller->playerArray().copy(), before);
+        QCOMPARE(f.run().players(), before);
         // The same header again reverses the order; another header starts from its lowest value.
         f.clickHeader(PlayerRecord::Score);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Medic")));
@@ -403,15 +415,24 @@ private Q_SLOTS:
         QCOMPARE(f.tableColumn(PlayerRecord::Name).value(0).left(6), QStringLiteral("Sniper"));
         f.clickHeader(PlayerRecord::Score);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Alpha")));
-        QCOMPARE(f.controller->playerArray().copy(), before);
+        QCOMPARE(f.run().players(), before);
 
         f.selectPlayer(3);
         f.clock.clearOwnerSleeps();
-        f.controller->manKickPlayer();
-        // A quarter of a second after each line, then half a second before the table is reloaded.
-        QCOMPARE(f.clock.ownerSleeps(),
-                 (std::vector<Clock::Duration>{Clock::Duration(250ms), Clock::Duration(250ms),
-                                               Clock::Duration(500ms)}));
+        const double asked = f.clock.secondsSinceOrigin();
+        f.admin.manKickPlayer();
+        // The window waits for nothing: the run sends the two lines a quarter of a second apart
+        // and marks the table half a second after the last.
+        QVERIFY(f.clock.ownerSleeps().empty());
+        QVERIFY(f.management.ui.manSpinner->isSpinning());
+        QVERIFY(f.clock.advanceUntil(
+            [&f] {
+                QCoreApplication::processEvents();
+                return f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!"));
+            },
+            5s, [&f] { f.pump(); }));
+        QCOMPARE(f.clock.secondsSinceOrigin() - asked, 1.0);
+        QVERIFY(!f.management.ui.manSpinner->isSpinning());
         QStringList input = f.receivedInput();
         QVERIFY(input.contains(QStringLiteral("say ---- The admin is kicking %1...").arg(padded("Sniper"))));
         QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
@@ -420,16 +441,16 @@ private Q_SLOTS:
 
         // Two rows selected: nothing happens.
         f.management.ui.playerTable->selectAll();
-        const qsizetype sent = f.controller->commandChannel().recordedLines().size();
-        f.controller->manKickPlayer();
-        f.controller->manBanPlayer();
-        QCOMPARE(f.controller->commandChannel().recordedLines().size(), sent);
+        const qsizetype sent = f.run().commandChannel().recordedLines().size();
+        f.admin.manKickPlayer();
+        f.admin.manBanPlayer();
+        QCOMPARE(f.run().commandChannel().recordedLines().size(), sent);
 
         // The same address banned twice: the string holds it twice.
         for (int i = 0; i < 2; ++i) {
             f.selectPlayer(0);
             f.dialogs.setNextAnswer(QStringLiteral("OK"));
-            f.controller->manBanPlayer();
+            f.admin.manBanPlayer();
         }
         QCOMPARE(f.dialogs.alerts.size(), 2);
         QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("This IP (198.51.100.7) will be banned"));
@@ -437,12 +458,12 @@ private Q_SLOTS:
                  QStringLiteral("The player is named: %1\nClick OK to ban this player immediately.")
                      .arg(padded("Medic")));
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
-        QVERIFY(f.controller->runFlags().banListChanged);
+        QVERIFY(f.run().banListChanged());
         QVERIFY(!f.receivedInput().contains(QStringLiteral("clientkick 0")));
 
         f.selectPlayer(2);
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
-        f.controller->manBanPlayer();
+        f.admin.manBanPlayer();
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
 
         // The next poll's auto-kick kicks that player twice, the second time under the marker.
@@ -506,10 +527,11 @@ private Q_SLOTS:
             else if (i == 1)
                 QTest::mouseClick(man.rconSendButton, Qt::LeftButton);
             else
-                f.controller->rconCommand();
+                f.admin.rconCommand();
         }
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
-        const QList<QByteArray> lines = f.controller->commandChannel().recordedLines();
+        f.advance(2s);
+        const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
         QCOMPARE(lines.mid(0, 4), (QList<QByteArray>{"status", "say hello all", "say ", "say one two"}));
 
         QVERIFY(!man.mapSelectorButton->isEnabled());
@@ -517,17 +539,18 @@ private Q_SLOTS:
         QVERIFY(man.mapSelectorButton->isEnabled());
         QVERIFY(f.main.ui.mapMenuItem->isEnabled());
         const QString map = man.mapSelector->currentText();
-        f.controller->changeMap();
+        f.admin.changeMap();
         man.mapSelector->setCurrentIndex(0);
         QVERIFY(!man.mapSelectorButton->isEnabled());
         QVERIFY(!f.main.ui.mapMenuItem->isEnabled());
 
         man.manSetBotsLabel->setText(QStringLiteral("16"));
         f.dialogs.setNextAnswer(QStringLiteral("Zero bots"));
-        f.controller->changeBotsAmount();
+        f.admin.changeBotsAmount();
         QCOMPARE(f.main.ui.botsLabel->text(), QStringLiteral("0"));
         QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
-        QCOMPARE(f.controller->commandChannel().recordedLines().mid(4),
+        f.advance(2s);
+        QCOMPARE(f.run().commandChannel().recordedLines().mid(4),
                  (QList<QByteArray>{
                      "say ---- The admin is changing the current map...", "map " + map.toLatin1(),
                      "say ---- The admin has changed the number of bots to 0...", "set bot_minplayers 0"}));
@@ -550,7 +573,7 @@ private Q_SLOTS:
         Fixture f;
         f.setBots(bots, maxPlayers);
         f.dialogs.setNextAnswer(QStringLiteral("Zero bots"));
-        f.controller->checkBotsValueAction();
+        f.admin.checkBotsValueAction();
         QCOMPARE(f.dialogs.alerts.size(), alert ? 1 : 0);
         QCOMPARE(f.dialogs.beeps, alert ? 1 : 0);
         if (alert) {
@@ -682,8 +705,8 @@ private Q_SLOTS:
         f.advance(2s);
         f.management.close();
         QVERIFY(f.management.isVisible());
-        QCOMPARE(f.controller->commandChannel().recordedLines().value(0), quittingLine.toLatin1());
         QVERIFY(f.runUntilIdle());
+        QCOMPARE(f.run().commandChannel().recordedLines().value(0), quittingLine.toLatin1());
         verifyIdle(f);
     }
 
@@ -706,8 +729,8 @@ private Q_SLOTS:
         }
         QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
         QTest::qWait(100);
-        QCOMPARE(f.management.ui.theText->toPlainText(), f.controller->console().snapshot());
-        QVERIFY(f.controller->console().length() < 16384 + 2 * 65536 + 1024);
+        QCOMPARE(f.management.ui.theText->toPlainText(), f.run().console().snapshot());
+        QVERIFY(f.run().console().length() < 16384 + 2 * 65536 + 1024);
     }
 };
 

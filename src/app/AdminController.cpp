@@ -1,0 +1,207 @@
+#include "app/AdminController.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+
+#include "admin/ConsoleCommands.h"
+#include "admin/KickCommands.h"
+#include "ui/ColouredText.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/Spinner.h"
+
+AdminController::AdminController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps(dependencies) {
+    tableProxy.setSourceModel(&tableModel);
+    tableProxy.setSortRole(PlayerTableModel::sortRole);
+    tableProxy.setDynamicSortFilter(true);
+    auto& man = deps.managementWindow.ui;
+    man.playerTable->setModel(&tableProxy);
+    man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A click on a header sorts the view only; without a click the rows stand in list order. The
+    // header turns its own indicator on each click (the same column again reverses it), so the
+    // view follows the indicator rather than keeping an order of its own.
+    QHeaderView* header = man.playerTable->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this, header](int column, Qt::SortOrder order) {
+                header->setSortIndicatorShown(true);
+                tableProxy.sort(column, order);
+            });
+    connectControls();
+}
+
+void AdminController::connectControls() {
+    auto& ui = deps.mainWindow.ui;
+    auto& man = deps.managementWindow.ui;
+    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::changeMapButtonControl);
+    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::changeMapButtonControl);
+    connect(man.mapSelectorButton, &QPushButton::clicked, this, &AdminController::changeMap);
+    connect(ui.mapMenuItem, &QAction::triggered, this, &AdminController::changeMap);
+    connect(man.manSetBotsButton, &QPushButton::clicked, this, &AdminController::changeBotsAmount);
+    connect(ui.talkMenuItem, &QAction::triggered, this, &AdminController::talkToPlayers);
+    connect(ui.kickMenuItem, &QAction::triggered, this, &AdminController::manKickPlayer);
+    connect(ui.banMenuItem, &QAction::triggered, this, &AdminController::manBanPlayer);
+    connect(man.manKickButton, &QPushButton::clicked, this, &AdminController::manKickPlayer);
+    connect(man.manBanButton, &QPushButton::clicked, this, &AdminController::manBanPlayer);
+    connect(man.rconSendButton, &QPushButton::clicked, this, &AdminController::rconCommand);
+    man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    man.playerTable->addAction(ui.kickMenuItem);
+    man.playerTable->addAction(ui.banMenuItem);
+}
+
+void AdminController::attach(ServerRun* newRun) {
+    run = newRun;
+    if (!run)
+        return;
+    lastCount = 0;
+    reloadPlayerTable({});
+    connect(run, &ServerRun::playersChanged, this, &AdminController::showPlayers);
+    connect(run, &ServerRun::playersMarked, this, &AdminController::reloadPlayerTable);
+    connect(run, &ServerRun::actionStarted, this, &AdminController::actionStarted);
+    connect(run, &ServerRun::actionFinished, this, &AdminController::actionFinished);
+}
+
+void AdminController::setManServerStatus(const StatusText& status) {
+    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, status.colour);
+}
+
+void AdminController::actionStarted(const StatusText& status) {
+    deps.managementWindow.ui.manSpinner->start();
+    setManServerStatus(status);
+}
+
+void AdminController::actionFinished() {
+    deps.managementWindow.ui.manSpinner->stop();
+}
+
+void AdminController::showPlayers(const ServerRun::Players& players) {
+    lastCount = players.count;
+    deps.managementWindow.ui.manCurrentMap->setText(players.map);
+    deps.managementWindow.ui.noOfPlayers->setText(players.countText);
+    reloadPlayerTable(players.records);
+}
+
+void AdminController::reloadPlayerTable(const QList<PlayerRecord>& records) {
+    QTableView* table = deps.managementWindow.ui.playerTable;
+    // The selection stays with the players (same client number and name), wherever the new list
+    // puts them; a player who has gone is no longer selected.
+    QList<PlayerRecord> selected;
+    if (QItemSelectionModel* selection = table->selectionModel())
+        for (const QModelIndex& index : selection->selectedRows())
+            selected.append(tableModel.records().value(tableProxy.mapToSource(index).row()));
+    tableModel.setRecords(records);
+    QItemSelectionModel* selection = table->selectionModel();
+    if (!selection)
+        return;
+    for (qsizetype row = 0; row < records.size(); ++row) {
+        const PlayerRecord& record = records.at(row);
+        const bool wasSelected = std::any_of(selected.begin(), selected.end(), [&](const PlayerRecord& s) {
+            return s.number == record.number && s.name == record.name;
+        });
+        if (!wasSelected)
+            continue;
+        const QModelIndex index = tableProxy.mapFromSource(tableModel.index(int(row), 0));
+        selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+std::optional<PlayerRecord> AdminController::selectedPlayer() const {
+    if (!run)
+        return std::nullopt;
+    const QItemSelectionModel* selection = deps.managementWindow.ui.playerTable->selectionModel();
+    if (!selection)
+        return std::nullopt;
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.size() != 1)
+        return std::nullopt;
+    const int row = tableProxy.mapToSource(rows.first()).row();
+    if (row < 0 || row >= tableModel.rowCount())
+        return std::nullopt;
+    return tableModel.records().at(row);
+}
+
+void AdminController::manKickPlayer() {
+    if (const std::optional<PlayerRecord> player = selectedPlayer())
+        run->kickPlayer(*player);
+}
+
+void AdminController::manBanPlayer() {
+    const std::optional<PlayerRecord> player = selectedPlayer();
+    if (!player)
+        return;
+    const std::optional<KickCommands::BanConfirmation> confirmation = KickCommands::banConfirmation(*player);
+    if (!confirmation)
+        return;
+    deps.dialogs.beep();
+    const int pressed = deps.dialogs.alert(confirmation->title, confirmation->message, confirmation->buttons);
+    // The run may have ended while the question was open.
+    if (pressed != 0 || !run)
+        return;
+    run->banPlayer(*player);
+}
+
+void AdminController::rconCommand() {
+    if (run)
+        run->sendConsoleText(deps.managementWindow.ui.rconCommandText->text());
+}
+
+void AdminController::changeMap() {
+    auto& man = deps.managementWindow.ui;
+    if (!run || !ConsoleCommands::mapChangeEnabled(man.mapSelector->currentIndex()))
+        return;
+    run->changeMap(man.mapSelector->currentText());
+}
+
+void AdminController::changeMapButtonControl() {
+    const bool enabled =
+        ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex());
+    deps.managementWindow.ui.mapSelectorButton->setEnabled(enabled);
+    deps.mainWindow.ui.mapMenuItem->setEnabled(enabled && run && !run->hasEnded());
+}
+
+void AdminController::changeBotsAmount() {
+    if (!run)
+        return;
+    auto& man = deps.managementWindow.ui;
+    deps.mainWindow.ui.botsLabel->setText(man.manSetBotsLabel->text());
+    checkBotsValue();
+    run->changeBots(man.manSetBotsLabel->text());
+    emit botsChanged();
+}
+
+void AdminController::checkBotsValue() {
+    auto& ui = deps.mainWindow.ui;
+    const ConsoleCommands::BotsCheck check =
+        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.setMaxPlayers->value());
+    if (check.botsText != ui.botsLabel->text())
+        ui.botsLabel->setText(check.botsText);
+    if (!check.alert)
+        return;
+    deps.dialogs.beep();
+    const int pressed = deps.dialogs.alert(check.title, check.message, check.buttons);
+    if (pressed == 0) {
+        ui.botsLabel->setText(QStringLiteral("0"));
+        deps.managementWindow.ui.manSetBotsLabel->setText(ui.botsLabel->text());
+    }
+}
+
+void AdminController::checkBotsValueAction() {
+    checkBotsValue();
+}
+
+void AdminController::talkToPlayers() {
+    deps.managementWindow.raise();
+    deps.managementWindow.activateWindow();
+    deps.managementWindow.ui.rconCommandText->setFocus();
+    deps.managementWindow.ui.rconCommandText->selectAll();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <optional>
+
+#include "admin/PlayerRecord.h"
+#include "admin/StatusText.h"
+#include "app/PlayerTableModel.h"
+#include "server/ServerRun.h"
+
+class Dialogs;
+class MainWindow;
+class ManagementWindow;
+
+// The administrator's actions on the running server from the management window: kick and ban of
+// the selected player, the console field, the map and the bots, and the player table they act on.
+// Each action hands its work to the run and returns at once; the run's reports drive the
+// spinner, the status line and the table.
+//
+// It connects its own controls: mapSelector, mapSelectorButton, mapMenuItem, manSetBotsButton,
+// talkMenuItem, kickMenuItem, banMenuItem, manKickButton, manBanButton, rconSendButton and the
+// table's context menu (the window turns Return in rconCommandText into a click on rconSendButton).
+class AdminController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        MainWindow& mainWindow;
+        ManagementWindow& managementWindow;
+        Dialogs& dialogs;
+    };
+
+    explicit AdminController(Dependencies dependencies, QObject* parent = nullptr);
+
+    // The run the actions go to; null when none runs. A new run starts with an empty table.
+    void attach(ServerRun* run);
+    // Players as the last poll counted them (bots included): the stop's question depends on it.
+    int playerCount() const { return lastCount; }
+
+    // The bots check of the form (botsLabel against the maximum number of players), with its alert.
+    void checkBotsValue();
+
+    // The player the administrator sees selected: exactly one row of the table.
+    std::optional<PlayerRecord> selectedPlayer() const;
+
+    // Sets the management window's status line.
+    void setManServerStatus(const StatusText& status);
+
+public Q_SLOTS:
+    void manKickPlayer();
+    void manBanPlayer();
+    void rconCommand();
+    void changeMap();
+    void changeMapButtonControl();
+    void changeBotsAmount();
+    void checkBotsValueAction();
+    // talkMenuItem: puts the cursor into the console field.
+    void talkToPlayers();
+
+Q_SIGNALS:
+    // The bots of the form changed during a run; the run's copy of the settings must follow.
+    void botsChanged();
+
+private:
+    void connectControls();
+    void showPlayers(const ServerRun::Players& players);
+    // Refills the table, keeping the selection on the same player while they are still listed.
+    void reloadPlayerTable(const QList<PlayerRecord>& records);
+    void actionStarted(const StatusText& status);
+    void actionFinished();
+
+    Dependencies deps;
+    ServerRun* run = nullptr;
+    int lastCount = 0;
+    PlayerTableModel tableModel;
+    QSortFilterProxyModel tableProxy;
+};

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "admin/PlayerList.h"
+#include "admin/PlayerRecord.h"
+#include "admin/StatusParseResult.h"
+#include "admin/StatusText.h"
+#include "bans/BanListString.h"
+#include "online/HttpClient.h"
+#include "server/Clock.h"
+#include "server/CommandChannel.h"
+#include "server/ConsoleBuffer.h"
+#include "settings/ServerSettings.h"
+
+class ActionQueue;
+class ChildProcess;
+class OutputReader;
+
+// One run of the dedicated server, from the start of its process to the end of its supervision:
+// the child process, the command channel, the console, the output reader, the player list
+// (playerArray), the supervision loop with its polls, timed messages, auto-kick, lead messages
+// and server-list exchanges, and the administrator's actions.
+//
+// The object lives on the thread that makes it (the main thread), which also reads the server's
+// output. The supervision loop runs on a thread of its own and the actions on another; both pace
+// themselves on the clock and report only through the signals below, which reach receivers on
+// the main thread queued and in order. Every public call returns at once.
+class ServerRun : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto tick = std::chrono::seconds(1);
+    static constexpr auto pollInterval = std::chrono::seconds(30);
+    static constexpr auto renewalInterval = std::chrono::seconds(28800);
+    // How long a poll waits for the answer to its own "status" before it gives up on this round.
+    static constexpr auto statusAnswerWait = std::chrono::seconds(4);
+    static constexpr auto statusRetry = std::chrono::milliseconds(250);
+    static constexpr auto kickSettle = std::chrono::milliseconds(500);
+
+    static QString closingLine() { return QStringLiteral("\nPlease wait, server is going down...\n"); }
+    static QString waitingText() { return QStringLiteral("[Waiting to send first message.]"); }
+    // The fixed last line of every message cycle.
+    static QString advertisementLine(const QString& webAddress);
+    // The message list of a run: servMessText split at every line feed (empty pieces kept), then
+    // the advertisement line.
+    static QStringList messageList(const QString& servMessText, const QString& webAddress);
+
+    struct Config {
+        QString gameFolder; // the working folder; its start-up script is deleted at the end
+        QString executable;
+        QStringList arguments;
+        ServerSettings settings;  // as the form held them at the launch; updateSettings() follows
+        QString serverId;         // the stored server-list ID
+        QString websiteAddress;   // inside the advertisement line
+        QString bannedListString; // the ban list that auto-kick and bans use
+        HttpClient http;          // limits of the server-list exchanges
+        // Lines for the system log (a script that could not be deleted); empty: none.
+        std::function<void(const QString&)> log;
+    };
+
+    // Why a run ended.
+    enum class End {
+        Stopped,      // the stop was asked and the server has gone
+        ServerEnded,  // the server ended without being asked
+        CouldNotStart // the process could not be started (see childStarted's error text)
+    };
+    Q_ENUM(End)
+
+    // What one poll found: the map, the count text and the players, in list order.
+    struct Players {
+        QString map;
+        QString countText;
+        int count = 0;
+        QList<PlayerRecord> records;
+    };
+
+    ServerRun(Config config, Clock& clock, QObject* parent = nullptr);
+    // A run still going is stopped without announcement; the child is ended if it does not quit in
+    // a few seconds, so nothing outlives the object.
+    ~ServerRun() override;
+
+    ServerRun(const ServerRun&) = delete;
+    ServerRun& operator=(const ServerRun&) = delete;
+
+    // Opens the pipes and starts the supervision thread, which signs on (when the list settings
+    // ask for it) and then starts the process. Returns the system's reason when the pipes could
+    // not be made (nothing was started then), else an empty text.
+    QString start();
+
+    // The stop action: the announcement to the players, then "quit" every second until the
+    // server has gone. Once per run.
+    void requestStop();
+    bool stopRequested() const { return stopAsked; }
+
+    // The settings the loop reads on each tick (timed messages, auto-kick, list settings).
+    void updateSettings(const ServerSettings& settings);
+
+    // The administrator's actions. Each emits actionStarted with its status text at once and
+    // actionFinished once its lines have gone out. A player acted upon is the one the caller
+    // saw (same client number and name): a kick that finds another player in that slot by now
+    // does nothing.
+    void kickPlayer(const PlayerRecord& record);
+    // Adds the address to the ban list (auto-kick kicks the player at the next poll) and
+    // announces it.
+    void banPlayer(const PlayerRecord& record);
+    // The console field's text: "/command" or a message for all players.
+    void sendConsoleText(const QString& text);
+    void changeMap(const QString& mapName);
+    void changeBots(const QString& botsText);
+
+    // The child has been seen running (gameIsRunning).
+    bool isRunning() const { return gameIsRunning; }
+    bool hasEnded() const { return endedFlag; }
+    std::optional<End> endReason() const;
+
+    ConsoleBuffer& console() { return consoleBuffer; }
+    CommandChannel& commandChannel() { return channel; }
+    QList<PlayerRecord> players() const { return playerArray.copy(); }
+    QString bannedListString() const { return bans.get(); }
+    // Whether a ban by hand changed the ban list during the run.
+    bool banListChanged() const { return bansChanged; }
+    QString serverId() const;
+    pid_t pid() const;
+
+Q_SIGNALS:
+    // The process was started (errorText empty) and runs or not, or could not be started.
+    void childStarted(bool running, const QString& errorText);
+    // The main window's status "The server is running.".
+    void serverRunning();
+    // What the last answer to "status" says of the server: running or not.
+    void pollState(StatusParseResult::ServerState state);
+    void playersChanged(const ServerRun::Players& players);
+    // The list with kick markers in place of names, after a kick; map and counts stand.
+    void playersMarked(const QList<PlayerRecord>& records);
+    // currentServMess: first the waiting text, then each timed message as it is sent.
+    void messageShown(const QString& text);
+    void actionStarted(const StatusText& status);
+    void actionFinished();
+    void banListUpdated(const QString& bannedListString);
+    void serverIdChanged(const QString& id);
+    // Each chunk of the server's output as it arrives (already in the console).
+    void outputReceived(const QByteArray& chunk);
+    // The end of supervision, in order: the idle state can return, the status is "not running",
+    // then the run is over (the output is read to its end and the threads have ended).
+    void supervisionEnding();
+    void serverNotRunning();
+    void ended(ServerRun::End reason);
+
+private:
+    struct Deadlines;
+    struct Settings;
+
+    void supervise();
+    void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
+    void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
+    bool poll();
+    void autoKickPlayers();
+    void sendLeadMessages();
+    void signOn();
+    void signOff();
+    void endOfSupervision();
+    void finishOnMainThread();
+    void postLines(const StatusText& status, const QStringList& lines);
+    // The row that holds the player (same client number and name) now.
+    std::optional<int> rowOf(const PlayerRecord& player) const;
+    ServerSettings currentSettings() const;
+    void report(const QString& consoleLine);
+    bool due(Clock::TimePoint deadline) const { return deadline < clock.now(); }
+
+    const Config config;
+    Clock& clock;
+    ConsoleBuffer consoleBuffer;
+    CommandChannel channel;
+    PlayerList playerArray;
+    BanListString bans;
+
+    mutable std::mutex mutex; // settings and serverIdValue
+    ServerSettings settings;
+    QString serverIdValue;
+    std::optional<End> reason;
+
+    std::atomic<bool> gameIsRunning{false};
+    std::atomic<bool> stopAsked{false};
+    std::atomic<bool> quitWanted{false};
+    std::atomic<bool> bansChanged{false};
+    std::atomic<bool> endedFlag{false};
+    bool started = false;
+
+    // Declared so that the threads go first, then the reader, then the child.
+    std::shared_ptr<ChildProcess> child;
+    std::unique_ptr<OutputReader> reader;
+    std::unique_ptr<ActionQueue> actions;
+    std::thread thread;
+};
+
+Q_DECLARE_METATYPE(ServerRun::Players)
