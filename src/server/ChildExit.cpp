@@ -13,7 +13,7 @@ QString signalName(int signal) {
     // sigabbrev_np is thread-safe and answers null for numbers without a name (the real-time ones).
     const char* abbreviation = ::sigabbrev_np(signal);
     if (abbreviation == nullptr)
-        return QStringLiteral("signal %1").arg(signal);
+        return QString::number(signal);
     return QStringLiteral("SIG") + QString::fromLatin1(abbreviation);
 }
 

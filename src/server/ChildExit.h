@@ -18,10 +18,10 @@ struct ChildExit {
     friend bool operator==(const ChildExit&, const ChildExit&) = default;
 };
 
-// A signal's name as the manuals write it ("SIGSEGV"), or "signal N" for one without a name.
+// A signal's name as the manuals write it ("SIGSEGV"), or its number for one without a name.
 QString signalName(int signal);
 
 // The line for an end nobody asked for, without a line end: "The server ended unexpectedly (exit
-// status N)" or "The server ended unexpectedly (killed by signal SIGSEGV)". The console and the
-// system log both carry it.
+// status N)" or "The server ended unexpectedly (killed by signal SIGSEGV)" ("killed by signal 40"
+// for a signal without a name). The console and the system log both carry it.
 QString unexpectedEndLine(const ChildExit& exit);
