@@ -170,9 +170,14 @@ QString ChildProcess::start() {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return systemError(errno);
-    const ChildSetup setup{path.constData(), argv.data(), cwd.isEmpty() ? nullptr : cwd.constData(),
-                           inputRead,        outputWrite, report[1],
-                           ::getpid()};
+    ChildSetup setup{};
+    setup.path = path.constData();
+    setup.argv = argv.data();
+    setup.workingDirectory = cwd.isEmpty() ? nullptr : cwd.constData();
+    setup.input = inputRead;
+    setup.output = outputWrite;
+    setup.report = report[1];
+    setup.parent = ::getpid();
 
     // With every signal blocked across the fork, none of our handlers can run in the child
     // before it has put them back to the defaults.

@@ -40,7 +40,7 @@ public:
     // Starts the executable in the working directory with the arguments; the pipes are made
     // when not yet open. Returns once the executable has been loaded: an empty text on success,
     // else the system's reason (for a missing or non-executable file or working directory, the
-    // text of that error).
+    // text of that error). One process per object: a restart takes a new ChildProcess.
     QString start();
     // Whether the child runs; reaps it once it has ended.
     bool isRunning();
