@@ -6,7 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,76 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// Everything the child needs between fork and exec, prepared before the fork: after it, the
+// child of a threaded program may only make async-signal-safe calls, so nothing is allocated.
+struct ChildSetup {
+    const char* path;
+    char* const* argv;
+    const char* workingDirectory; // null: stay where we are
+    int input;
+    int output;
+    int report; // close-on-exec: end of file at a successful exec, else the errno of the failure
+    pid_t parent;
+};
+
+[[noreturn]] void failInChild(int report, int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// dup2 clears close-on-exec on the copy; a pipe end that already has the number keeps its flag,
+// so it is cleared by hand.
+bool moveTo(int fd, int target) {
+    if (fd == target)
+        return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+[[noreturn]] void becomeServer(const ChildSetup& setup) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        failInChild(setup.report, errno);
+    // The program may have ended between fork and prctl; then no signal will come.
+    if (::getppid() != setup.parent)
+        ::_exit(127);
+    if (::setpgid(0, 0) != 0)
+        failInChild(setup.report, errno);
+
+    // Handlers vanish at exec anyway; what survives is an ignored signal, such as our SIGPIPE.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &defaultAction, nullptr); // SIGKILL, SIGSTOP and libc's own refuse
+
+    if (!moveTo(setup.input, STDIN_FILENO) || !moveTo(setup.output, STDOUT_FILENO) ||
+        !moveTo(setup.output, STDERR_FILENO))
+        failInChild(setup.report, errno);
+    if (setup.workingDirectory != nullptr && ::chdir(setup.workingDirectory) != 0)
+        failInChild(setup.report, errno);
+
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.path, setup.argv, environ);
+    failInChild(setup.report, errno);
+}
+
+// Reads the child's report of its exec: 0 when it succeeded, else the errno.
+int readExecReport(int fd) {
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(fd, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+void reapFailedChild(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(QString executable, QStringList arguments, QString workingDirectory)
@@ -44,7 +115,7 @@ ChildProcess::ChildProcess(QString executable, QStringList arguments, QString wo
 ChildProcess::~ChildProcess() {
     std::scoped_lock lock(inputMutex, mutex);
     if (child > 0 && !reaped) {
-        ::kill(child, SIGKILL);
+        signalGroupLocked(SIGKILL);
         reapLocked(0);
     }
     closeFd(inputRead);
@@ -96,20 +167,40 @@ QString ChildProcess::start() {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the copies, so only these three reach the child.
-    posix_spawn_file_actions_adddup2(&actions, inputRead, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDERR_FILENO);
-    if (!cwd.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return systemError(errno);
+    ChildSetup setup{};
+    setup.path = path.constData();
+    setup.argv = argv.data();
+    setup.workingDirectory = cwd.isEmpty() ? nullptr : cwd.constData();
+    setup.input = inputRead;
+    setup.output = outputWrite;
+    setup.report = report[1];
+    setup.parent = ::getpid();
 
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return systemError(error);
+    // With every signal blocked across the fork, none of our handlers can run in the child
+    // before it has put them back to the defaults.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeServer(setup);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return systemError(forkError);
+    }
+    const int execError = readExecReport(report[0]);
+    ::close(report[0]);
+    if (execError != 0) {
+        reapFailedChild(pid);
+        return systemError(execError);
+    }
 
     child = pid;
     // Only the child holds these ends now, so its exit closes the output and a write after
@@ -122,13 +213,29 @@ QString ChildProcess::start() {
 bool ChildProcess::reapLocked(int flags) {
     if (child <= 0 || reaped)
         return reaped;
+    int status = 0;
     pid_t result;
     do {
-        result = ::waitpid(child, nullptr, flags);
+        result = ::waitpid(child, &status, flags);
     } while (result < 0 && errno == EINTR);
-    if (result == child || (result < 0 && errno == ECHILD))
+    if (result == child) {
         reaped = true;
+        ended = ChildExit::fromWaitStatus(status);
+    } else if (result < 0 && errno == ECHILD) {
+        reaped = true;
+    }
     return reaped;
+}
+
+bool ChildProcess::signalGroupLocked(int signal) {
+    // Until it is reaped, the child's pid (and so its group's id) cannot be given to another
+    // process, so the signal cannot reach a stranger.
+    if (child <= 0 || reaped)
+        return false;
+    if (::kill(-child, signal) == 0)
+        return true;
+    // A server that moved itself into a group of its own is still reached by its pid.
+    return ::kill(child, signal) == 0;
 }
 
 bool ChildProcess::isRunning() {
@@ -136,6 +243,22 @@ bool ChildProcess::isRunning() {
     if (child <= 0)
         return false;
     return !reapLocked(WNOHANG);
+}
+
+std::optional<ChildExit> ChildProcess::childExit() {
+    std::lock_guard lock(mutex);
+    reapLocked(WNOHANG);
+    return ended;
+}
+
+bool ChildProcess::terminate() {
+    std::lock_guard lock(mutex);
+    return signalGroupLocked(SIGTERM);
+}
+
+bool ChildProcess::kill() {
+    std::lock_guard lock(mutex);
+    return signalGroupLocked(SIGKILL);
 }
 
 bool ChildProcess::writeAll(const QByteArray& bytes) {

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "server/ChildExit.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 
 // The dedicated server as a child process, driven through two pipes: one to its standard
 // input, one from its standard output and standard error together (the servers of this engine
 // family print their console on standard error).
+//
+// The child starts with every signal at its default disposition and none blocked (we ignore
+// SIGPIPE, the server must not inherit that), as the leader of a process group of its own (so
+// terminate() and kill() reach whatever it starts), and with SIGTERM as its parent-death signal,
+// so it ends when the program ends however the program ends. The kernel sends that signal when
+// the thread that called start() ends, not only the process: that thread must outlive the child.
 //
 // Life of one run: the launch (main thread) constructs it and calls openPipes(), then arms an
 // OutputReader on outputFd(); the supervision thread calls start() and isRunning(); commands go
@@ -18,8 +27,8 @@
 class ChildProcess {
 public:
     ChildProcess(QString executable, QStringList arguments, QString workingDirectory);
-    // A child still running at destruction is killed and reaped, so no run leaves a process
-    // behind; the pipes are closed.
+    // A child still running at destruction is killed (its whole group) and reaped, so no run
+    // leaves a process behind; the pipes are closed.
     ~ChildProcess();
 
     ChildProcess(const ChildProcess&) = delete;
@@ -29,11 +38,19 @@ public:
     // success, else the system's reason.
     QString openPipes();
     // Starts the executable in the working directory with the arguments; the pipes are made
-    // when not yet open. Returns an empty text on success, else the system's reason (for a
-    // missing or non-executable file, the text of that error).
+    // when not yet open. Returns once the executable has been loaded: an empty text on success,
+    // else the system's reason (for a missing or non-executable file or working directory, the
+    // text of that error). One process per object: a restart takes a new ChildProcess.
     QString start();
     // Whether the child runs; reaps it once it has ended.
     bool isRunning();
+    // How the child ended, once it has been reaped (this call reaps it when it has ended); empty
+    // while it runs, before the start, and when something else in the program reaped it.
+    std::optional<ChildExit> childExit();
+    // SIGTERM and SIGKILL to the child's process group. False when there is no child to signal
+    // (not started, or already reaped).
+    bool terminate();
+    bool kill();
     // Writes the bytes to the child's standard input in one write. Returns false when they could
     // not be delivered (no child, input closed because the child ended): the bytes are dropped.
     bool writeAll(const QByteArray& bytes);
@@ -46,12 +63,13 @@ public:
 
 private:
     bool reapLocked(int flags);
+    bool signalGroupLocked(int signal);
 
     const QString program;
     const QStringList args;
     const QString directory;
 
-    mutable std::mutex mutex;      // the pid and the pipes but our input end
+    mutable std::mutex mutex;      // the pid, the exit and the pipes but our input end
     mutable std::mutex inputMutex; // our end of the child's input
     int inputRead = -1;
     int inputWrite = -1;
@@ -59,4 +77,5 @@ private:
     int outputWrite = -1;
     pid_t child = -1;
     bool reaped = false;
+    std::optional<ChildExit> ended;
 };

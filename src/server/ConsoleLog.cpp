@@ -1,0 +1,128 @@
+#include "server/ConsoleLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The names this class gives, and the only files it ever removes.
+bool isRunLogName(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_port\d+(_\d+)?\.log$)"));
+    return pattern.match(name).hasMatch();
+}
+
+// Keeps the newest `keep` run logs; the names begin with the start time, so they sort by age.
+void removeOldestLogs(const QDir& folder, int keep) {
+    QStringList logs;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (isRunLogName(name))
+            logs << name;
+    }
+    for (qsizetype i = 0; i + keep < logs.size(); ++i)
+        QFile::remove(folder.filePath(logs.at(i)));
+}
+
+// Makes the folder and any missing parent, each mode 0700 as the XDG rules ask of the base
+// folders. Returns 0, else the errno of the step that failed.
+int makeFolders(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    for (qsizetype end = clean.indexOf(u'/', 1);; end = clean.indexOf(u'/', end + 1)) {
+        const QByteArray step = QFile::encodeName(end < 0 ? clean : clean.left(end));
+        if (::mkdir(step.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return errno;
+        if (end < 0)
+            break;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+QString withSuffix(const QString& name, int number) {
+    if (number < 2)
+        return name;
+    return name.chopped(4) + QStringLiteral("_%1.log").arg(number);
+}
+
+} // namespace
+
+QString ConsoleLog::folderPath() {
+    // QStandardPaths of this Qt has no state location; this is the XDG rule: a relative
+    // XDG_STATE_HOME is to be ignored.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/morvane/logs");
+}
+
+QString ConsoleLog::fileName(const QDateTime& start, int port) {
+    return start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral("_port%1.log").arg(port);
+}
+
+ConsoleLog::~ConsoleLog() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QString ConsoleLog::failLocked(const QString& what, int error) {
+    failed = true;
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    return QStringLiteral("The server's console cannot be logged to \u201c%1\u201d: %2.")
+        .arg(QDir::toNativeSeparators(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString ConsoleLog::open(const QDateTime& start, int port, const QString& folder) {
+    std::lock_guard lock(mutex);
+    if (fd >= 0 || failed)
+        return {};
+    if (const int error = makeFolders(folder); error != 0)
+        return failLocked(folder, error);
+    const QDir dir(folder);
+    removeOldestLogs(dir, keptRuns - 1);
+
+    const QString name = fileName(start, port);
+    for (int number = 1;; ++number) {
+        const QString candidate = dir.filePath(withSuffix(name, number));
+        fd = ::open(QFile::encodeName(candidate).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            path = candidate;
+            return {};
+        }
+        if (errno != EEXIST || number >= 1000)
+            return failLocked(candidate, errno);
+    }
+}
+
+QString ConsoleLog::write(const QByteArray& bytes) {
+    std::lock_guard lock(mutex);
+    if (fd < 0)
+        return {};
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return failLocked(path, written < 0 ? errno : ENOSPC);
+        done += written;
+    }
+    return {};
+}
+
+QString ConsoleLog::filePath() const {
+    std::lock_guard lock(mutex);
+    return fd >= 0 ? path : QString();
+}

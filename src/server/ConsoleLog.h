@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <mutex>
+
+// The console of one run, kept as a file in the program's state folder so a crash, a ban or a
+// chat can be read after the window has closed: every byte of output as it arrives, beyond the
+// limit of the console view. The folder keeps the last keptRuns runs; files are mode 0600 (they
+// hold chat and rcon commands), the folder 0700 when this class makes it.
+//
+// Logging never stands in a run's way: when the folder or the file cannot be written, the log
+// answers one error text (from open or the first failing write) and then drops what it is given.
+// All members may be called from any thread.
+class ConsoleLog {
+public:
+    static constexpr int keptRuns = 50;
+
+    // $XDG_STATE_HOME/morvane/logs, or ~/.local/state/morvane/logs without it.
+    static QString folderPath();
+    // The name of a run's log: its start time and the server's port,
+    // "2026-12-18_20-41-05_port12203.log".
+    static QString fileName(const QDateTime& start, int port);
+
+    ConsoleLog() = default;
+    ~ConsoleLog();
+
+    ConsoleLog(const ConsoleLog&) = delete;
+    ConsoleLog& operator=(const ConsoleLog&) = delete;
+
+    // Makes the folder when missing, removes the oldest logs so that keptRuns remain with the new
+    // one, and creates the run's file (a second run in the same second on the same port gets a
+    // suffix "_2", "_3", ...). Returns an empty text, else the error text. Once per log.
+    QString open(const QDateTime& start, int port, const QString& folder = folderPath());
+    // Appends a chunk of output unchanged and unbuffered, so a crash of the program loses
+    // nothing already written. Returns the error text the first time writing fails (logging ends
+    // there), else an empty text.
+    QString write(const QByteArray& bytes);
+
+    // The file of this run; empty when not open.
+    QString filePath() const;
+
+private:
+    QString failLocked(const QString& what, int error);
+
+    mutable std::mutex mutex;
+    int fd = -1;
+    QString path;
+    bool failed = false;
+};
