@@ -8,6 +8,7 @@
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "bans/BanListString.h"
+#include "server/ConsoleLog.h"
 #include "server/RealClock.h"
 #include "settings/SettingsDefaults.h"
 #include "ui/AboutBox.h"
@@ -18,6 +19,8 @@
 #include "ui/QtDialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
 #include <QEvent>
 #include <QImage>
 
@@ -170,6 +173,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         [doc] { doc->documentEdited(); },
         p.options.gameProcessRuns,
         p.options.log,
+        [prefs] { return prefs->value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) != QLatin1String("0"); },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
@@ -179,6 +183,11 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     connect(ui.checkUpdateMenuItem, &QAction::triggered, main, &MainController::checkForUpdateAction);
     connect(ui.aboutMenuItem, &QAction::triggered, main, &MainController::showAboutBox);
     connect(ui.helpMenuItem, &QAction::triggered, main, &MainController::launchHelpURL);
+    connect(ui.serverLogsMenuItem, &QAction::triggered, this, [dialogs = p.dialogs] {
+        // The folder exists from the first run on; before that it is made so there is a place to show.
+        QDir().mkpath(ConsoleLog::folderPath());
+        dialogs->openUrl(QUrl::fromLocalFile(ConsoleLog::folderPath()));
+    });
     connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
     connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
     connect(p.aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);

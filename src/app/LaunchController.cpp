@@ -45,6 +45,7 @@ LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
     connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
     connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
     connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
+    connect(man.forceStopButton, &QPushButton::clicked, this, &LaunchController::forceStop);
     connect(&deps.admin, &AdminController::botsChanged, this, &LaunchController::refreshRunSettings);
 
     // The state of the controls while nothing runs; the launch button itself follows the game
@@ -127,7 +128,7 @@ void LaunchController::launchGameInit() {
     config.serverId = deps.serverID();
     config.websiteAddress = websiteUrl().toString();
     config.bannedListString = deps.bannedListString.get();
-    config.log = deps.log;
+    config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
@@ -199,6 +200,8 @@ void LaunchController::connectRun() {
 }
 
 void LaunchController::runHasEnded() {
+    deps.managementWindow.ui.forceStopButton->setVisible(false);
+    const ServerRun::EndInfo end = run->endInfo();
     if (run->banListChanged()) {
         deps.banListEditor.getBanlistFromBanlistString();
         if (deps.documentEdited)
@@ -209,7 +212,33 @@ void LaunchController::runHasEnded() {
     consoleView->flush();
     deps.admin.attach(nullptr);
     setState(RunState::Idle);
+    // A server that ended on its own says why on the settings window, where the administrator
+    // is back; one that failed right at its start shows its last words too.
+    if (!end.unexpectedLine.isEmpty())
+        setStatusMessage({end.unexpectedLine, QColor(Qt::red)});
+    if (end.endedAtStartUp && (end.reason == ServerRun::End::ServerEnded || end.reason == ServerRun::End::GaveUp))
+        alertStoppedAtStartUp(end);
     emit runEnded();
+}
+
+void LaunchController::alertStoppedAtStartUp(const ServerRun::EndInfo& end) {
+    QString message = end.unexpectedLine + QLatin1Char('.');
+    if (!end.lastConsoleLines.isEmpty())
+        message += QStringLiteral("\n\nThe last lines of its console:\n\n") + end.lastConsoleLines.join(QLatin1Char('\n'));
+    deps.dialogs.beep();
+    deps.dialogs.alert(QStringLiteral("The server stopped at start-up"), message, {QStringLiteral("OK")});
+}
+
+void LaunchController::forceStop() {
+    if (state != RunState::Stopping || !run)
+        return;
+    deps.dialogs.beep();
+    const int pressed = deps.dialogs.alert(
+        QStringLiteral("Force the server to stop?"),
+        QStringLiteral("The server is ended at once, without its own shutdown. Players are dropped."),
+        {QStringLiteral("Force stop"), QStringLiteral("Cancel")});
+    if (pressed == 0 && run)
+        run->forceStop();
 }
 
 void LaunchController::returnToIdleAfterFailedLaunch() {
@@ -287,6 +316,7 @@ void LaunchController::stopWithoutQuestion() {
 
 void LaunchController::requestStop() {
     setState(RunState::Stopping);
+    deps.managementWindow.ui.forceStopButton->setVisible(true);
     deps.managementWindow.ui.manSpinner->start();
     deps.admin.setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
     run->requestStop();

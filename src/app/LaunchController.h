@@ -62,6 +62,8 @@ public:
         std::function<bool()> gameProcessRuns;
         // Lines for the system log; optional.
         std::function<void(const QString&)> log;
+        // Preference "restartCrashedServer"; optional, on by default.
+        std::function<bool()> restartCrashedServer;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
@@ -92,6 +94,8 @@ public Q_SLOTS:
     void launchGameInit();
     // The stop action of manQuitButton and stopMenuItem; asks first when players are connected.
     void quitGame();
+    // forceStopButton, offered while a stop is under way: ends the server at once after a question.
+    void forceStop();
     // Hands the form's current settings to the running server.
     void refreshRunSettings();
 
@@ -116,6 +120,7 @@ private:
     void setStatusMessage(const StatusText& status);
     void requestStop();
     void runHasEnded();
+    void alertStoppedAtStartUp(const ServerRun::EndInfo& end);
 
     Dependencies deps;
     RunState state = RunState::Idle;

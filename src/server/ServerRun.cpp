@@ -7,11 +7,16 @@
 #include "online/ServerList.h"
 #include "server/ActionQueue.h"
 #include "server/ChildProcess.h"
+#include "server/RestartGuard.h"
+#include "server/StopEscalation.h"
+#include "server/SystemLog.h"
 #include "server/OutputReader.h"
 #include "server/ServerScript.h"
 #include "settings/IntegerReading.h"
 
+#include <QDateTime>
 #include <QMetaObject>
+#include <QTime>
 
 #include <csignal>
 
@@ -65,10 +70,9 @@ ServerRun::~ServerRun() {
         // if it does not, so that the loop can finish and nothing is left running.
         stopAsked = true;
         quitWanted = true;
-        for (int i = 0; i < 50 && !endedFlag && !(child && !child->isRunning()); ++i)
+        for (int i = 0; i < 50 && !endedFlag && currentChild()->isRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (child && child->isRunning() && child->pid() > 0)
-            ::kill(child->pid(), SIGKILL);
+        currentChild()->kill();
         thread.join();
     }
     actions.reset();
@@ -89,8 +93,15 @@ QString ServerRun::start() {
         return pipeError;
     }
     channel.setChild(child);
-    reader = std::make_unique<OutputReader>(child->outputFd(), consoleBuffer);
-    connect(reader.get(), &OutputReader::received, this, &ServerRun::outputReceived);
+    attachOutput(child);
+    const QString logFailure = config.logFolder.isEmpty()
+                                   ? consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort)
+                                   : consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort,
+                                                     config.logFolder);
+    if (!logFailure.isEmpty())
+        consoleBuffer.append(QStringLiteral("\nThe console log could not be written: %1\n").arg(logFailure));
+    else
+        consoleLog.write(consoleBuffer.snapshot().toUtf8());
     actions = std::make_unique<ActionQueue>(clock);
     // Joined here, before the thread exists, so a virtual clock waits for it from the first step.
     clock.join();
@@ -112,7 +123,15 @@ QString ServerRun::serverId() const {
 }
 
 pid_t ServerRun::pid() const {
-    return child ? child->pid() : -1;
+    const std::shared_ptr<ChildProcess> process = currentChild();
+    return process ? process->pid() : -1;
+}
+
+ServerRun::EndInfo ServerRun::endInfo() const {
+    std::lock_guard lock(mutex);
+    EndInfo info = endInformation;
+    info.reason = reason.value_or(End::Stopped);
+    return info;
 }
 
 void ServerRun::updateSettings(const ServerSettings& newSettings) {
@@ -127,6 +146,12 @@ ServerSettings ServerRun::currentSettings() const {
 
 void ServerRun::report(const QString& consoleLine) {
     consoleBuffer.append(consoleLine);
+    consoleLog.write(consoleLine.toUtf8());
+}
+
+void ServerRun::logOutput(const QByteArray& chunk) {
+    consoleLog.write(chunk);
+    emit outputReceived(chunk);
 }
 
 // --- The supervision loop -------------------------------------------------------------------------
@@ -135,40 +160,179 @@ void ServerRun::supervise() {
     if (bothListSettingsOn(currentSettings()))
         signOn();
 
-    const QString startError = child->start();
-    const bool running = startError.isEmpty() && child->isRunning();
-    gameIsRunning = running;
-    emit childStarted(running, startError);
-
-    if (running) {
-        emit serverRunning();
-        const ServerSettings first = currentSettings();
-        const Clock::TimePoint start = clock.now();
-        Deadlines deadlines;
-        deadlines.poll = start + pollInterval;
-        deadlines.messageCycle = start + minutes(first.servMessTime);
-        deadlines.nextLine = deadlines.messageCycle;
-        deadlines.renewal = start + renewalInterval;
-        emit messageShown(waitingText());
-        const QStringList messages = messageList(first.servMessText, config.websiteAddress);
-        qsizetype position = 0;
-        while (gameIsRunning)
-            runTick(deadlines, messages, position);
-    }
-    {
-        std::lock_guard lock(mutex);
-        reason = !running ? End::CouldNotStart : stopAsked ? End::Stopped : End::ServerEnded;
+    RestartGuard guard;
+    Deadlines deadlines;
+    QStringList messages;
+    qsizetype position = 0;
+    bool first = true;
+    for (;;) {
+        const Clock::TimePoint childStart = clock.now();
+        if (!superviseChild(deadlines, messages, position, first))
+            break;
+        first = false;
+        if (!judgeEnd(guard, childStart))
+            break;
+        // The timed messages, polls and the server-list entry carry on with the new process.
+        for (auto waited = Clock::Duration::zero(); waited < RestartGuard::restartDelay && !stopAsked;
+             waited += tick)
+            clock.sleepFor(tick);
+        if (stopAsked) {
+            std::lock_guard lock(mutex);
+            reason = End::Stopped;
+            break;
+        }
+        const std::shared_ptr<ChildProcess> next = makeChild();
+        if (!next)
+            break;
+        report(QLatin1Char('\n') + RestartGuard::separatorLine(QTime::currentTime()) + QLatin1Char('\n'));
+        emit restarted();
     }
     endOfSupervision();
 }
 
-void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position) {
-    clock.sleepUntil(clock.now() + tick);
-    const bool running = child->isRunning();
+bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first) {
+    const std::shared_ptr<ChildProcess> process = currentChild();
+    const QString startError = process->start();
+    const bool running = startError.isEmpty() && process->isRunning();
     gameIsRunning = running;
-    if (!running || quitWanted) {
-        if (running)
-            channel.talkToServer(QStringLiteral("quit"));
+    if (first)
+        emit childStarted(running, startError);
+    if (!running) {
+        std::lock_guard lock(mutex);
+        if (first)
+            reason = End::CouldNotStart;
+        if (!first) {
+            endInformation.unexpectedLine = QStringLiteral("The server could not be started again: %1").arg(startError);
+            reason = End::ServerEnded;
+        }
+        if (!first)
+            report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
+        return false;
+    }
+    if (first) {
+        emit serverRunning();
+        const ServerSettings initial = currentSettings();
+        const Clock::TimePoint start = clock.now();
+        deadlines.poll = start + config.pollInterval;
+        deadlines.messageCycle = start + minutes(initial.servMessTime);
+        deadlines.nextLine = deadlines.messageCycle;
+        deadlines.renewal = start + renewalInterval;
+        emit messageShown(waitingText());
+        messages = messageList(initial.servMessText, config.websiteAddress);
+    }
+    std::optional<StopEscalation> escalation;
+    while (gameIsRunning)
+        runTick(deadlines, messages, position, escalation);
+    return true;
+}
+
+bool ServerRun::judgeEnd(RestartGuard& guard, Clock::TimePoint childStart) {
+    const std::shared_ptr<ChildProcess> process = currentChild();
+    const std::optional<ChildExit> exit = process->childExit();
+    const Clock::TimePoint now = clock.now();
+    // Without a status (reaped elsewhere) the end counts as a clean one.
+    const ChildExit how = exit.value_or(ChildExit{});
+    const EndVerdict verdict = guard.judgeEnd(how, stopAsked, config.restartCrashedServer, now);
+    std::lock_guard lock(mutex);
+    endInformation.exit = exit;
+    endInformation.endedAtStartUp = now - childStart < startUpTime;
+    switch (verdict) {
+    case EndVerdict::Stopped:
+        reason = End::Stopped;
+        return false;
+    case EndVerdict::QuitByItself:
+        reason = End::QuitByItself;
+        return false;
+    case EndVerdict::Restart:
+    case EndVerdict::Crashed:
+    case EndVerdict::CrashedTooOften:
+        break;
+    }
+    const QString line = unexpectedEndLine(how);
+    SystemLog::warning(line);
+    endInformation.unexpectedLine = line;
+    QString said = QLatin1Char('\n') + line + QLatin1Char('\n');
+    if (verdict == EndVerdict::Restart) {
+        said += RestartGuard::restartingLine() + QLatin1Char('\n');
+    } else {
+        if (verdict == EndVerdict::CrashedTooOften)
+            said += RestartGuard::gaveUpLine() + QLatin1Char('\n');
+        reason = verdict == EndVerdict::CrashedTooOften ? End::GaveUp : End::ServerEnded;
+        QStringList lines = consoleBuffer.snapshot().split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        endInformation.lastConsoleLines = lines.mid(std::max<qsizetype>(0, lines.size() - reportedConsoleLines));
+    }
+    report(said);
+    return verdict == EndVerdict::Restart;
+}
+
+std::shared_ptr<ChildProcess> ServerRun::makeChild() {
+    auto next = std::make_shared<ChildProcess>(config.executable, config.arguments, config.gameFolder);
+    const QString pipeError = next->openPipes();
+    if (!pipeError.isEmpty()) {
+        std::lock_guard lock(mutex);
+        endInformation.unexpectedLine = QStringLiteral("The server could not be started again: %1").arg(pipeError);
+        reason = End::ServerEnded;
+        report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(mutex);
+        child = next;
+    }
+    channel.setChild(next);
+    // The output of the new process is read on the main thread like the first one's; what it
+    // prints before the reader is there waits in its pipe.
+    QMetaObject::invokeMethod(this, [this, next] { attachOutput(next); }, Qt::QueuedConnection);
+    return next;
+}
+
+void ServerRun::attachOutput(std::shared_ptr<ChildProcess> next) {
+    if (reader) {
+        reader->readAvailable();
+        reader->stop();
+    }
+    reader = std::make_unique<OutputReader>(next->outputFd(), consoleBuffer);
+    connect(reader.get(), &OutputReader::received, this, &ServerRun::logOutput);
+}
+
+std::shared_ptr<ChildProcess> ServerRun::currentChild() const {
+    std::lock_guard lock(mutex);
+    return child;
+}
+
+void ServerRun::stopStep(StopEscalation& escalation) {
+    const StopEscalation::Step step = escalation.next(clock.now());
+    const std::shared_ptr<ChildProcess> process = currentChild();
+    switch (step) {
+    case StopEscalation::Step::Wait:
+        return;
+    case StopEscalation::Step::Quit:
+        channel.talkToServer(QStringLiteral("quit"));
+        return;
+    case StopEscalation::Step::Terminate:
+        report(QLatin1Char('\n') + StopEscalation::lineFor(step) + QLatin1Char('\n'));
+        process->terminate();
+        return;
+    case StopEscalation::Step::Kill:
+        report(QLatin1Char('\n') + StopEscalation::lineFor(step) + QLatin1Char('\n'));
+        process->kill();
+        return;
+    }
+}
+
+void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
+                        std::optional<StopEscalation>& escalation) {
+    clock.sleepUntil(clock.now() + tick);
+    const bool running = currentChild()->isRunning();
+    gameIsRunning = running;
+    if (!running)
+        return;
+    if (quitWanted) {
+        if (!escalation)
+            escalation.emplace(clock.now());
+        stopStep(*escalation);
         return;
     }
 
@@ -182,7 +346,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
             if (now.leadMessEnabled)
                 sendLeadMessages();
         }
-        deadlines.poll = clock.now() + pollInterval;
+        deadlines.poll = clock.now() + config.pollInterval;
         now = currentSettings();
     }
     if (now.enableServMess)
@@ -220,7 +384,7 @@ bool ServerRun::poll() {
     const Clock::TimePoint giveUp = clock.now() + statusAnswerWait;
     StatusParseResult result = StatusParser::parse(consoleBuffer.textSince(sent));
     while (!result.blockFound && result.serverState != StatusParseResult::ServerState::NotRunning &&
-           clock.now() < giveUp && child->isRunning()) {
+           clock.now() < giveUp && currentChild()->isRunning()) {
         clock.sleepFor(statusRetry);
         result = StatusParser::parse(consoleBuffer.textSince(sent));
     }
@@ -279,7 +443,7 @@ void ServerRun::signOff() {
 }
 
 void ServerRun::endOfSupervision() {
-    consoleBuffer.append(closingLine());
+    report(closingLine());
     emit supervisionEnding();
     clock.sleepFor(tick);
     ServerScript::remove(config.gameFolder);
@@ -325,6 +489,16 @@ void ServerRun::postLines(const StatusText& status, const QStringList& lines) {
             channel.talkToServer(line);
         emit actionFinished();
     });
+}
+
+void ServerRun::forceStop() {
+    if (!started || endedFlag)
+        return;
+    stopAsked = true;
+    quitWanted = true;
+    report(QLatin1Char('\n') + StopEscalation::forceStopLine() + QLatin1Char('\n'));
+    if (const std::shared_ptr<ChildProcess> process = currentChild())
+        process->kill();
 }
 
 void ServerRun::requestStop() {

@@ -17,6 +17,9 @@
 #include "admin/PlayerRecord.h"
 #include "admin/StatusParseResult.h"
 #include "admin/StatusText.h"
+#include "server/ChildExit.h"
+#include "server/ConsoleLog.h"
+#include "server/StopEscalation.h"
 #include "bans/BanListString.h"
 #include "online/HttpClient.h"
 #include "server/Clock.h"
@@ -25,6 +28,7 @@
 #include "settings/ServerSettings.h"
 
 class ActionQueue;
+class RestartGuard;
 class ChildProcess;
 class OutputReader;
 
@@ -65,15 +69,27 @@ public:
         QString websiteAddress;   // inside the advertisement line
         QString bannedListString; // the ban list that auto-kick and bans use
         HttpClient http;          // limits of the server-list exchanges
-        // Lines for the system log (a script that could not be deleted); empty: none.
-        std::function<void(const QString&)> log;
+        // A server that ends on its own by a crash or an error status is started again
+        // (preference "restartCrashedServer"), within the boot-loop guard.
+        bool restartCrashedServer = true;
+        // Where the console log of the run goes; empty: the state folder's logs.
+        QString logFolder;
+        // Between two polls; the server's own schedule, shorter only for tests.
+        std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
     };
+
+    // An exit that ends a run this soon after its start is a failure to start, shown with the
+    // console's last lines.
+    static constexpr auto startUpTime = std::chrono::seconds(10);
+    static constexpr int reportedConsoleLines = 20;
 
     // Why a run ended.
     enum class End {
-        Stopped,      // the stop was asked and the server has gone
-        ServerEnded,  // the server ended without being asked
-        CouldNotStart // the process could not be started (see childStarted's error text)
+        Stopped,       // the stop was asked and the server has gone
+        QuitByItself,  // the server exited with status 0 unasked (a "quit" typed in its console)
+        ServerEnded,   // it crashed or exited with an error status, and is not started again
+        GaveUp,        // it kept crashing: the boot-loop guard stopped restarting it
+        CouldNotStart  // the process could not be started (see childStarted's error text)
     };
     Q_ENUM(End)
 
@@ -83,6 +99,18 @@ public:
         QString countText;
         int count = 0;
         QList<PlayerRecord> records;
+    };
+
+    // How the run ended, for the alerts and the status line.
+    struct EndInfo {
+        End reason = End::Stopped;
+        std::optional<ChildExit> exit;
+        // The console line of an unexpected end ("The server ended unexpectedly (...)"); empty
+        // for a stop, a clean quit or a failed start.
+        QString unexpectedLine;
+        // The server's last process ended within startUpTime of its start.
+        bool endedAtStartUp = false;
+        QStringList lastConsoleLines; // the last reportedConsoleLines lines of its output
     };
 
     ServerRun(Config config, Clock& clock, QObject* parent = nullptr);
@@ -102,6 +130,8 @@ public:
     // server has gone. Once per run.
     void requestStop();
     bool stopRequested() const { return stopAsked; }
+    // Ends the server at once (SIGKILL to its process group), for a server that does not go.
+    void forceStop();
 
     // The settings the loop reads on each tick (timed messages, auto-kick, list settings).
     void updateSettings(const ServerSettings& settings);
@@ -123,6 +153,9 @@ public:
     bool isRunning() const { return gameIsRunning; }
     bool hasEnded() const { return endedFlag; }
     std::optional<End> endReason() const;
+    EndInfo endInfo() const;
+    // The console log file of the run; empty when none could be written.
+    QString logFilePath() const { return consoleLog.filePath(); }
 
     ConsoleBuffer& console() { return consoleBuffer; }
     CommandChannel& commandChannel() { return channel; }
@@ -156,13 +189,24 @@ Q_SIGNALS:
     void supervisionEnding();
     void serverNotRunning();
     void ended(ServerRun::End reason);
+    // The server was started again after an unexpected end.
+    void restarted();
 
 private:
     struct Deadlines;
     struct Settings;
 
     void supervise();
-    void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
+    // One child from its start to its end; false when it could not be started.
+    bool superviseChild(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first);
+    // What the end of the child means for the run: true when it is to be started again.
+    bool judgeEnd(RestartGuard& guard, Clock::TimePoint childStart);
+    std::shared_ptr<ChildProcess> makeChild();
+    void attachOutput(std::shared_ptr<ChildProcess> next);
+    std::shared_ptr<ChildProcess> currentChild() const;
+    void stopStep(StopEscalation& escalation);
+    void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
+                 std::optional<StopEscalation>& escalation);
     void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
     bool poll();
     void autoKickPlayers();
@@ -175,7 +219,9 @@ private:
     // The row that holds the player (same client number and name) now.
     std::optional<int> rowOf(const PlayerRecord& player) const;
     ServerSettings currentSettings() const;
+    // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);
+    void logOutput(const QByteArray& chunk);
     bool due(Clock::TimePoint deadline) const { return deadline < clock.now(); }
 
     const Config config;
@@ -185,10 +231,12 @@ private:
     PlayerList playerArray;
     BanListString bans;
 
-    mutable std::mutex mutex; // settings and serverIdValue
+    mutable std::mutex mutex; // settings, serverIdValue, endInformation, child
     ServerSettings settings;
     QString serverIdValue;
     std::optional<End> reason;
+    EndInfo endInformation;
+    ConsoleLog consoleLog;
 
     std::atomic<bool> gameIsRunning{false};
     std::atomic<bool> stopAsked{false};

@@ -29,7 +29,10 @@
 #include "bans/BanListString.h"
 #include "server/ChildProcess.h"
 #include "server/ProcessList.h"
+#include "server/RestartGuard.h"
+#include "server/ServerRun.h"
 #include "server/ServerScript.h"
+#include "server/StopEscalation.h"
 #include "server/VirtualClock.h"
 #include "settings/IntegerReading.h"
 #include "ui/MainWindow.h"
@@ -111,6 +114,7 @@ struct Fixture {
             [this] { ++edits; },
             [] { return ProcessList::gameProcessRuns(blockingProcessName); },
             {},
+            [this] { return restartCrashed; },
         });
     }
     ~Fixture() {
@@ -228,11 +232,12 @@ struct Fixture {
     QString serverId;
     QList<int> badges;
     int servMessChecks = 0;
+    bool restartCrashed = false;
     int edits = 0;
     std::unique_ptr<LaunchController> controller;
 };
 
-void verifyIdle(Fixture& f) {
+void verifyIdle(Fixture& f, const QString& statusMessage = QStringLiteral("The server is not running.")) {
     auto& ui = f.main.ui;
     QVERIFY(!f.controller->runInProgress());
     QVERIFY(!f.controller->isRunning());
@@ -252,7 +257,7 @@ void verifyIdle(Fixture& f) {
     QVERIFY(ui.prefsMenuItem->isEnabled());
     QVERIFY(ui.checkUpdateMenuItem->isEnabled());
     QVERIFY(!ui.spinner->isSpinning());
-    QCOMPARE(ui.statusMessage->text(), QStringLiteral("The server is not running."));
+    QCOMPARE(ui.statusMessage->text(), statusMessage);
     QVERIFY(!QFile::exists(ServerScript::path(f.game.path())));
     QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("Please wait while the game starts..."));
 }
@@ -603,14 +608,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<bool>("stop");
         QTest::addColumn<int>("quits");
-        QTest::newRow("crash") << QByteArray("crash-after 0.2\n") << false << 0;
-        QTest::newRow("exit at once") << QByteArray("exit-at-once\n") << false << 0;
-        QTest::newRow("ignores quit") << QByteArray("ignore-quit 3\n") << true << 4;
+        QTest::addColumn<QString>("statusLine");
+        QTest::newRow("crash") << QByteArray("crash-after 0.2\n") << false << 0
+                               << "The server ended unexpectedly (killed by signal SIGKILL)";
+        QTest::newRow("exit at once") << QByteArray("exit-at-once\n") << false << 0
+                                      << "The server ended unexpectedly (exit status 1)";
+        QTest::newRow("ignores quit") << QByteArray("ignore-quit 3\n") << true << 4 << QString();
     }
     void runEndings() {
         QFETCH(QByteArray, mode);
         QFETCH(bool, stop);
         QFETCH(int, quits);
+        QFETCH(QString, statusLine);
         Fixture f;
         writeFile(f.gameFile("simserver-mode.txt"), mode);
         f.launch();
@@ -620,9 +629,90 @@ private Q_SLOTS:
         else
             QTest::qWait(400);
         QVERIFY(f.runUntilIdle());
-        verifyIdle(f);
+        verifyIdle(f, statusLine.isEmpty() ? QStringLiteral("The server is not running.") : statusLine);
         QCOMPARE(f.input().count(QStringLiteral("quit")), quits);
+        const QString console = f.run().console().snapshot();
+        if (statusLine.isEmpty()) {
+            QVERIFY(f.dialogs.alerts.isEmpty());
+            QVERIFY(!console.contains(QStringLiteral("unexpectedly")));
+            return;
+        }
+        // An end nobody asked for is said in the console and, right after the start, in an alert
+        // with the console's last lines.
+        QVERIFY(console.contains(QLatin1Char('\n') + statusLine + QLatin1Char('\n')));
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("The server stopped at start-up")});
+        const QString message = f.dialogs.alerts.at(0).message;
+        QVERIFY(message.startsWith(statusLine + QStringLiteral(".\n\nThe last lines of its console:\n\n")));
+        QVERIFY(message.count(QLatin1Char('\n')) <= 4 + 20);
+        QVERIFY(message.contains(statusLine));
+        // The log of the run keeps the same console.
+        QFile log(f.run().logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(statusLine.toUtf8()));
+    }
+
+    void crashedServerIsStartedAgainWithinItsGuard() {
+        Fixture f;
+        f.restartCrashed = true;
+        writeFile(f.gameFile("simserver-mode.txt"), "crash-after 20\n");
+        QVERIFY(f.launchAndWait());
+        QSignalSpy again(&f.run(), &ServerRun::restarted);
+        // The crash at 20 s, then the new process 5 s later; the schedule goes on meanwhile.
+        f.advance(24s);
+        QCOMPARE(again.size(), 0);
+        f.advance(2s);
+        QCOMPARE(again.size(), 1);
+        QVERIFY(f.controller->isRunning());
+        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("The server will be started again in 5 seconds.")));
+        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("---------- The server was started again at ")));
+        f.advance(10s);
+        QVERIFY(f.run().commandChannel().recordedLines().contains("status"));
+        // The third crash within ten minutes ends the run.
+        QVERIFY(f.runUntilIdle());
+        QCOMPARE(again.size(), 2);
+        verifyIdle(f, QStringLiteral("The server ended unexpectedly (killed by signal SIGKILL)"));
+        QVERIFY(f.run().console().snapshot().contains(RestartGuard::gaveUpLine()));
+        // The last process had run longer than the start-up: no alert.
         QVERIFY(f.dialogs.alerts.isEmpty());
+    }
+
+    void hungServerIsTerminatedThenKilled() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "ignore-quit\nignore-term\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        f.controller->quitGame();
+        QVERIFY(f.management.ui.forceStopButton->isVisible());
+        const double asked = f.clock.secondsSinceOrigin();
+        QVERIFY(f.runUntilIdle());
+        verifyIdle(f);
+        QVERIFY(f.clock.secondsSinceOrigin() - asked < 20);
+        const QString console = f.run().console().snapshot();
+        const qsizetype term = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Terminate));
+        const qsizetype kill = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Kill));
+        QVERIFY(term > 0);
+        QVERIFY(kill > term);
+        QVERIFY(f.input().count(QStringLiteral("quit")) >= 9);
+        QVERIFY(!f.management.ui.forceStopButton->isVisible());
+    }
+
+    void forceStopEndsTheServerAtOnce() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "ignore-quit\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        f.controller->quitGame();
+        f.advance(2s);
+        f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
+        f.management.ui.forceStopButton->click();
+        f.advance(2s);
+        QVERIFY(f.controller->isRunning());
+        f.dialogs.setNextAnswer(QStringLiteral("Force stop"));
+        f.management.ui.forceStopButton->click();
+        QVERIFY(f.runUntilIdle());
+        verifyIdle(f);
+        QVERIFY(f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
+        QVERIFY(!f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
     }
 
     void launchFailures_data() {
