@@ -355,9 +355,9 @@ private Q_SLOTS:
         const qsizetype status = input.indexOf(QStringLiteral("status"));
         QVERIFY(status >= 0);
         QCOMPARE(input.value(status + 1),
-                 QStringLiteral("say ---- %1 is in the lead with 20 kills!!").arg(padded("Medic")));
+                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic")));
         QCOMPARE(input.value(status + 2),
-                 QStringLiteral("say ---- %1 is last with 5 kills...").arg(padded("Bot_Alpha")));
+                 QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha")));
 
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
         f.controller->quitGame();
@@ -413,7 +413,8 @@ private Q_SLOTS:
                  (std::vector<Clock::Duration>{Clock::Duration(250ms), Clock::Duration(250ms),
                                                Clock::Duration(500ms)}));
         QStringList input = f.receivedInput();
-        QVERIFY(input.contains(QStringLiteral("say ---- The admin is kicking %1...").arg(padded("Sniper"))));
+        QVERIFY(
+            input.contains(QStringLiteral("say \"---- The admin is kicking %1...\"").arg(padded("Sniper"))));
         QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Kicked: %1").arg(padded("Sniper")));
         QVERIFY(f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!")));
@@ -445,15 +446,17 @@ private Q_SLOTS:
         f.controller->manBanPlayer();
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
 
-        // The next poll's auto-kick kicks that player twice, the second time under the marker.
+        // The next poll's auto-kick kicks that player once, however often the address is banned.
         f.advance(35s);
         input = f.receivedInput();
-        QCOMPARE(input.count(QStringLiteral("clientkick 0")), 2);
-        QVERIFY(input.contains(
-            QStringLiteral("say ---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.")
-                .arg(padded("Medic"))));
-        QVERIFY(input.contains(QStringLiteral(
-            "say ---- --- AUTOKICKED! is AUTO-KICKED because 198.51.100.7 is a banned IP address.")));
+        QCOMPARE(input.count(QStringLiteral("clientkick 0")), 1);
+        QCOMPARE(
+            input.count(
+                QStringLiteral("say \"---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")
+                    .arg(padded("Medic"))),
+            1);
+        QVERIFY(!input.contains(QStringLiteral(
+            "say \"---- --- AUTOKICKED! is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")));
         QVERIFY(!input.contains(QStringLiteral("clientkick 2")));
 
         f.controller->stopWithoutQuestion();
@@ -510,7 +513,8 @@ private Q_SLOTS:
         }
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         const QList<QByteArray> lines = f.controller->commandChannel().recordedLines();
-        QCOMPARE(lines.mid(0, 4), (QList<QByteArray>{"status", "say hello all", "say ", "say one two"}));
+        QCOMPARE(lines.mid(0, 4),
+                 (QList<QByteArray>{"status", "say \"hello all\"", "say \"\"", "say \"one two\""}));
 
         QVERIFY(!man.mapSelectorButton->isEnabled());
         man.mapSelector->setCurrentIndex(1);
@@ -528,9 +532,10 @@ private Q_SLOTS:
         QCOMPARE(f.main.ui.botsLabel->text(), QStringLiteral("0"));
         QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
         QCOMPARE(f.controller->commandChannel().recordedLines().mid(4),
-                 (QList<QByteArray>{
-                     "say ---- The admin is changing the current map...", "map " + map.toLatin1(),
-                     "say ---- The admin has changed the number of bots to 0...", "set bot_minplayers 0"}));
+                 (QList<QByteArray>{"say \"---- The admin is changing the current map...\"",
+                                    "map " + map.toLatin1(),
+                                    "say \"---- The admin has changed the number of bots to 0...\"",
+                                    "set bot_minplayers 0"}));
     }
 
     void botsCheck_data() {
