@@ -1,40 +1,24 @@
 #include "admin/ConsoleCommands.h"
 
 #include "admin/ConsoleSafeName.h"
+#include "admin/SayLine.h"
 #include "settings/IntegerReading.h"
+
+#include <algorithm>
 
 namespace ConsoleCommands {
 
 namespace {
 
-bool isLineBreak(char16_t c) {
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
-           c == u'\u2029';
-}
-
-// Every line break, a CR LF pair counting as one, replaced by a single space.
-QString oneLine(QStringView text) {
-    QString line;
-    line.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!isLineBreak(c)) {
-            line.append(text[i]);
-            continue;
-        }
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        line.append(u' ');
-    }
-    return line;
-}
+// The most clients a server of this engine family takes, bots included.
+constexpr int mostBots = 64;
 
 } // namespace
 
 QString consoleFieldLine(const QString& text) {
     if (text.startsWith(u'/'))
-        return oneLine(QStringView(text).sliced(1));
-    return QStringLiteral("say ") + oneLine(text);
+        return singleLine(QStringView(text).sliced(1));
+    return sayLine(text);
 }
 
 StatusText consoleFieldStatus() {
@@ -42,7 +26,7 @@ StatusText consoleFieldStatus() {
 }
 
 QStringList mapChangeLines(const QString& mapName) {
-    return {QStringLiteral("say ---- The admin is changing the current map..."),
+    return {sayLine(u"---- The admin is changing the current map..."),
             QStringLiteral("map ") + consoleSafeName(mapName)};
 }
 
@@ -54,15 +38,36 @@ bool mapChangeEnabled(int selectedIndex) {
     return selectedIndex >= 1;
 }
 
-QStringList botsChangeLines(const QString& botsText) {
-    const QString bots = consoleSafeName(botsText);
-    return {QStringLiteral("say ---- The admin has changed the number of bots to ") + bots +
-                QStringLiteral("..."),
-            QStringLiteral("set bot_minplayers ") + bots};
+int botsFromText(const QString& botsText) {
+    const QString digits = botsText.trimmed();
+    if (digits.isEmpty() ||
+        !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    // A run of digits too long for any integer is still "more than the most".
+    bool fits = false;
+    const qulonglong value = digits.toULongLong(&fits);
+    return !fits || value > qulonglong(mostBots) ? mostBots : int(value);
+}
+
+QStringList botsChangeLines(int bots, ServerEngine engine) {
+    const QString number = QString::number(std::clamp(bots, 0, mostBots));
+    const QString setting = engine == ServerEngine::OpenMoHAA ? QStringLiteral("sv_minPlayers")
+                                                              : QStringLiteral("bot_minplayers");
+    return {sayLine(QStringLiteral("---- The admin has changed the number of bots to ") + number +
+                    QStringLiteral("...")),
+            QStringLiteral("set ") + setting + u' ' + number};
+}
+
+QStringList botsChangeLines(const QString& botsText, ServerEngine engine) {
+    return botsChangeLines(botsFromText(botsText), engine);
 }
 
 StatusText botsChangeStatus() {
     return StatusText::action(QStringLiteral("Changed the amount of bots..."));
+}
+
+QString quitAnnouncement() {
+    return sayLine(u"---- The admin is quitting the server...");
 }
 
 BotsCheck botsCheckNeeded(const QString& botsText, int maxPlayers) {

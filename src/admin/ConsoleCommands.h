@@ -4,19 +4,20 @@
 #include <QStringList>
 
 #include "admin/StatusText.h"
+#include "server/ServerEngine.h"
 
 // The console lines and status texts of the management window's console field, map change and
 // bots change, and the check of the bots against the maximum number of players.
 namespace ConsoleCommands {
 
 // The console field: text beginning with "/" is sent as a command without its slash, any other
-// text as "say " and the text. The result is always one line: each line break (or CR LF pair)
-// in a pasted text becomes one space, so a paste can never send a second command.
+// text as a say line. The result is always one line: each line break (or CR LF pair) in a pasted
+// text becomes one space, so a paste can never send a second command.
 QString consoleFieldLine(const QString& text);
 // "A message was sent by the admin.", blue.
 StatusText consoleFieldStatus();
 
-// "say ---- The admin is changing the current map..." then "map <name>". The name comes from the
+// The say line "---- The admin is changing the current map..." then "map <name>". The name comes from the
 // maps found on disk, so ";" and line breaks are removed from it before it enters the line.
 QStringList mapChangeLines(const QString& mapName);
 // "Changing the current map...", blue.
@@ -27,11 +28,21 @@ bool mapChangeEnabled(int selectedIndex);
 // The first item of mapSelector.
 inline const QString mapSelectorPrompt = QStringLiteral("select a map...");
 
-// "say ---- The admin has changed the number of bots to <bots>..." then "set bot_minplayers <bots>",
-// with the text of manSetBotsLabel (";" and line breaks removed).
-QStringList botsChangeLines(const QString& botsText);
+// The number of bots a bots field's text asks for: its digits, after trimming, as a number of
+// 0 to 64 (the most clients a server has). Any other text reads as 0, so a typing slip is never
+// sent to the server or announced to the players.
+int botsFromText(const QString& botsText);
+// The say line "---- The admin has changed the number of bots to <bots>..." then the engine's
+// setting: "set bot_minplayers <bots>" for the Spearhead server, "set sv_minPlayers <bots>" for
+// OpenMoHAA (bots fill the teams up to this many players).
+QStringList botsChangeLines(int bots, ServerEngine engine);
+// The same for the text of manSetBotsLabel, read by botsFromText.
+QStringList botsChangeLines(const QString& botsText, ServerEngine engine = ServerEngine::Spearhead);
 // "Changed the amount of bots...", blue.
 StatusText botsChangeStatus();
+
+// The say line "---- The admin is quitting the server...", sent before the server is asked to quit.
+QString quitAnnouncement();
 
 // The decision of the bots check.
 struct BotsCheck {

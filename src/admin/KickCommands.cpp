@@ -1,6 +1,8 @@
 #include "admin/KickCommands.h"
 
 #include "admin/ConsoleSafeName.h"
+#include "admin/SayLine.h"
+#include "bans/BanListString.h"
 
 namespace KickCommands {
 
@@ -20,8 +22,8 @@ bool unbannable(const QString& address) {
 } // namespace
 
 QStringList kickLines(const PlayerRecord& record) {
-    return {QStringLiteral("say ---- The admin is kicking ") + consoleSafeName(record.name) +
-                QStringLiteral("..."),
+    return {sayLine(QStringLiteral("---- The admin is kicking ") + consoleSafeName(record.name) +
+                    QStringLiteral("...")),
             clientKickLine(record)};
 }
 
@@ -39,8 +41,9 @@ std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record) {
 }
 
 QString banAnnouncement(const PlayerRecord& record) {
-    return QStringLiteral("say ---- ") + consoleSafeName(record.name) +
-           QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds.");
+    return sayLine(
+        QStringLiteral("---- ") + consoleSafeName(record.name) +
+        QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
 }
 
 StatusText banStatus(const PlayerRecord& record) {
@@ -53,28 +56,26 @@ QString appendBan(const QString& bannedListString, const QString& address) {
     return bannedListString + u' ' + address;
 }
 
-QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records) {
+QList<AutoKick> autoKicks(const QSet<QString>& bannedAddresses, const QList<PlayerRecord>& records) {
     QList<AutoKick> kicks;
-    const QStringList entries = bannedListString.split(u' ');
     for (qsizetype row = 0; row < records.size(); ++row) {
         const PlayerRecord& record = records.at(row);
-        QString currentName = record.name;
-        for (const QString& entry : entries) {
-            // Doubled spaces leave empty pieces; they name no address.
-            if (entry.isEmpty() || entry != record.address)
-                continue;
-            AutoKick kick;
-            kick.row = static_cast<int>(row);
-            kick.lines = {QStringLiteral("say ---- ") + consoleSafeName(currentName) +
-                              QStringLiteral(" is AUTO-KICKED because ") + consoleSafeName(entry) +
-                              QStringLiteral(" is a banned IP address."),
-                          clientKickLine(record)};
-            kick.status = StatusText::action(QStringLiteral("AUTOKICKED: ") + currentName);
-            kicks.append(kick);
-            currentName = autoKickedMarker;
-        }
+        if (!bannedAddresses.contains(record.address))
+            continue;
+        AutoKick kick;
+        kick.row = static_cast<int>(row);
+        kick.lines = {sayLine(QStringLiteral("---- ") + consoleSafeName(record.name) +
+                              QStringLiteral(" is AUTO-KICKED because ") + consoleSafeName(record.address) +
+                              QStringLiteral(" is a banned IP address.")),
+                      clientKickLine(record)};
+        kick.status = StatusText::action(QStringLiteral("AUTOKICKED: ") + record.name);
+        kicks.append(kick);
     }
     return kicks;
+}
+
+QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records) {
+    return autoKicks(BanListString::entriesOf(bannedListString), records);
 }
 
 } // namespace KickCommands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,10 +43,11 @@ struct AutoKick {
     QStringList lines; // the announcement, then "clientkick <n>"
     StatusText status; // "AUTOKICKED: <name>", blue
 };
-// Every record (in list order) against every entry of the ban list string split at single spaces
-// (in order), exact and case-sensitive. An address listed twice is kicked twice; the second
-// announcement names the player by the marker, since the first kick already replaced the name.
-// After sending each kick's lines, the caller sets that row's name to autoKickedMarker.
+// One kick for every record (in list order) whose address is among the banned addresses, exact and
+// case-sensitive, however often the address stands in the ban list. After sending each kick's
+// lines, the caller sets that row's name to autoKickedMarker.
+QList<AutoKick> autoKicks(const QSet<QString>& bannedAddresses, const QList<PlayerRecord>& records);
+// The same for a ban list string, for a caller that holds the string rather than its addresses.
 QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records);
 
 } // namespace KickCommands

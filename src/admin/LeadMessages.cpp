@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/ConsoleSafeName.h"
+#include "admin/SayLine.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ QStringList leadMessages(const QList<PlayerRecord>& records) {
         }
     }
     if (leaderCount == 1)
-        lines.append(
-            QStringLiteral("say ---- %1 is in the lead with %2 kills!!").arg(leaders, QString::number(top)));
+        lines.append(sayLine(
+            QStringLiteral("---- %1 is in the lead with %2 kills!!").arg(leaders, QString::number(top))));
     else if (leaderCount <= largestAnnouncedGroup)
         lines.append(
-            QStringLiteral("say ---- %1 are leading with %2 kills.").arg(leaders, QString::number(top)));
+            sayLine(QStringLiteral("---- %1 are leading with %2 kills.").arg(leaders, QString::number(top))));
 
     const qsizetype last = records.size() - 1;
     const int bottom = scores.at(last);
@@ -51,9 +52,9 @@ QStringList leadMessages(const QList<PlayerRecord>& records) {
     }
     if (behindCount == 1)
         lines.append(
-            QStringLiteral("say ---- %1 is last with %2 kills...").arg(behind, QString::number(bottom)));
+            sayLine(QStringLiteral("---- %1 is last with %2 kills...").arg(behind, QString::number(bottom))));
     else if (behindCount <= largestAnnouncedGroup)
-        lines.append(
-            QStringLiteral("say ---- %1 are behind with %2 kills...").arg(behind, QString::number(bottom)));
+        lines.append(sayLine(
+            QStringLiteral("---- %1 are behind with %2 kills...").arg(behind, QString::number(bottom))));
     return lines;
 }

@@ -1,20 +1,30 @@
 #include "admin/StatusParser.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
-
-#include "settings/IntegerReading.h"
 
 namespace {
 
 // Shortest line that can be part of a status block; shorter non-empty lines mean the text after
 // the map line is something else.
 constexpr qsizetype shortestBlockLine = 31;
-// Positions of the status answer's columns.
+// Number, score and ping stand at the same places in every layout; the name starts after them.
 constexpr qsizetype nameStart = 15;
-constexpr qsizetype columnsAfterName = 56;
+// The Spearhead server's rows are 72 characters, with "bot" at 57-59 for a bot.
 constexpr qsizetype botLineLength = 72;
 constexpr qsizetype botMarkStart = 57;
+// Wider than any name column a server prints; it bounds the padding a garbled heading can ask
+// for on every row.
+constexpr qsizetype widestNameColumn = 64;
+// What the servers print in the ping column of a slot whose client has just left.
+const QLatin1String leftClientPing("ZMBI");
+
+// The engine's own idea of a word separator.
+bool isBlank(QChar c) {
+    return c.unicode() <= u' ';
+}
 
 // A piece of the line, clamped to the line so that no cut can reach past either end.
 QString cut(QStringView line, qsizetype start, qsizetype length) {
@@ -23,35 +33,75 @@ QString cut(QStringView line, qsizetype start, qsizetype length) {
     return line.sliced(start, std::min(length, line.size() - start)).toString();
 }
 
-QString addressOf(QStringView line) {
-    const qsizetype n = line.size();
-    qsizetype colon = -1;
-    for (qsizetype i = n - 1; i >= nameStart; --i) {
-        if (line[i] == u':') {
-            colon = i;
-            break;
-        }
+// The columns right of the name, taken as the last four words of the line.
+struct RightColumns {
+    QStringView address;
+    qsizetype idleStart = 0; // where the name ends
+};
+
+std::optional<RightColumns> rightColumns(QStringView line) {
+    // Rate, port, address, idle time: found from the end of the line.
+    constexpr int count = 4;
+    std::array<QStringView, count> words;
+    qsizetype end = line.size();
+    for (int found = 0; found < count; ++found) {
+        while (end > nameStart && isBlank(line[end - 1]))
+            --end;
+        if (end <= nameStart)
+            return std::nullopt;
+        qsizetype start = end;
+        while (start > nameStart && !isBlank(line[start - 1]))
+            --start;
+        words[found] = line.sliced(start, end - start);
+        end = start;
     }
+    return RightColumns{words[2], end};
+}
+
+// The address column without its port; an IPv6 address also without its brackets.
+QString addressWithoutPort(QStringView column) {
+    const qsizetype colon = column.lastIndexOf(u':');
     if (colon < 0)
         return QStringLiteral("IP Error");
-    for (qsizetype i = colon - 1; i >= nameStart; --i) {
-        if (line[i] == u' ')
-            return line.sliced(i + 1, colon - i - 1).toString();
-    }
-    return QStringLiteral("0.0.0.0");
+    QStringView host = column.first(colon);
+    if (host.size() >= 2 && host.front() == u'[' && host.back() == u']')
+        host = host.sliced(1, host.size() - 2);
+    if (host.isEmpty())
+        return QStringLiteral("0.0.0.0");
+    return host.toString();
 }
 
 } // namespace
 
-PlayerRecord StatusParser::parsePlayerLine(QStringView line) {
+qsizetype StatusParser::nameWidth(QStringView dashLine) {
+    qsizetype width = 0;
+    while (width < widestNameColumn && nameStart + width < dashLine.size() &&
+           dashLine[nameStart + width] == u'-')
+        ++width;
+    return width;
+}
+
+PlayerRecord StatusParser::parsePlayerLine(QStringView line, qsizetype width) {
     const qsizetype n = line.size();
     PlayerRecord record;
     record.number = cut(line, 0, 3);
-    const bool bot = n == botLineLength && line.sliced(botMarkStart, 3) == QLatin1String("bot");
-    record.ping = bot ? QStringLiteral("bot") : cut(line, 10, 4);
     record.score = cut(line, 4, 5);
-    record.name = cut(line, nameStart, n - columnsAfterName);
-    record.address = addressOf(line);
+    record.ping = cut(line, 10, 4);
+    const std::optional<RightColumns> columns = rightColumns(line);
+    const bool markedBot = n == botLineLength && line.sliced(botMarkStart, 3) == QLatin1String("bot");
+    if (!columns) {
+        record.address = QStringLiteral("IP Error");
+        if (markedBot)
+            record.ping = QStringLiteral("bot");
+        return record;
+    }
+    QStringView name = line.sliced(nameStart, columns->idleStart - nameStart);
+    while (!name.isEmpty() && isBlank(name.back()))
+        name.chop(1);
+    record.name = name.toString().leftJustified(width);
+    record.address = addressWithoutPort(columns->address);
+    if (markedBot || columns->address == QLatin1String("bot"))
+        record.ping = QStringLiteral("bot");
     return record;
 }
 
@@ -102,12 +152,15 @@ StatusParseResult StatusParser::parse(const QString& consoleText) {
     result.blockFound = true;
     const QList<QStringView> mapPieces = lines[mapIndex].split(u": ");
     result.map = mapPieces.size() > 1 ? mapPieces[1].toString() : QString();
+    const qsizetype width = nameWidth(lines[mapIndex + 2]);
 
     // Sorting the parsed lines, latest first, with a stable sort by descending score gives the
     // same order as inserting them one by one, without the quadratic cost on a long block.
     QList<std::pair<int, PlayerRecord>> parsed;
     for (qsizetype i = endIndex - 1; i >= mapIndex + 3; --i) {
-        PlayerRecord record = parsePlayerLine(lines[i]);
+        PlayerRecord record = parsePlayerLine(lines[i], width);
+        if (record.ping == leftClientPing)
+            continue;
         const int score = record.scoreValue();
         parsed.append({score, std::move(record)});
     }

@@ -175,7 +175,7 @@ void AdminController::changeBotsAmount() {
     auto& man = deps.managementWindow.ui;
     deps.mainWindow.ui.botsLabel->setText(man.manSetBotsLabel->text());
     checkBotsValue();
-    run->changeBots(man.manSetBotsLabel->text());
+    run->changeBots(ConsoleCommands::botsFromText(man.manSetBotsLabel->text()));
     emit botsChanged();
 }
 

@@ -20,9 +20,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QUrl>
 #include <QEvent>
 #include <QImage>
+#include <QUrl>
 
 #include <syslog.h>
 
@@ -173,7 +173,10 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         [doc] { doc->documentEdited(); },
         p.options.gameProcessRuns,
         p.options.log,
-        [prefs] { return prefs->value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) != QLatin1String("0"); },
+        [prefs] {
+            return prefs->value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) !=
+                   QLatin1String("0");
+        },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);

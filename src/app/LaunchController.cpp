@@ -216,7 +216,8 @@ void LaunchController::runHasEnded() {
     // is back; one that failed right at its start shows its last words too.
     if (!end.unexpectedLine.isEmpty())
         setStatusMessage({end.unexpectedLine, QColor(Qt::red)});
-    if (end.endedAtStartUp && (end.reason == ServerRun::End::ServerEnded || end.reason == ServerRun::End::GaveUp))
+    if (end.endedAtStartUp &&
+        (end.reason == ServerRun::End::ServerEnded || end.reason == ServerRun::End::GaveUp))
         alertStoppedAtStartUp(end);
     emit runEnded();
 }
@@ -224,7 +225,8 @@ void LaunchController::runHasEnded() {
 void LaunchController::alertStoppedAtStartUp(const ServerRun::EndInfo& end) {
     QString message = end.unexpectedLine + QLatin1Char('.');
     if (!end.lastConsoleLines.isEmpty())
-        message += QStringLiteral("\n\nThe last lines of its console:\n\n") + end.lastConsoleLines.join(QLatin1Char('\n'));
+        message += QStringLiteral("\n\nThe last lines of its console:\n\n") +
+                   end.lastConsoleLines.join(QLatin1Char('\n'));
     deps.dialogs.beep();
     deps.dialogs.alert(QStringLiteral("The server stopped at start-up"), message, {QStringLiteral("OK")});
 }

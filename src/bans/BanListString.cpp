@@ -7,14 +7,23 @@ QString BanListString::get() const {
     return value;
 }
 
+QSet<QString> BanListString::entries() const {
+    const QMutexLocker lock(&mutex);
+    return addresses;
+}
+
 void BanListString::set(const QString& string) {
+    QSet<QString> newAddresses = entriesOf(string);
     const QMutexLocker lock(&mutex);
     value = string;
+    addresses = std::move(newAddresses);
 }
 
 void BanListString::append(const QString& address) {
+    const QSet<QString> added = entriesOf(address);
     const QMutexLocker lock(&mutex);
     if (!value.isEmpty())
         value += QLatin1Char(' ');
     value += address;
+    addresses.unite(added);
 }

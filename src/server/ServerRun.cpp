@@ -3,15 +3,16 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "admin/LeadMessages.h"
+#include "admin/SayLine.h"
 #include "admin/StatusParser.h"
 #include "online/ServerList.h"
 #include "server/ActionQueue.h"
 #include "server/ChildProcess.h"
+#include "server/OutputReader.h"
 #include "server/RestartGuard.h"
+#include "server/ServerScript.h"
 #include "server/StopEscalation.h"
 #include "server/SystemLog.h"
-#include "server/OutputReader.h"
-#include "server/ServerScript.h"
 #include "settings/IntegerReading.h"
 
 #include <QDateTime>
@@ -31,8 +32,6 @@ Clock::Duration seconds(const QString& text) {
 bool bothListSettingsOn(const ServerSettings& settings) {
     return settings.showInMRVServerList && settings.isOnlineServer;
 }
-
-const QString quitAnnouncement = QStringLiteral("say ---- The admin is quitting the server...");
 
 } // namespace
 
@@ -94,10 +93,10 @@ QString ServerRun::start() {
     }
     channel.setChild(child);
     attachOutput(child);
-    const QString logFailure = config.logFolder.isEmpty()
-                                   ? consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort)
-                                   : consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort,
-                                                     config.logFolder);
+    const QString logFailure =
+        config.logFolder.isEmpty()
+            ? consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort)
+            : consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort, config.logFolder);
     if (!logFailure.isEmpty())
         consoleBuffer.append(QStringLiteral("\nThe console log could not be written: %1\n").arg(logFailure));
     else
@@ -202,7 +201,8 @@ bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsiz
         if (first)
             reason = End::CouldNotStart;
         if (!first) {
-            endInformation.unexpectedLine = QStringLiteral("The server could not be started again: %1").arg(startError);
+            endInformation.unexpectedLine =
+                QStringLiteral("The server could not be started again: %1").arg(startError);
             reason = End::ServerEnded;
         }
         if (!first)
@@ -261,7 +261,8 @@ bool ServerRun::judgeEnd(RestartGuard& guard, Clock::TimePoint childStart) {
         QStringList lines = consoleBuffer.snapshot().split(QLatin1Char('\n'));
         while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
             lines.removeLast();
-        endInformation.lastConsoleLines = lines.mid(std::max<qsizetype>(0, lines.size() - reportedConsoleLines));
+        endInformation.lastConsoleLines =
+            lines.mid(std::max<qsizetype>(0, lines.size() - reportedConsoleLines));
     }
     report(said);
     return verdict == EndVerdict::Restart;
@@ -272,7 +273,8 @@ std::shared_ptr<ChildProcess> ServerRun::makeChild() {
     const QString pipeError = next->openPipes();
     if (!pipeError.isEmpty()) {
         std::lock_guard lock(mutex);
-        endInformation.unexpectedLine = QStringLiteral("The server could not be started again: %1").arg(pipeError);
+        endInformation.unexpectedLine =
+            QStringLiteral("The server could not be started again: %1").arg(pipeError);
         reason = End::ServerEnded;
         report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
         return nullptr;
@@ -284,7 +286,8 @@ std::shared_ptr<ChildProcess> ServerRun::makeChild() {
     channel.setChild(next);
     // The output of the new process is read on the main thread like the first one's; what it
     // prints before the reader is there waits in its pipe.
-    QMetaObject::invokeMethod(this, [this, next] { attachOutput(next); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, next] { attachOutput(next); }, Qt::QueuedConnection);
     return next;
 }
 
@@ -374,7 +377,7 @@ void ServerRun::timedMessageStep(Deadlines& deadlines, const QStringList& messag
     // The advertisement goes to the players but is not the administrator's message to show.
     if (position < messages.size())
         emit messageShown(line);
-    channel.talkToServer(QStringLiteral("say ") + line);
+    channel.talkToServer(sayLine(line));
     deadlines.nextLine += seconds(currentSettings().servMessWait);
 }
 
@@ -398,7 +401,7 @@ bool ServerRun::poll() {
 }
 
 void ServerRun::autoKickPlayers() {
-    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.get(), playerArray.copy());
+    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.entries(), playerArray.copy());
     if (kicks.isEmpty())
         return;
     for (const KickCommands::AutoKick& kick : kicks) {
@@ -509,7 +512,7 @@ void ServerRun::requestStop() {
         return;
     }
     actions->post([this] {
-        channel.talkToServer(quitAnnouncement);
+        channel.talkToServer(ConsoleCommands::quitAnnouncement());
         quitWanted = true;
     });
 }
@@ -549,6 +552,6 @@ void ServerRun::changeMap(const QString& mapName) {
     postLines(ConsoleCommands::mapChangeStatus(), ConsoleCommands::mapChangeLines(mapName));
 }
 
-void ServerRun::changeBots(const QString& botsText) {
-    postLines(ConsoleCommands::botsChangeStatus(), ConsoleCommands::botsChangeLines(botsText));
+void ServerRun::changeBots(int bots) {
+    postLines(ConsoleCommands::botsChangeStatus(), ConsoleCommands::botsChangeLines(bots, config.engine));
 }

@@ -17,14 +17,15 @@
 #include "admin/PlayerRecord.h"
 #include "admin/StatusParseResult.h"
 #include "admin/StatusText.h"
-#include "server/ChildExit.h"
-#include "server/ConsoleLog.h"
-#include "server/StopEscalation.h"
 #include "bans/BanListString.h"
 #include "online/HttpClient.h"
+#include "server/ChildExit.h"
 #include "server/Clock.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
+#include "server/ConsoleLog.h"
+#include "server/ServerEngine.h"
+#include "server/StopEscalation.h"
 #include "settings/ServerSettings.h"
 
 class ActionQueue;
@@ -72,6 +73,7 @@ public:
         // A server that ends on its own by a crash or an error status is started again
         // (preference "restartCrashedServer"), within the boot-loop guard.
         bool restartCrashedServer = true;
+        ServerEngine engine = ServerEngine::Spearhead;
         // Where the console log of the run goes; empty: the state folder's logs.
         QString logFolder;
         // Between two polls; the server's own schedule, shorter only for tests.
@@ -85,11 +87,11 @@ public:
 
     // Why a run ended.
     enum class End {
-        Stopped,       // the stop was asked and the server has gone
-        QuitByItself,  // the server exited with status 0 unasked (a "quit" typed in its console)
-        ServerEnded,   // it crashed or exited with an error status, and is not started again
-        GaveUp,        // it kept crashing: the boot-loop guard stopped restarting it
-        CouldNotStart  // the process could not be started (see childStarted's error text)
+        Stopped,      // the stop was asked and the server has gone
+        QuitByItself, // the server exited with status 0 unasked (a "quit" typed in its console)
+        ServerEnded,  // it crashed or exited with an error status, and is not started again
+        GaveUp,       // it kept crashing: the boot-loop guard stopped restarting it
+        CouldNotStart // the process could not be started (see childStarted's error text)
     };
     Q_ENUM(End)
 
@@ -147,7 +149,7 @@ public:
     // The console field's text: "/command" or a message for all players.
     void sendConsoleText(const QString& text);
     void changeMap(const QString& mapName);
-    void changeBots(const QString& botsText);
+    void changeBots(int bots);
 
     // The child has been seen running (gameIsRunning).
     bool isRunning() const { return gameIsRunning; }

@@ -1,5 +1,6 @@
 #include "server/Supervisor.h"
 
+#include "admin/SayLine.h"
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
@@ -147,7 +148,7 @@ void Supervisor::timedMessageStep(Deadlines& deadlines, const QStringList& messa
     // The advertisement goes to the players but is not the administrator's message to show.
     if (line != messages.last())
         host.showCurrentServMess(line);
-    channel.talkToServer(QStringLiteral("say ") + line);
+    channel.talkToServer(sayLine(line));
     deadlines.nextLine += seconds(host.supervisionSettings().servMessWait);
 }
 

@@ -8,3 +8,4 @@ int runPlayerListTests(int argc, char** argv);
 int runLeadMessageTests(int argc, char** argv);
 int runAdminCommandTests(int argc, char** argv);
 int runBadgeTests(int argc, char** argv);
+int runSimulatedServerTests(int argc, char** argv);

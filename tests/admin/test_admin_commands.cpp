@@ -4,6 +4,8 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/ConsoleSafeName.h"
 #include "admin/KickCommands.h"
+#include "admin/SayLine.h"
+#include "bans/BanListString.h"
 
 using namespace KickCommands;
 using namespace ConsoleCommands;
@@ -52,14 +54,14 @@ private Q_SLOTS:
 
     void kick() {
         QCOMPARE(kickLines(sniper),
-                 (QStringList{"say ---- The admin is kicking Sniper          ...", "clientkick 3"}));
+                 (QStringList{"say \"---- The admin is kicking Sniper          ...\"", "clientkick 3"}));
         QCOMPARE(kickStatus(sniper), StatusText::action("Kicked: Sniper          "));
         QCOMPARE(kickStatus(sniper).colour, QColor(Qt::blue));
         PlayerRecord evil = sniper;
-        evil.name = "Ev;il\nquit";
+        evil.name = "Ev;il\nquit\"//x";
         evil.number = " 12";
         QCOMPARE(kickLines(evil),
-                 (QStringList{"say ---- The admin is kicking Evilquit...", "clientkick 12"}));
+                 (QStringList{"say \"---- The admin is kicking Evilquit//x...\"", "clientkick 12"}));
     }
 
     void ban() {
@@ -72,8 +74,8 @@ private Q_SLOTS:
         QCOMPARE(confirmation->buttons, (QStringList{"OK", "Cancel"}));
         QCOMPARE(banAnnouncement(sniper),
                  QStringLiteral(
-                     "say ---- Sniper           is BANNED from this server by the admin and will be kicked "
-                     "within 30 seconds."));
+                     "say \"---- Sniper           is BANNED from this server by the admin and will be kicked "
+                     "within 30 seconds.\""));
         QCOMPARE(banStatus(sniper), StatusText::action("BANNED: Sniper          "));
 
         PlayerRecord unknown = sniper;
@@ -93,29 +95,44 @@ private Q_SLOTS:
 
     void autoKick() {
         const QList<PlayerRecord> players{{"  1", "  95", "   20", "Medic;", "192.0.2.1"},
-                                          {"  0", "  48", "   12", "Sniper", "192.0.2.10"},
+                                          {"  0", "  48", "   12", "Sniper//\"", "192.0.2.10"},
                                           {"  7", "bot", "    5", "Bot", "IP Error"}};
         QCOMPARE(autoKicks("192.0.2.100 10.0.0.1", players).size(), 0);
         QCOMPARE(autoKicks("", players).size(), 0);
 
-        const QList<Sent> sent = sentBy(autoKicks("192.0.2.10 203.0.113.5 192.0.2.1 192.0.2.10", players));
-        QCOMPARE(sent.size(), 3);
+        // In list order, each player once however often the address is banned.
+        const QList<Sent> sent =
+            sentBy(autoKicks("192.0.2.10 203.0.113.5 192.0.2.1 192.0.2.10 192.0.2.10", players));
+        QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).row, 0);
         QCOMPARE(sent.at(0).lines,
-                 (QStringList{"say ---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.",
+                 (QStringList{"say \"---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.\"",
                               "clientkick 1"}));
         QCOMPARE(sent.at(0).status, QStringLiteral("AUTOKICKED: Medic;"));
         QCOMPARE(autoKicks("192.0.2.1", players).first().status.colour, QColor(Qt::blue));
         QCOMPARE(sent.at(1).row, 1);
-        QCOMPARE(sent.at(1).lines,
-                 (QStringList{"say ---- Sniper is AUTO-KICKED because 192.0.2.10 is a banned IP address.",
-                              "clientkick 0"}));
-        QCOMPARE(sent.at(2).row, 1);
         QCOMPARE(
-            sent.at(2).lines,
-            (QStringList{"say ---- --- AUTOKICKED! is AUTO-KICKED because 192.0.2.10 is a banned IP address.",
+            sent.at(1).lines,
+            (QStringList{"say \"---- Sniper// is AUTO-KICKED because 192.0.2.10 is a banned IP address.\"",
                          "clientkick 0"}));
-        QCOMPARE(sent.at(2).status, QStringLiteral("AUTOKICKED: --- AUTOKICKED!"));
+    }
+
+    // The shared ban list keeps its addresses as a set through every change, for the auto-kick.
+    void autoKickFromTheSharedBanList() {
+        const QList<PlayerRecord> players{{"  1", "  95", "   20", "Medic", "192.0.2.1"},
+                                          {"  0", "  48", "   12", "Sniper", "192.0.2.10"}};
+        BanListString bans;
+        QVERIFY(autoKicks(bans.entries(), players).isEmpty());
+        bans.set("192.0.2.10  192.0.2.10 10.0.0.1");
+        QCOMPARE(bans.entries(), (QSet<QString>{"192.0.2.10", "10.0.0.1"}));
+        QCOMPARE(autoKicks(bans.entries(), players).size(), 1);
+        QCOMPARE(autoKicks(bans.entries(), players).first().row, 1);
+        bans.append("192.0.2.1");
+        bans.append("192.0.2.1");
+        QCOMPARE(bans.get(), QStringLiteral("192.0.2.10  192.0.2.10 10.0.0.1 192.0.2.1 192.0.2.1"));
+        QCOMPARE(autoKicks(bans.entries(), players).size(), 2);
+        bans.set("");
+        QVERIFY(bans.entries().isEmpty());
     }
 
     void autoKickMatchesWholeAddressesOnly_data() {
@@ -148,18 +165,23 @@ private Q_SLOTS:
         QTest::newRow("command") << "/status"
                                  << "status";
         QTest::newRow("message") << "hello all"
-                                 << "say hello all";
+                                 << "say \"hello all\"";
         QTest::newRow("empty") << ""
-                               << "say ";
+                               << "say \"\"";
+        QTest::newRow("comment marks, semicolons and quotes in a message")
+            << "see http://example.org; \"quoted\" //end"
+            << "say \"see http://example.org; quoted //end\"";
         QTest::newRow("lone slash") << "/"
                                     << "";
         QTest::newRow("semicolon kept for the admin") << "/g_gametype 1; restart"
                                                       << "g_gametype 1; restart";
         QTest::newRow("pasted lines") << "one\ntwo\r\nthree\rfour"
-                                      << "say one two three four";
+                                      << "say \"one two three four\"";
         QTest::newRow("pasted command") << "/kick 3\nquit"
                                         << "kick 3 quit";
-        QTest::newRow("unicode breaks") << QStringLiteral("a\u2028b\u2029c") << "say a b c";
+        QTest::newRow("unicode breaks") << QStringLiteral("a\u2028b\u2029c") << "say \"a b c\"";
+        QTest::newRow("a command keeps its quotes") << "/say \"hi\" // x"
+                                                    << "say \"hi\" // x";
     }
     void consoleField() {
         QFETCH(QString, text);
@@ -168,23 +190,96 @@ private Q_SLOTS:
         QCOMPARE(consoleFieldStatus(), StatusText::action("A message was sent by the admin."));
     }
 
-    void mapAndBots() {
+    void sayLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "Welcome"
+                               << "say \"Welcome\"";
+        QTest::newRow("web address") << "*** run by MORV (http://www.example.org) ***"
+                                     << "say \"*** run by MORV (http://www.example.org) ***\"";
+        QTest::newRow("a command after a semicolon stays text") << "Hi all; echo X"
+                                                                << "say \"Hi all; echo X\"";
+        QTest::newRow("quotes removed") << "\"a\"\"b\" \""
+                                        << "say \"ab \"";
+        QTest::newRow("line breaks made spaces") << "a\r\nb\nc"
+                                                 << "say \"a b c\"";
+        QTest::newRow("empty") << ""
+                               << "say \"\"";
+    }
+    void sayLines() {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(sayLine(text), line);
+    }
+
+    void mapChange() {
         QCOMPARE(mapChangeLines("dm/mohdm6"),
-                 (QStringList{"say ---- The admin is changing the current map...", "map dm/mohdm6"}));
+                 (QStringList{"say \"---- The admin is changing the current map...\"", "map dm/mohdm6"}));
         QCOMPARE(mapChangeLines("obj/x;quit\n"),
-                 (QStringList{"say ---- The admin is changing the current map...", "map obj/xquit"}));
+                 (QStringList{"say \"---- The admin is changing the current map...\"", "map obj/xquit"}));
         QCOMPARE(mapChangeStatus(), StatusText::action("Changing the current map..."));
         QVERIFY(!mapChangeEnabled(-1));
         QVERIFY(!mapChangeEnabled(0));
         QVERIFY(mapChangeEnabled(1));
         QVERIFY(mapChangeEnabled(12));
-        QCOMPARE(botsChangeLines("0"),
-                 (QStringList{"say ---- The admin has changed the number of bots to 0...",
-                              "set bot_minplayers 0"}));
-        QCOMPARE(botsChangeLines("4;quit"),
-                 (QStringList{"say ---- The admin has changed the number of bots to 4quit...",
-                              "set bot_minplayers 4quit"}));
+        QCOMPARE(quitAnnouncement(), QStringLiteral("say \"---- The admin is quitting the server...\""));
+    }
+
+    void botsText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("bots");
+        QTest::newRow("digits") << "4" << 4;
+        QTest::newRow("blanks trimmed") << " 12 " << 12;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("the most") << "64" << 64;
+        QTest::newRow("more than the most") << "65" << 64;
+        QTest::newRow("too long for any integer") << "99999999999999999999999" << 64;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("digits then letters") << "4;quit" << 0;
+        QTest::newRow("minus sign") << "-3" << 0;
+        QTest::newRow("plus sign") << "+3" << 0;
+        QTest::newRow("digits of another script") << QStringLiteral("\u0663") << 0;
+    }
+    void botsText() {
+        QFETCH(QString, text);
+        QFETCH(int, bots);
+        QCOMPARE(botsFromText(text), bots);
+    }
+
+    void botsChange_data() {
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("Spearhead server")
+            << 0 << int(ServerEngine::Spearhead)
+            << QStringList{"say \"---- The admin has changed the number of bots to 0...\"",
+                           "set bot_minplayers 0"};
+        QTest::newRow("OpenMoHAA") << 6 << int(ServerEngine::OpenMoHAA)
+                                   << QStringList{
+                                          "say \"---- The admin has changed the number of bots to 6...\"",
+                                          "set sv_minPlayers 6"};
+        QTest::newRow("out of range")
+            << 99 << int(ServerEngine::OpenMoHAA)
+            << QStringList{"say \"---- The admin has changed the number of bots to 64...\"",
+                           "set sv_minPlayers 64"};
+    }
+    void botsChange() {
+        QFETCH(int, bots);
+        QFETCH(int, engine);
+        QFETCH(QStringList, lines);
+        QCOMPARE(botsChangeLines(bots, ServerEngine(engine)), lines);
         QCOMPARE(botsChangeStatus(), StatusText::action("Changed the amount of bots..."));
+    }
+
+    // What the field holds is read as a number before anything is sent or announced.
+    void botsChangeFromTheField() {
+        QCOMPARE(botsChangeLines(QStringLiteral("abc"), ServerEngine::OpenMoHAA),
+                 (QStringList{"say \"---- The admin has changed the number of bots to 0...\"",
+                              "set sv_minPlayers 0"}));
+        QCOMPARE(botsChangeLines(QStringLiteral(" 5"), ServerEngine::Spearhead),
+                 (QStringList{"say \"---- The admin has changed the number of bots to 5...\"",
+                              "set bot_minplayers 5"}));
     }
 
     void botsCheck_data() {

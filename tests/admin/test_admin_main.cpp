@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
     failed += runLeadMessageTests(argc, argv);
     failed += runAdminCommandTests(argc, argv);
     failed += runBadgeTests(argc, argv);
+    failed += runSimulatedServerTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -267,7 +268,7 @@ QString padded(const char* name) {
     return QString::fromLatin1(name).leftJustified(16);
 }
 
-const QString quittingLine = QStringLiteral("say ---- The admin is quitting the server...");
+const QString quittingLine = QStringLiteral("say \"---- The admin is quitting the server...\"");
 
 } // namespace
 
@@ -372,9 +373,9 @@ private Q_SLOTS:
         const qsizetype status = input.indexOf(QStringLiteral("status"));
         QVERIFY(status >= 0);
         QCOMPARE(input.value(status + 1),
-                 QStringLiteral("say ---- %1 is in the lead with 20 kills!!").arg(padded("Medic")));
+                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic")));
         QCOMPARE(input.value(status + 2),
-                 QStringLiteral("say ---- %1 is last with 5 kills...").arg(padded("Bot_Alpha")));
+                 QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha")));
 
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
         f.controller->quitGame();
@@ -439,7 +440,8 @@ private Q_SLOTS:
         QCOMPARE(f.clock.secondsSinceOrigin() - asked, 1.0);
         QVERIFY(!f.management.ui.manSpinner->isSpinning());
         QStringList input = f.receivedInput();
-        QVERIFY(input.contains(QStringLiteral("say ---- The admin is kicking %1...").arg(padded("Sniper"))));
+        QVERIFY(
+            input.contains(QStringLiteral("say \"---- The admin is kicking %1...\"").arg(padded("Sniper"))));
         QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Kicked: %1").arg(padded("Sniper")));
         QVERIFY(f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!")));
@@ -471,15 +473,17 @@ private Q_SLOTS:
         f.admin.manBanPlayer();
         QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
 
-        // The next poll's auto-kick kicks that player twice, the second time under the marker.
+        // The next poll's auto-kick kicks that player once, however often the address is banned.
         f.advance(35s);
         input = f.receivedInput();
-        QCOMPARE(input.count(QStringLiteral("clientkick 0")), 2);
-        QVERIFY(input.contains(
-            QStringLiteral("say ---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.")
-                .arg(padded("Medic"))));
-        QVERIFY(input.contains(QStringLiteral(
-            "say ---- --- AUTOKICKED! is AUTO-KICKED because 198.51.100.7 is a banned IP address.")));
+        QCOMPARE(input.count(QStringLiteral("clientkick 0")), 1);
+        QCOMPARE(
+            input.count(
+                QStringLiteral("say \"---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")
+                    .arg(padded("Medic"))),
+            1);
+        QVERIFY(!input.contains(QStringLiteral(
+            "say \"---- --- AUTOKICKED! is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")));
         QVERIFY(!input.contains(QStringLiteral("clientkick 2")));
 
         f.controller->stopWithoutQuestion();
@@ -537,7 +541,8 @@ private Q_SLOTS:
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         f.advance(2s);
         const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
-        QCOMPARE(lines.mid(0, 4), (QList<QByteArray>{"status", "say hello all", "say ", "say one two"}));
+        QCOMPARE(lines.mid(0, 4),
+                 (QList<QByteArray>{"status", "say \"hello all\"", "say \"\"", "say \"one two\""}));
 
         QVERIFY(!man.mapSelectorButton->isEnabled());
         man.mapSelector->setCurrentIndex(1);
@@ -556,9 +561,10 @@ private Q_SLOTS:
         QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
         f.advance(2s);
         QCOMPARE(f.run().commandChannel().recordedLines().mid(4),
-                 (QList<QByteArray>{
-                     "say ---- The admin is changing the current map...", "map " + map.toLatin1(),
-                     "say ---- The admin has changed the number of bots to 0...", "set bot_minplayers 0"}));
+                 (QList<QByteArray>{"say \"---- The admin is changing the current map...\"",
+                                    "map " + map.toLatin1(),
+                                    "say \"---- The admin has changed the number of bots to 0...\"",
+                                    "set bot_minplayers 0"}));
     }
 
     void botsCheck_data() {
@@ -611,8 +617,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("statusLine");
         QTest::newRow("crash") << QByteArray("crash-after 0.2\n") << false << 0
                                << "The server ended unexpectedly (killed by signal SIGKILL)";
-        QTest::newRow("exit at once") << QByteArray("exit-at-once\n") << false << 0
-                                      << "The server ended unexpectedly (exit status 1)";
+        QTest::newRow("exit at once")
+            << QByteArray("exit-at-once\n") << false << 0 << "The server ended unexpectedly (exit status 1)";
         QTest::newRow("ignores quit") << QByteArray("ignore-quit 3\n") << true << 4 << QString();
     }
     void runEndings() {
@@ -654,23 +660,35 @@ private Q_SLOTS:
     void crashedServerIsStartedAgainWithinItsGuard() {
         Fixture f;
         f.restartCrashed = true;
-        writeFile(f.gameFile("simserver-mode.txt"), "crash-after 20\n");
         QVERIFY(f.launchAndWait());
         QSignalSpy again(&f.run(), &ServerRun::restarted);
-        // The crash at 20 s, then the new process 5 s later; the schedule goes on meanwhile.
-        f.advance(24s);
+        f.advance(20s);
+        // A crash (not a signal that the sanitizers catch in the simulated server), then the new
+        // process 5 s later; the schedule goes on meanwhile.
+        QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
+        f.advance(4s);
         QCOMPARE(again.size(), 0);
-        f.advance(2s);
+        // The end is seen at the next one-second tick, the new process comes five seconds later.
+        f.advance(3s);
         QCOMPARE(again.size(), 1);
         QVERIFY(f.controller->isRunning());
-        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("The server will be started again in 5 seconds.")));
-        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("---------- The server was started again at ")));
+        const QString console = f.run().console().snapshot();
+        QVERIFY(console.contains(QStringLiteral("The server ended unexpectedly (killed by signal SIGABRT)")));
+        QVERIFY(console.contains(QStringLiteral("The server will be started again in 5 seconds.")));
+        QVERIFY(console.contains(QStringLiteral("---------- The server was started again at ")));
+        QTRY_VERIFY(QFile::exists(f.gameFile("simserver-args.txt")));
         f.advance(10s);
         QVERIFY(f.run().commandChannel().recordedLines().contains("status"));
+        for (int crash = 2; crash <= 3; ++crash) {
+            QTRY_VERIFY(f.run().pid() > 0 && ::kill(f.run().pid(), 0) == 0);
+            QTest::qWait(100);
+            QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
+            f.advance(20s);
+        }
         // The third crash within ten minutes ends the run.
         QVERIFY(f.runUntilIdle());
         QCOMPARE(again.size(), 2);
-        verifyIdle(f, QStringLiteral("The server ended unexpectedly (killed by signal SIGKILL)"));
+        verifyIdle(f, QStringLiteral("The server ended unexpectedly (killed by signal SIGABRT)"));
         QVERIFY(f.run().console().snapshot().contains(RestartGuard::gaveUpLine()));
         // The last process had run longer than the start-up: no alert.
         QVERIFY(f.dialogs.alerts.isEmpty());
@@ -684,9 +702,13 @@ private Q_SLOTS:
         f.controller->quitGame();
         QVERIFY(f.management.ui.forceStopButton->isVisible());
         const double asked = f.clock.secondsSinceOrigin();
+        double gone = 0;
+        connect(&f.run(), &ServerRun::supervisionEnding, &f.run(),
+                [&] { gone = f.clock.secondsSinceOrigin(); });
         QVERIFY(f.runUntilIdle());
         verifyIdle(f);
-        QVERIFY(f.clock.secondsSinceOrigin() - asked < 20);
+        // Ten seconds of "quit", SIGTERM, and SIGKILL five seconds later.
+        QVERIFY2(gone - asked >= 15 && gone - asked <= 18, qPrintable(QString::number(gone - asked)));
         const QString console = f.run().console().snapshot();
         const qsizetype term = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Terminate));
         const qsizetype kill = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Kill));
@@ -712,7 +734,8 @@ private Q_SLOTS:
         QVERIFY(f.runUntilIdle());
         verifyIdle(f);
         QVERIFY(f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
-        QVERIFY(!f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
+        QVERIFY(
+            !f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
     }
 
     void launchFailures_data() {

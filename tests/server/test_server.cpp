@@ -540,22 +540,31 @@ private Q_SLOTS:
             << "2"
             << "A\n\nB\n"
             << 13
-            << QStringList{"say A@1",
-                           "say B@3.25",
-                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@5.5",
-                           "say A@7.75",
-                           "say B@10",
-                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@12.25"}
+            << QStringList{"say \"A\"@1",
+                           "say \"B\"@3.25",
+                           "say \"*** this server is run by MORV for Mac OSX! (www.example.org) ***\"@5.5",
+                           "say \"A\"@7.75",
+                           "say \"B\"@10",
+                           "say \"*** this server is run by MORV for Mac OSX! (www.example.org) ***\"@12.25"}
             << QStringList{"A", "B", "A", "B"};
         QTest::newRow("every 4 minutes")
             << true << "4"
             << "8"
             << "Hello\n"
             << 500
-            << QStringList{"say Hello@241",
-                           "say *** this server is run by MORV for Mac OSX! (www.example.org) ***@249.25",
-                           "say Hello@497.5"}
+            << QStringList{"say \"Hello\"@241",
+                           "say \"*** this server is run by MORV for Mac OSX! (www.example.org) ***\"@249.25",
+                           "say \"Hello\"@497.5"}
             << QStringList{"Hello", "Hello"};
+        // Inside the quotes the server takes "//" and ";" as text, not as a comment or a second command.
+        QTest::newRow("comment marks, semicolons and quotes")
+            << true << "0"
+            << "2"
+            << "Hi all; echo X\n\"Quoted\" http://x//y\n"
+            << 6
+            << QStringList{"say \"Hi all; echo X\"@1", "say \"Quoted http://x//y\"@2.25",
+                           "say \"*** this server is run by MORV for Mac OSX! (www.example.org) ***\"@5.5"}
+            << QStringList{"Hi all; echo X", "\"Quoted\" http://x//y"};
         QTest::newRow("off") << false << "0"
                              << "1"
                              << "A\n"
