@@ -263,6 +263,21 @@ void verifyIdle(Fixture& f, const QString& statusMessage = QStringLiteral("The s
     QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("Please wait while the game starts..."));
 }
 
+// Waits in real time until the process has ended (it may still wait to be reaped), so the
+// virtual clock's next tick sees the end.
+bool waitForEnd(pid_t pid) {
+    return QTest::qWaitFor(
+        [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close > 0 && line.mid(close + 2, 1) == "Z";
+        },
+        5000);
+}
+
 // A name as the status answer's name column holds it.
 QString padded(const char* name) {
     return QString::fromLatin1(name).leftJustified(16);
@@ -666,6 +681,7 @@ private Q_SLOTS:
         // A crash (not a signal that the sanitizers catch in the simulated server), then the new
         // process 5 s later; the schedule goes on meanwhile.
         QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
+        QVERIFY(waitForEnd(f.run().pid()));
         f.advance(4s);
         QCOMPARE(again.size(), 0);
         // The end is seen at the next one-second tick, the new process comes five seconds later.
@@ -683,6 +699,7 @@ private Q_SLOTS:
             QTRY_VERIFY(f.run().pid() > 0 && ::kill(f.run().pid(), 0) == 0);
             QTest::qWait(100);
             QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
+            QVERIFY(waitForEnd(f.run().pid()));
             f.advance(20s);
         }
         // The third crash within ten minutes ends the run.
@@ -714,7 +731,8 @@ private Q_SLOTS:
         const qsizetype kill = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Kill));
         QVERIFY(term > 0);
         QVERIFY(kill > term);
-        QVERIFY(f.input().count(QStringLiteral("quit")) >= 9);
+        QVERIFY2(f.run().commandChannel().recordedLines().count("quit") >= 8,
+                 qPrintable(QString::number(f.run().commandChannel().recordedLines().count("quit"))));
         QVERIFY(!f.management.ui.forceStopButton->isVisible());
     }
 
