@@ -161,6 +161,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         [main](int count) { main->updateApplicationBadge(count); },
         [doc] { doc->documentEdited(); },
         p.options.gameProcessRuns,
+        [doc] { return doc->serverProgram(); },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);

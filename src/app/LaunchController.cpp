@@ -29,6 +29,7 @@
 #include "server/ChildProcess.h"
 #include "server/Clock.h"
 #include "server/OutputReader.h"
+#include "server/LaunchArguments.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
 #include "server/SupervisionSettings.h"
@@ -153,7 +154,9 @@ void LaunchController::launchGameInit() {
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
 
-    if (deps.gameProcessRuns ? deps.gameProcessRuns() : ProcessList::gameProcessRuns()) {
+    const ServerProgram program = deps.serverProgram ? deps.serverProgram() : ServerProgram{};
+    if (deps.gameProcessRuns ? deps.gameProcessRuns()
+                             : ProcessList::gameProcessRuns(program.fileName, deps.gameFolder())) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle,
             QStringLiteral("The dedicated server process is already running. Please quit the process."),
@@ -204,7 +207,7 @@ void LaunchController::launchGameInit() {
         runSettings = settings;
     }
     runGameFolder = deps.gameFolder();
-    if (!ServerScript::write(runGameFolder, settings, deps.rotationEditor.currentGameTypeTag(),
+    if (!ServerScript::write(runGameFolder, program.engine, settings, deps.rotationEditor.currentGameTypeTag(),
                              deps.rotationEditor.mapRotation())) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle, QStringLiteral("The server configuration file could not be saved."),
@@ -213,11 +216,8 @@ void LaunchController::launchGameInit() {
         return;
     }
 
-    const QString executable = runGameFolder + QStringLiteral("/mohaas_server");
-    QStringList arguments{QStringLiteral("+exec mrvsrv.cfg"),
-                          QStringLiteral("+set net_port %1").arg(settings.setNetPort)};
-    if (settings.isOnlineServer)
-        arguments.append(QStringLiteral("+set dedicated 2"));
+    const QString executable = runGameFolder + u'/' + program.fileName;
+    const QStringList arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
 
     man.manServerName->setText(settings.serverName);
     setManServerStatus(StatusText::action(launchingText));

@@ -19,6 +19,7 @@
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
 #include "server/RunFlags.h"
+#include "server/ServerProgram.h"
 #include "settings/ServerSettings.h"
 
 class MainWindow;
@@ -79,8 +80,11 @@ public:
         // Marks the configuration as edited (after a run that banned players by hand); optional.
         std::function<void()> documentEdited;
         // Whether a dedicated server process runs on the machine; optional, by default whether a
-        // process named "mohaas_server" runs. Tests look for a name of their own instead.
+        // process runs the server program from the game folder.
         std::function<bool()> gameProcessRuns;
+        // The game folder's server program and its engine; optional, by default mohaas_server
+        // run as the Spearhead server. Main thread only.
+        std::function<ServerProgram()> serverProgram;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
