@@ -257,15 +257,17 @@ bool DocController::checkCurrentGameFolder() {
         setFailedState(QStringLiteral("Medal of Honor game folder:"),
                        QStringLiteral("No valid executable in game folder."));
         const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")};
-        const int pressed = dialogs.alert(QStringLiteral("%1 is not executable").arg(program),
-                                          QStringLiteral("Would you like MORV to try and fix this?"), buttons);
+        const int pressed =
+            dialogs.alert(QStringLiteral("%1 is not executable").arg(program),
+                          QStringLiteral("Would you like MORV to try and fix this?"), buttons);
         if (pressed == 2) {
             dialogs.openUrl(helpPageUrl(HelpTopic::ServerExecutable));
         } else if (pressed == 0) {
             if (GameFolderCheck::repair(folder, program)) {
                 dialogs.beep();
                 dialogs.alert(QStringLiteral("The fix worked"),
-                              QStringLiteral("Your %1 is now executable.").arg(program), {QStringLiteral("OK")});
+                              QStringLiteral("Your %1 is now executable.").arg(program),
+                              {QStringLiteral("OK")});
                 setReadyState();
             } else {
                 dialogs.alertWithHelp(

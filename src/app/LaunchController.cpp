@@ -28,8 +28,8 @@
 #include "online/WebAddresses.h"
 #include "server/ChildProcess.h"
 #include "server/Clock.h"
-#include "server/OutputReader.h"
 #include "server/LaunchArguments.h"
+#include "server/OutputReader.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
 #include "server/SupervisionSettings.h"
@@ -207,8 +207,8 @@ void LaunchController::launchGameInit() {
         runSettings = settings;
     }
     runGameFolder = deps.gameFolder();
-    if (!ServerScript::write(runGameFolder, program.engine, settings, deps.rotationEditor.currentGameTypeTag(),
-                             deps.rotationEditor.mapRotation())) {
+    if (!ServerScript::write(runGameFolder, program.engine, settings,
+                             deps.rotationEditor.currentGameTypeTag(), deps.rotationEditor.mapRotation())) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle, QStringLiteral("The server configuration file could not be saved."),
             {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::SavingFiles);
@@ -217,7 +217,8 @@ void LaunchController::launchGameInit() {
     }
 
     const QString executable = runGameFolder + u'/' + program.fileName;
-    const QStringList arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
+    const QStringList arguments =
+        launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
 
     man.manServerName->setText(settings.serverName);
     setManServerStatus(StatusText::action(launchingText));

@@ -10,8 +10,8 @@
 
 // The settings that persist outside any configuration document: the game folder and its server
 // program with the program's engine, the update check switch, the server-list identifier, the
-// window frames and the installation's default rcon password. Every value is a string, except the frames, which hold the windows' own
-// geometry blobs.
+// window frames and the installation's default rcon password. Every value is a string, except
+// the frames, which hold the windows' own geometry blobs.
 //
 // Each call opens the store afresh, so the supervision thread can write the server identifier
 // while the main thread reads other keys; the mutex keeps the read-modify-write of the generated

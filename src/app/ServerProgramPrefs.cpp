@@ -14,7 +14,14 @@ namespace {
 enum EngineItem { AutomaticItem, SpearheadItem, OpenMohaaItem };
 
 QString engineTitle(ServerEngine engine) {
-    return engine == ServerEngine::OpenMoHAA ? QStringLiteral("OpenMoHAA") : QStringLiteral("Spearhead server");
+    return engine == ServerEngine::OpenMoHAA ? QStringLiteral("OpenMoHAA")
+                                             : QStringLiteral("Spearhead server");
+}
+
+EngineItem engineItem(std::optional<ServerEngine> chosen) {
+    if (!chosen)
+        return AutomaticItem;
+    return *chosen == ServerEngine::OpenMoHAA ? OpenMohaaItem : SpearheadItem;
 }
 
 } // namespace
@@ -57,10 +64,7 @@ void ServerProgramPrefs::showProgram() {
     const QSignalBlocker blockEngines(engines);
     const ServerEngine named = engineOfProgram(gameFolder + u'/' + program.fileName);
     engines.setItemText(AutomaticItem, QStringLiteral("Automatic (%1)").arg(engineTitle(named)));
-    const std::optional<ServerEngine> chosen = preferences.serverEngine();
-    engines.setCurrentIndex(!chosen ? AutomaticItem
-                                    : *chosen == ServerEngine::OpenMoHAA ? OpenMohaaItem
-                                                                         : SpearheadItem);
+    engines.setCurrentIndex(engineItem(preferences.serverEngine()));
 }
 
 void ServerProgramPrefs::programChosen() {

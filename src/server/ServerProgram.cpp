@@ -86,8 +86,8 @@ ServerProgram resolveServerProgram(const QString& gameFolder, const std::optiona
                                    std::optional<ServerEngine> chosenEngine) {
     ServerProgram program;
     // A stored name that would leave the folder (the preferences file is plain text) is not used.
-    program.fileName = chosenName && isServerProgramName(*chosenName) ? *chosenName
-                                                                      : defaultServerProgramFor(gameFolder);
+    program.fileName =
+        chosenName && isServerProgramName(*chosenName) ? *chosenName : defaultServerProgramFor(gameFolder);
     program.engine = chosenEngine ? *chosenEngine : engineOfProgram(gameFolder + u'/' + program.fileName);
     return program;
 }

@@ -185,7 +185,7 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
 }
 
 QByteArray ServerScript::bytes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                                const QString& mapRotation) {
+                               const QString& mapRotation) {
     const QString content = text(engine, settings, gameTypeTag, mapRotation);
     QByteArray encoded;
     encoded.reserve(content.size());

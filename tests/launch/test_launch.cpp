@@ -274,15 +274,15 @@ private Q_SLOTS:
         QTest::newRow("offline") << false << false
                                  << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
         QTest::newRow("online") << true << false
-                                << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203",
-                                               "+set",  "dedicated",  "2"};
+                                << QStringList{"+exec", "mrvsrv.cfg", "+set",      "net_port",
+                                               "12203", "+set",       "dedicated", "2"};
         QTest::newRow("OpenMoHAA, offline")
-            << false << true
-            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
-        QTest::newRow("OpenMoHAA, online") << true << true
-                                           << QStringList{"+set", "com_target_game", "1",  "+exec",
-                                                          "mrvsrv.cfg", "+set", "net_port", "12203",
-                                                          "+set", "dedicated", "2"};
+            << false << true << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
+                                            "+set", "net_port",        "12203"};
+        QTest::newRow("OpenMoHAA, online")
+            << true << true
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "dedicated", "2"};
     }
     void launchAndStopWithoutPlayers() {
         QFETCH(bool, online);
@@ -321,8 +321,9 @@ private Q_SLOTS:
         QCOMPARE(readLines(f.gameFile("simserver-cwd.txt")).value(0), QDir(f.game.path()).canonicalPath());
         QFile script(f.gameFile("simserver-script.txt"));
         QVERIFY(script.open(QIODevice::ReadOnly));
-        QCOMPARE(script.readAll(), ServerScript::bytes(f.program.engine, f.currentSettings(),
-                                                       f.rotation.currentGameTypeTag(), f.rotation.mapRotation()));
+        QCOMPARE(script.readAll(),
+                 ServerScript::bytes(f.program.engine, f.currentSettings(), f.rotation.currentGameTypeTag(),
+                                     f.rotation.mapRotation()));
         QVERIFY(QFile::exists(ServerScript::path(f.game.path())));
 
         QTest::qWait(2 * ConsoleView::repaintInterval);

@@ -79,14 +79,17 @@ struct Installation {
 
     bool runUntilIdle() {
         return clock.advanceUntil([this] { return !app->launchController().runInProgress(); },
-                                  std::chrono::minutes(30), [] {
+                                  std::chrono::minutes(30),
+                                  [] {
                                       QCoreApplication::processEvents();
                                       QTest::qWait(5);
                                   });
     }
 
     Ui::PrefsPanel& panel() { return app->prefsPanel().ui; }
-    std::optional<QString> stored(const char* key) const { return Preferences(prefsFile).value(QString::fromLatin1(key)); }
+    std::optional<QString> stored(const char* key) const {
+        return Preferences(prefsFile).value(QString::fromLatin1(key));
+    }
     // The administrator types a name into the program field and confirms it with Return.
     void typeProgram(const QString& name) {
         QLineEdit* field = panel().serverProgram->lineEdit();
@@ -128,9 +131,9 @@ private Q_SLOTS:
         QTest::newRow("the game's server as well")
             << QStringList{"omohaaded", "mohaas_server"} << "-"
             << "-" << QStringList{"mohaas_server", "omohaaded"} << "Automatic (Spearhead server)";
-        QTest::newRow("a choice is kept") << QStringList{"omohaaded", "mohaas_server"} << "omohaaded"
-                                          << "omohaaded" << QStringList{"mohaas_server", "omohaaded"}
-                                          << "Automatic (OpenMoHAA)";
+        QTest::newRow("a choice is kept")
+            << QStringList{"omohaaded", "mohaas_server"} << "omohaaded"
+            << "omohaaded" << QStringList{"mohaas_server", "omohaaded"} << "Automatic (OpenMoHAA)";
     }
     void programFromTheFolder() {
         QFETCH(QStringList, programs);
@@ -143,7 +146,8 @@ private Q_SLOTS:
         i.app->start();
         QCOMPARE(i.stored(Preferences::serverProgramKey),
                  storedAfter == QLatin1String("-") ? std::nullopt : std::optional<QString>(storedAfter));
-        const QString program = storedAfter == QLatin1String("-") ? QStringLiteral("mohaas_server") : storedAfter;
+        const QString program =
+            storedAfter == QLatin1String("-") ? QStringLiteral("mohaas_server") : storedAfter;
         QCOMPARE(itemsOf(*i.panel().serverProgram), offered);
         QCOMPARE(i.panel().serverProgram->currentText(), program);
         QCOMPARE(i.panel().serverEngine->currentText(), automatic);
@@ -159,12 +163,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("missing")
-            << QStringList{"mohaas_server"} << "omohaaded is not here:"
-            << QStringList{"Dedicated server executable missing"}
-            << QStringList{"The dedicated server executable \"omohaaded\" is not in the selected game folder."};
+            << QStringList{"mohaas_server"}
+            << "omohaaded is not here:" << QStringList{"Dedicated server executable missing"}
+            << QStringList{
+                   "The dedicated server executable \"omohaaded\" is not in the selected game folder."};
         QTest::newRow("not executable, repaired")
-            << QStringList{"mohaas_server", "omohaaded:644"} << "Medal of Honor game folder:"
-            << QStringList{"omohaaded is not executable", "The fix worked"}
+            << QStringList{"mohaas_server", "omohaaded:644"}
+            << "Medal of Honor game folder:" << QStringList{"omohaaded is not executable", "The fix worked"}
             << QStringList{"Would you like MORV to try and fix this?", "Your omohaaded is now executable."};
     }
     void alertsNameTheProgram() {
@@ -197,9 +202,8 @@ private Q_SLOTS:
                                 << "mohaas_server" << refused << ready;
         QTest::newRow("leading out") << "../mohaas_server"
                                      << "mohaas_server" << refused << ready;
-        QTest::newRow("another program of the folder")
-            << "omohaaded"
-            << "omohaaded" << QStringList{} << ready;
+        QTest::newRow("another program of the folder") << "omohaaded"
+                                                       << "omohaaded" << QStringList{} << ready;
         QTest::newRow("a program not there")
             << "my_server"
             << "my_server" << QStringList{"Dedicated server executable missing"}
@@ -250,10 +254,11 @@ private Q_SLOTS:
         i.app->start();
         i.app->mainWindow().ui.launchButton->click();
         const QString args = i.game + QStringLiteral("/simserver-args.txt");
-        QVERIFY(i.clock.advanceUntil([&] { return QFile::exists(args); }, std::chrono::minutes(1), [] {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }));
+        QVERIFY(i.clock.advanceUntil([&] { return QFile::exists(args); }, std::chrono::minutes(1),
+                                     [] {
+                                         QCoreApplication::processEvents();
+                                         QTest::qWait(5);
+                                     }));
         QTRY_VERIFY(readLines(args).size() >= 8);
         QCOMPARE(readLines(args).mid(0, 3), (QStringList{"+set", "com_target_game", "1"}));
         QVERIFY(i.dialogs.alerts.isEmpty());

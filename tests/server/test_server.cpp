@@ -47,7 +47,8 @@ void writeText(const QString& path, const QByteArray& content) {
 }
 
 // A game folder with a main folder and the simulated server installed under the given name.
-bool makeGameFolder(const QTemporaryDir& dir, const QString& executableName = ServerProgram::defaultFileName()) {
+bool makeGameFolder(const QTemporaryDir& dir,
+                    const QString& executableName = ServerProgram::defaultFileName()) {
     const QString executable = dir.filePath(executableName);
     return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
@@ -232,7 +233,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::newRow("online") << ServerEngine::Spearhead << true << "default-online.cfg" << 53;
         QTest::newRow("offline") << ServerEngine::Spearhead << false << "default-offline.cfg" << 51;
-        QTest::newRow("OpenMoHAA online") << ServerEngine::OpenMoHAA << true << "openmohaa-default-online.cfg" << 50;
+        QTest::newRow("OpenMoHAA online")
+            << ServerEngine::OpenMoHAA << true << "openmohaa-default-online.cfg" << 50;
         QTest::newRow("OpenMoHAA offline")
             << ServerEngine::OpenMoHAA << false << "openmohaa-default-offline.cfg" << 48;
     }
@@ -268,16 +270,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArrayList>("absent");
         QTest::newRow("Spearhead server")
             << ServerEngine::Spearhead
-            << QByteArrayList{"set rconPassword \"pw\"", "seta sv_flood_waitdelay 7", "seta g_teamForceBalance 1",
-                              "set capturelimit 10", "set bot_minplayers 5", "map \"dm/mohdm1\""}
+            << QByteArrayList{"set rconPassword \"pw\"",   "seta sv_flood_waitdelay 7",
+                              "seta g_teamForceBalance 1", "set capturelimit 10",
+                              "set bot_minplayers 5",      "map \"dm/mohdm1\""}
             << QByteArrayList{"seta rconPassword", "sv_maxbots", "sv_minPlayers", "seta flood_waitdelay"};
         QTest::newRow("OpenMoHAA") << ServerEngine::OpenMoHAA
                                    << QByteArrayList{"set rconPassword \"pw\"", "seta flood_waitdelay 7",
                                                      "seta flood_persecond 4",  "seta g_teambalance 1",
                                                      "set sv_maxbots 12",       "set sv_minPlayers 5",
                                                      "map \"dm/mohdm1\""}
-                                   << QByteArrayList{"seta rconPassword", "bot_minplayers",  "ui_dedicated",
-                                                     "g_respawnInterval", "g_inactivity ",    "sv_flood_",
+                                   << QByteArrayList{"seta rconPassword",  "bot_minplayers", "ui_dedicated",
+                                                     "g_respawnInterval",  "g_inactivity ",  "sv_flood_",
                                                      "g_teamForceBalance", "capturelimit"};
     }
     void scriptNamesPerEngine() {
@@ -290,7 +293,8 @@ private Q_SLOTS:
         settings.setUnmuteTime = 7;
         settings.botsLabel = QStringLiteral("5");
         settings.setMaxPlayers = 12;
-        const QByteArray script = ServerScript::bytes(engine, settings, 1, QStringLiteral("dm/mohdm1 dm/mohdm2"));
+        const QByteArray script =
+            ServerScript::bytes(engine, settings, 1, QStringLiteral("dm/mohdm1 dm/mohdm2"));
         const QByteArrayList lines = script.split('\n');
         // In this order, the map line last of all.
         qsizetype from = 0;
@@ -354,7 +358,8 @@ private Q_SLOTS:
         ServerSettings settings;
         settings.serverName = serverName;
         settings.setAllowCheating = cheats;
-        const QByteArrayList lines = ServerScript::bytes(ServerEngine::Spearhead, settings, 1, rotation).split('\n');
+        const QByteArrayList lines =
+            ServerScript::bytes(ServerEngine::Spearhead, settings, 1, rotation).split('\n');
         QCOMPARE(lines.size(), 54); // 53 lines, then the empty piece after the last line feed
         qsizetype from = 0;
         for (const QByteArray& line : expected) {
@@ -376,7 +381,8 @@ private Q_SLOTS:
                                          QStringLiteral("x")));
             QCOMPARE(readAll(script), QByteArray("old script\n"));
         }
-        QVERIFY(ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1, QStringLiteral("x")));
+        QVERIFY(ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1,
+                                    QStringLiteral("x")));
         QVERIFY(readAll(script).startsWith("// Created by Morvane -Spearhead-]\n"));
         QVERIFY(!ServerScript::write(game.filePath(QStringLiteral("missing")), ServerEngine::OpenMoHAA,
                                      ServerSettings(), 1, {}));
@@ -526,7 +532,8 @@ private Q_SLOTS:
         QTest::newRow("fewer characters") << server << "" << true << "mohaas_serve" << false;
         QTest::newRow("a name beyond what the system keeps") << longName << "" << true << longName << true;
         QTest::newRow("a long name in another folder") << longName << "" << false << longName << false;
-        QTest::newRow("a link, run from this folder") << longName << "omohaaded" << true << "omohaaded" << true;
+        QTest::newRow("a link, run from this folder")
+            << longName << "omohaaded" << true << "omohaaded" << true;
         QTest::newRow("a link, run from the other folder")
             << longName << "omohaaded" << false << "omohaaded" << false;
     }
@@ -566,17 +573,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("online");
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("Spearhead server, offline")
-            << ServerEngine::Spearhead << false << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
+            << ServerEngine::Spearhead << false
+            << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
         QTest::newRow("Spearhead server, online")
             << ServerEngine::Spearhead << true
             << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203", "+set", "dedicated", "2"};
         QTest::newRow("OpenMoHAA, offline")
             << ServerEngine::OpenMoHAA << false
-            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
-        QTest::newRow("OpenMoHAA, online") << ServerEngine::OpenMoHAA << true
-                                           << QStringList{"+set", "com_target_game", "1",  "+exec",
-                                                          "mrvsrv.cfg", "+set", "net_port", "12203",
-                                                          "+set", "dedicated", "2"};
+            << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
+                           "+set", "net_port",        "12203"};
+        QTest::newRow("OpenMoHAA, online")
+            << ServerEngine::OpenMoHAA << true
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "dedicated", "2"};
     }
     void argumentsPerEngine() {
         QFETCH(ServerEngine, engine);
@@ -595,40 +604,41 @@ private Q_SLOTS:
         QTest::addColumn<ServerEngine>("engine");
         const ServerEngine spearhead = ServerEngine::Spearhead;
         const ServerEngine openMohaa = ServerEngine::OpenMoHAA;
-        QTest::newRow("empty folder") << QStringList{} << "" << "" << QStringList{} << "mohaas_server" << spearhead;
+        QTest::newRow("empty folder") << QStringList{} << ""
+                                      << "" << QStringList{} << "mohaas_server" << spearhead;
         QTest::newRow("the game's server")
-            << QStringList{"mohaas_server", "run.sh"} << "" << ""
-            << QStringList{"mohaas_server", "run.sh"} << "mohaas_server" << spearhead;
+            << QStringList{"mohaas_server", "run.sh"} << ""
+            << "" << QStringList{"mohaas_server", "run.sh"} << "mohaas_server" << spearhead;
         QTest::newRow("only OpenMoHAA")
-            << QStringList{"omohaaded.x86_64", "omohaaded", "game.so"} << "" << ""
-            << QStringList{"omohaaded", "omohaaded.x86_64", "game.so"} << "omohaaded" << openMohaa;
+            << QStringList{"omohaaded.x86_64", "omohaaded", "game.so"} << ""
+            << "" << QStringList{"omohaaded", "omohaaded.x86_64", "game.so"} << "omohaaded" << openMohaa;
         QTest::newRow("only a variant of OpenMoHAA")
-            << QStringList{"omohaaded.x86_64"} << "" << "" << QStringList{"omohaaded.x86_64"} << "omohaaded.x86_64"
-            << openMohaa;
+            << QStringList{"omohaaded.x86_64"} << ""
+            << "" << QStringList{"omohaaded.x86_64"} << "omohaaded.x86_64" << openMohaa;
         QTest::newRow("both: the game's server")
-            << QStringList{"omohaaded", "mohaas_server"} << "" << ""
-            << QStringList{"mohaas_server", "omohaaded"} << "mohaas_server" << spearhead;
+            << QStringList{"omohaaded", "mohaas_server"} << ""
+            << "" << QStringList{"mohaas_server", "omohaaded"} << "mohaas_server" << spearhead;
         QTest::newRow("both, OpenMoHAA chosen")
-            << QStringList{"omohaaded", "mohaas_server"} << "omohaaded" << ""
-            << QStringList{"mohaas_server", "omohaaded"} << "omohaaded" << openMohaa;
+            << QStringList{"omohaaded", "mohaas_server"} << "omohaaded"
+            << "" << QStringList{"mohaas_server", "omohaaded"} << "omohaaded" << openMohaa;
         QTest::newRow("a link to OpenMoHAA")
-            << QStringList{"omohaaded.x86_64", "server=omohaaded.x86_64"} << "server" << ""
-            << QStringList{"omohaaded.x86_64", "server"} << "server" << openMohaa;
+            << QStringList{"omohaaded.x86_64", "server=omohaaded.x86_64"} << "server"
+            << "" << QStringList{"omohaaded.x86_64", "server"} << "server" << openMohaa;
         QTest::newRow("a link to a link to OpenMoHAA")
-            << QStringList{"omohaaded", "mid=omohaaded", "server=mid"} << "server" << ""
-            << QStringList{"omohaaded", "mid", "server"} << "server" << openMohaa;
+            << QStringList{"omohaaded", "mid=omohaaded", "server=mid"} << "server"
+            << "" << QStringList{"omohaaded", "mid", "server"} << "server" << openMohaa;
         QTest::newRow("the engine chosen over the name")
-            << QStringList{"omohaaded"} << "omohaaded" << "spearhead" << QStringList{"omohaaded"} << "omohaaded"
-            << spearhead;
+            << QStringList{"omohaaded"} << "omohaaded"
+            << "spearhead" << QStringList{"omohaaded"} << "omohaaded" << spearhead;
         QTest::newRow("OpenMoHAA under another name")
-            << QStringList{"mohaas_server"} << "" << "openmohaa" << QStringList{"mohaas_server"} << "mohaas_server"
-            << openMohaa;
+            << QStringList{"mohaas_server"} << ""
+            << "openmohaa" << QStringList{"mohaas_server"} << "mohaas_server" << openMohaa;
         QTest::newRow("a name typed in, not there yet")
-            << QStringList{"mohaas_server"} << "my_server" << "" << QStringList{"mohaas_server"} << "my_server"
-            << spearhead;
+            << QStringList{"mohaas_server"} << "my_server"
+            << "" << QStringList{"mohaas_server"} << "my_server" << spearhead;
         QTest::newRow("a stored name that leaves the folder")
-            << QStringList{"omohaaded"} << "../omohaaded" << "" << QStringList{"omohaaded"} << "omohaaded"
-            << openMohaa;
+            << QStringList{"omohaaded"} << "../omohaaded"
+            << "" << QStringList{"omohaaded"} << "omohaaded" << openMohaa;
     }
     void programAndEngineChoice() {
         QFETCH(QStringList, files);
@@ -659,7 +669,8 @@ private Q_SLOTS:
         if (chosenEngine == QLatin1String("openmohaa"))
             storedEngine = ServerEngine::OpenMoHAA;
         const ServerProgram chosen = resolveServerProgram(
-            game.path(), chosenName.isEmpty() ? std::nullopt : std::optional<QString>(chosenName), storedEngine);
+            game.path(), chosenName.isEmpty() ? std::nullopt : std::optional<QString>(chosenName),
+            storedEngine);
         QCOMPARE(chosen.fileName, program);
         QCOMPARE(chosen.engine, engine);
     }
