@@ -177,6 +177,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
             return prefs->value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) !=
                    QLatin1String("0");
         },
+        [doc] { return doc->serverProgram(); },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);

@@ -39,7 +39,7 @@ public:
         std::function<void(const QString&)> log;
         // Empty: the application icon and the launcher count of the desktop.
         MainController::Icon icon;
-        // Empty: whether a process named "mohaas_server" runs on the machine.
+        // Empty: whether a process runs the server program from the game folder.
         std::function<bool()> gameProcessRuns;
     };
 

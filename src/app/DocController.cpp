@@ -34,7 +34,8 @@ QString folderOf(const QString& path) {
 } // namespace
 
 DocController::DocController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), deps(std::move(dependencies)) {
+    : QObject(parent), deps(std::move(dependencies)),
+      serverProgramPrefs(deps.prefsPanel.ui, deps.preferences, deps.dialogs) {
     connectControls();
     setUntitledTitle();
 }
@@ -72,6 +73,7 @@ void DocController::connectControls() {
     Ui::PrefsPanel& prefs = deps.prefsPanel.ui;
     connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
     connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
+    connect(&serverProgramPrefs, &ServerProgramPrefs::changed, this, &DocController::checkCurrentGameFolder);
 }
 
 // ---- start-up and exit ----
@@ -192,6 +194,10 @@ QString DocController::gameFolder() const {
     return deps.prefsPanel.ui.gameFolder->text();
 }
 
+ServerProgram DocController::serverProgram() const {
+    return serverProgramPrefs.current();
+}
+
 void DocController::showPrefs() {
     showCentred(deps.prefsPanel);
 }
@@ -234,14 +240,16 @@ void DocController::setReadyState() {
 bool DocController::checkCurrentGameFolder() {
     Dialogs& dialogs = deps.dialogs;
     const QString folder = gameFolder();
-    switch (GameFolderCheck::check(folder)) {
+    // The alerts and the label name the program that the launch would start.
+    const QString program = serverProgramPrefs.refresh(folder).fileName;
+    switch (GameFolderCheck::check(folder, program)) {
     case ExecutableState::Missing:
-        setFailedState(QStringLiteral("mohaas_server is not here:"),
+        setFailedState(QStringLiteral("%1 is not here:").arg(program),
                        QStringLiteral("No valid game folder in preferences."));
         dialogs.alertWithHelp(
             QStringLiteral("Dedicated server executable missing"),
-            QStringLiteral("The dedicated server executable \"mohaas_server\" is not in the "
-                           "selected game folder."),
+            QStringLiteral("The dedicated server executable \"%1\" is not in the selected game folder.")
+                .arg(program),
             {QStringLiteral("Online help"), QStringLiteral("Cancel")}, HelpTopic::ServerExecutable);
         return false;
     case ExecutableState::NotExecutable: {
@@ -250,15 +258,15 @@ bool DocController::checkCurrentGameFolder() {
                        QStringLiteral("No valid executable in game folder."));
         const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")};
         const int pressed =
-            dialogs.alert(QStringLiteral("mohaas_server is not executable"),
+            dialogs.alert(QStringLiteral("%1 is not executable").arg(program),
                           QStringLiteral("Would you like MORV to try and fix this?"), buttons);
         if (pressed == 2) {
             dialogs.openUrl(helpPageUrl(HelpTopic::ServerExecutable));
         } else if (pressed == 0) {
-            if (GameFolderCheck::repair(folder)) {
+            if (GameFolderCheck::repair(folder, program)) {
                 dialogs.beep();
                 dialogs.alert(QStringLiteral("The fix worked"),
-                              QStringLiteral("Your mohaas_server is now executable."),
+                              QStringLiteral("Your %1 is now executable.").arg(program),
                               {QStringLiteral("OK")});
                 setReadyState();
             } else {

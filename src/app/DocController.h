@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/ServerProgramPrefs.h"
 #include "settings/DocumentSnapshot.h"
 
 class BanListEditor;
@@ -62,6 +63,8 @@ public:
     // Preferences and game folder.
     bool checkCurrentGameFolder();
     QString gameFolder() const;
+    // The folder's server program and its engine, as the last check found them.
+    ServerProgram serverProgram() const;
 
     // Documents.
     void loadServerConfig(const QString& path);
@@ -111,6 +114,7 @@ private:
     void applyAutoKickRule();
 
     Dependencies deps;
+    ServerProgramPrefs serverProgramPrefs;
     LaunchController* launchController = nullptr;
 
     bool appLaunchFinished = false;

@@ -17,6 +17,7 @@
 #include "bans/BanListString.h"
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
+#include "server/LaunchArguments.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
 #include "settings/IntegerReading.h"
@@ -82,7 +83,9 @@ void LaunchController::launchGame() {
 }
 
 void LaunchController::launchGameInit() {
-    if (deps.gameProcessRuns ? deps.gameProcessRuns() : ProcessList::gameProcessRuns()) {
+    const ServerProgram program = deps.serverProgram ? deps.serverProgram() : ServerProgram{};
+    if (deps.gameProcessRuns ? deps.gameProcessRuns()
+                             : ProcessList::gameProcessRuns(program.fileName, deps.gameFolder())) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle,
             QStringLiteral("The dedicated server process is already running. Please quit the process."),
@@ -119,11 +122,10 @@ void LaunchController::launchGameInit() {
     runGameFolder = gameFolder;
     ServerRun::Config config;
     config.gameFolder = gameFolder;
-    config.executable = gameFolder + QStringLiteral("/mohaas_server");
-    config.arguments = QStringList{QStringLiteral("+exec mrvsrv.cfg"),
-                                   QStringLiteral("+set net_port %1").arg(settings.setNetPort)};
-    if (settings.isOnlineServer)
-        config.arguments.append(QStringLiteral("+set dedicated 2"));
+    config.executable = gameFolder + u'/' + program.fileName;
+    config.arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
+    config.engine = program.engine;
+    runEngine = program.engine;
     config.settings = settings;
     config.serverId = deps.serverID();
     config.websiteAddress = websiteUrl().toString();
@@ -144,7 +146,7 @@ void LaunchController::launchGameInit() {
 
 void LaunchController::startAfterWait(const ServerSettings& settings) {
     auto& man = deps.managementWindow.ui;
-    if (!ServerScript::write(runGameFolder, settings, deps.rotationEditor.currentGameTypeTag(),
+    if (!ServerScript::write(runGameFolder, runEngine, settings, deps.rotationEditor.currentGameTypeTag(),
                              deps.rotationEditor.mapRotation())) {
         deps.dialogs.alertWithHelp(
             cannotLaunchTitle, QStringLiteral("The server configuration file could not be saved."),

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/RunState.h"
+#include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
 
@@ -57,13 +58,16 @@ public:
         std::function<void(int)> updateApplicationBadge;
         // Marks the configuration as edited (after a run that banned players by hand).
         std::function<void()> documentEdited;
-        // Whether a dedicated server process runs on the machine; by default whether a process
-        // named "mohaas_server" runs. Tests look for a name of their own instead.
+        // Whether a dedicated server process runs on the machine; by default whether a
+        // process runs the server program from the game folder.
         std::function<bool()> gameProcessRuns;
         // Lines for the system log; optional.
         std::function<void(const QString&)> log;
         // Preference "restartCrashedServer"; optional, on by default.
         std::function<bool()> restartCrashedServer;
+        // The game folder's server program and its engine; optional, by default mohaas_server
+        // run as the Spearhead server.
+        std::function<ServerProgram()> serverProgram;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
@@ -126,6 +130,7 @@ private:
     RunState state = RunState::Idle;
     // Fixed at the launch: the folder whose script the run writes and deletes.
     QString runGameFolder;
+    ServerEngine runEngine = ServerEngine::Spearhead;
     std::unique_ptr<ServerRun> run;
     std::unique_ptr<ConsoleView> consoleView;
 };

@@ -33,6 +33,13 @@ bool Preferences::contains(const QString& key) const {
     return openStore(filePath)->contains(key);
 }
 
+void Preferences::remove(const QString& key) {
+    QMutexLocker lock(&mutex);
+    const std::unique_ptr<QSettings> store = openStore(filePath);
+    store->remove(key);
+    store->sync();
+}
+
 QByteArray Preferences::frame(const QString& name) const {
     QMutexLocker lock(&mutex);
     return openStore(filePath)->value(name).toByteArray();
@@ -49,6 +56,33 @@ QString Preferences::serverID() const {
 
 void Preferences::setServerID(const QString& id) {
     setValue(QString::fromLatin1(serverIdKey), id);
+}
+
+std::optional<QString> Preferences::serverProgram() const {
+    return value(QString::fromLatin1(serverProgramKey));
+}
+
+void Preferences::setServerProgram(const QString& fileName) {
+    setValue(QString::fromLatin1(serverProgramKey), fileName);
+}
+
+QString Preferences::engineValue(ServerEngine engine) {
+    return engine == ServerEngine::OpenMoHAA ? QStringLiteral("openmohaa") : QStringLiteral("spearhead");
+}
+
+std::optional<ServerEngine> Preferences::serverEngine() const {
+    const std::optional<QString> stored = value(QString::fromLatin1(serverEngineKey));
+    for (const ServerEngine engine : {ServerEngine::Spearhead, ServerEngine::OpenMoHAA})
+        if (stored == engineValue(engine))
+            return engine;
+    return std::nullopt;
+}
+
+void Preferences::setServerEngine(std::optional<ServerEngine> engine) {
+    if (engine)
+        setValue(QString::fromLatin1(serverEngineKey), engineValue(*engine));
+    else
+        remove(QString::fromLatin1(serverEngineKey));
 }
 
 void Preferences::sync() {

@@ -6,10 +6,12 @@
 
 #include <optional>
 
-// The settings that persist outside any configuration document: the game folder, the update
-// check switch, the server-list identifier, the window frames and the installation's default
-// rcon password. Every value is a string, except the frames, which hold the windows' own
-// geometry blobs.
+#include "server/ServerEngine.h"
+
+// The settings that persist outside any configuration document: the game folder and its server
+// program with the program's engine, the update check switch, the server-list identifier, the
+// window frames and the installation's default rcon password. Every value is a string, except
+// the frames, which hold the windows' own geometry blobs.
 //
 // Each call opens the store afresh, so the supervision thread can write the server identifier
 // while the main thread reads other keys; the mutex keeps the read-modify-write of the generated
@@ -27,17 +29,31 @@ public:
     static constexpr const char* mainFrameKey = "winMain";
     static constexpr const char* managementFrameKey = "winManagement";
     static constexpr const char* defaultRconPasswordKey = "defaultRconPassword";
+    // The file name of the server program inside the game folder.
+    static constexpr const char* serverProgramKey = "serverProgram";
+    // "openmohaa" or "spearhead": the engine that runs the program, whatever its name says.
+    static constexpr const char* serverEngineKey = "serverEngine";
 
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
     void setValue(const QString& key, const QString& value);
     bool contains(const QString& key) const;
+    void remove(const QString& key);
 
     QByteArray frame(const QString& name) const;
     void setFrame(const QString& name, const QByteArray& geometry);
 
     QString serverID() const;
     void setServerID(const QString& id);
+
+    // The chosen server program; none when nothing is stored.
+    std::optional<QString> serverProgram() const;
+    void setServerProgram(const QString& fileName);
+    // The engine chosen over the one the program's name tells; none when nothing (or a value
+    // other than the two) is stored. Setting none removes the key.
+    std::optional<ServerEngine> serverEngine() const;
+    void setServerEngine(std::optional<ServerEngine> engine);
+    static QString engineValue(ServerEngine engine);
 
     // The password that the network defaults put into the form. Made once per installation
     // by the given generator and stored, so no password is ever built into the program.

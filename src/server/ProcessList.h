@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The names of the processes running on this machine, from /proc.
+// The dedicated servers running on this machine, from /proc.
 class ProcessList {
 public:
-    // The file name of the game's dedicated server.
-    static QString serverProcessName() { return QStringLiteral("mohaas_server"); }
+    // Whether a process runs the given program (a file name) from this game folder: its name is
+    // the program's, or its executable is the program's file, and its executable or its working
+    // folder lies in the game folder, canonical paths compared. A server of another folder does
+    // not count, nor another user's, whose details this user cannot read.
+    static bool gameProcessRuns(const QString& programName, const QString& gameFolder);
 
-    // Whether a process with exactly this name (case-sensitive, whole name) runs, whoever
-    // started it. Entries that cannot be read are skipped.
-    static bool gameProcessRuns(const QString& name = serverProcessName());
+    // The part of a file name that the system keeps as a process's name.
+    static QByteArray processName(const QString& fileName);
 };

@@ -5,8 +5,69 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// OpenMoHAA serves at most this many clients, players and bots together.
+constexpr int openMohaaClientLimit = 64;
+
+// The settings that OpenMoHAA knows under another name than the Spearhead server, or not at all
+// (no name): its game code registers neither a respawn interval, an inactivity time nor a capture
+// limit, and only its game client reads ui_dedicated.
+struct EngineName {
+    std::string_view spearhead;
+    std::string_view openMohaa;
+};
+constexpr EngineName openMohaaNames[] = {
+    {"ui_dedicated", {}},
+    {"g_respawnInterval", {}},
+    {"g_inactivity", {}},
+    {"sv_flood_waitdelay", "flood_waitdelay"},
+    {"sv_flood_persecond", "flood_persecond"},
+    {"g_teamForceBalance", "g_teambalance"},
+    {"capturelimit", {}},
+};
+
+std::string_view nameInEngine(ServerEngine engine, std::string_view spearheadName) {
+    if (engine == ServerEngine::OpenMoHAA) {
+        for (const EngineName& name : openMohaaNames)
+            if (name.spearhead == spearheadName)
+                return name.openMohaa;
+    }
+    return spearheadName;
+}
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The script's lines for one engine.
+class ScriptLines {
+public:
+    explicit ScriptLines(ServerEngine engine) : engine(engine) {}
+
+    void line(const QString& text) { lines << text; }
+    // "<command> <name> <value>" under the engine's own name for the setting; no line at all
+    // when the engine has no such setting.
+    void set(std::string_view command, std::string_view spearheadName, const QString& value) {
+        const std::string_view name = nameInEngine(engine, spearheadName);
+        if (!name.empty())
+            lines << latin1(command) + u' ' + latin1(name) + u' ' + value;
+    }
+    QString text() const { return lines.join(u'\n') + u'\n'; }
+
+private:
+    ServerEngine engine;
+    QStringList lines;
+};
 
 // A text setting goes between double quotes on a line of its own. A double quote or a line
 // break (or a NUL) inside it would end the value early and let the rest run as a command of its
@@ -42,66 +103,90 @@ QString ServerScript::path(const QString& gameFolder) {
     return gameFolder + QStringLiteral("/main/mrvsrv.cfg");
 }
 
-QString ServerScript::text(const ServerSettings& s, int gameTypeTag, const QString& mapRotation) {
-    QStringList lines;
-    lines << QStringLiteral("// Created by Morvane -Spearhead-]") << QStringLiteral("// ") + notice()
-          << QStringLiteral("// For more info visit ") + websiteAddress() << QString()
-          << QStringLiteral("set developer 0") << QStringLiteral("seta sv_allowDownload 0")
-          << QStringLiteral("seta sv_fps 20") << QStringLiteral("seta ui_dedicated 2")
-          << QStringLiteral("set sv_hostname ") + quoted(s.serverName)
-          << QStringLiteral("sets \"Admin\" ") + quoted(s.adminName)
-          << QStringLiteral("sets \"Admin E-Mail\" ") + quoted(s.adminEmail)
-          << QStringLiteral("sets \"Location\" ") + quoted(s.serverLocation)
-          << QStringLiteral("sets \"Hours\" ") + quoted(s.serverHours)
-          << QStringLiteral("seta rconPassword ") + quoted(s.setRconPass)
-          << QStringLiteral("set sv_maxclients ") + number(s.setMaxPlayers)
-          << QStringLiteral("seta sv_maxPing ") + number(s.setMaxPing)
-          << QStringLiteral("seta sv_minPing ") + number(s.setMinPing)
-          << QStringLiteral("seta sv_reconnectlimit ") + number(s.setMaxReconnect);
-    if (s.isOnlineServer) {
-        lines << QStringLiteral("seta sv_gamespy ") + flag(s.setGameSpy)
-              << QStringLiteral("seta sv_master1 ") + quoted(s.onlineServer1)
-              << QStringLiteral("seta sv_master2 ") + quoted(s.onlineServer2)
-              << QStringLiteral("seta sv_master3 ") + quoted(s.onlineServer3)
-              << QStringLiteral("seta sv_master4 \"\"") << QStringLiteral("seta sv_master5 \"\"");
-    } else {
-        lines << QStringLiteral("seta sv_gamespy 0") << QStringLiteral("seta sv_master1 \"\"")
-              << QStringLiteral("seta sv_master2 \"\"") << QStringLiteral("seta sv_master3 \"\"");
-    }
-    lines << QStringLiteral("seta g_respawnInterval ") + number(s.setRespawnTime)
-          << QStringLiteral("seta g_allowjointime ") + number(s.setJoinTime)
-          << QStringLiteral("seta g_inactivity ") + number(s.setSpectateTime)
-          << QStringLiteral("seta g_inactiveSpectate ") + number(s.setSpectateTime)
-          << QStringLiteral("seta g_inactiveKick ") + number(s.setKickTime)
-          << QStringLiteral("seta sv_flood_waitdelay ") + number(s.setUnmuteTime)
-          << QStringLiteral("seta sv_flood_persecond ") + number(s.setMuteMessages)
-          << QStringLiteral("seta sv_pure ") + flag(s.setDiffMapVersion)
-          << QStringLiteral("set g_forceteamspectate ") + flag(s.setSpectateOwn)
-          << QStringLiteral("seta g_teamdamage ") + flag(s.setFriendlyFire)
-          << QStringLiteral("seta g_teamForceBalance ") + flag(s.setForceBalance)
-          << QStringLiteral("set sv_team_spawn_interval 2")
-          << QStringLiteral("set fraglimit ") + number(s.setFragLimit)
-          << QStringLiteral("set timelimit ") + number(s.setTimeLimit)
-          << QStringLiteral("set roundlimit ") + number(s.setRoundLimit)
-          << QStringLiteral("set capturelimit ") + number(s.setCaptureLimit)
-          << QStringLiteral("seta g_allowvote ") + flag(s.setAllowVoting)
-          << QStringLiteral("seta g_teamkillwarn ") + number(readInteger(s.teamKillWarn))
-          << QStringLiteral("seta g_teamkillkick ") + number(readInteger(s.teamKillKick))
-          << QStringLiteral("set bot_minplayers ") + number(readInteger(s.botsLabel))
-          << QStringLiteral("set cheats ") + flag(s.setAllowCheating)
-          << QStringLiteral("set thereisnomonkey ") + flag(s.setAllowCheating)
-          << QStringLiteral("set developer ") + flag(s.setAllowCheating)
-          << QStringLiteral("set sv_gravity ") + number(readInteger(s.gravityLabel))
-          << QStringLiteral("seta g_healthdrop ") + flag(s.dropHealthPack)
-          << QStringLiteral("seta g_realismmode ") + flag(s.enableRealism)
-          << QStringLiteral("set g_gametype ") + number(gameTypeTag)
-          << QStringLiteral("seta sv_maplist ") + quoted(mapRotation)
-          << QStringLiteral("map ") + quoted(mapRotation.split(u' ').first());
-    return lines.join(u'\n') + u'\n';
+int ServerScript::openMohaaBotSlots(int maxPlayers, int bots) {
+    const int players = std::clamp(maxPlayers, 0, openMohaaClientLimit);
+    return std::clamp(std::max(players, bots), 0, openMohaaClientLimit - players);
 }
 
-QByteArray ServerScript::bytes(const ServerSettings& settings, int gameTypeTag, const QString& mapRotation) {
-    const QString content = text(settings, gameTypeTag, mapRotation);
+QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gameTypeTag,
+                           const QString& mapRotation) {
+    ScriptLines script(engine);
+    script.line(QStringLiteral("// Created by Morvane -Spearhead-]"));
+    script.line(QStringLiteral("// ") + notice());
+    script.line(QStringLiteral("// For more info visit ") + websiteAddress());
+    script.line(QString());
+    script.set("set", "developer", QStringLiteral("0"));
+    script.set("seta", "sv_allowDownload", QStringLiteral("0"));
+    script.set("seta", "sv_fps", QStringLiteral("20"));
+    script.set("seta", "ui_dedicated", QStringLiteral("2"));
+    script.set("set", "sv_hostname", quoted(s.serverName));
+    script.set("sets", "\"Admin\"", quoted(s.adminName));
+    script.set("sets", "\"Admin E-Mail\"", quoted(s.adminEmail));
+    script.set("sets", "\"Location\"", quoted(s.serverLocation));
+    script.set("sets", "\"Hours\"", quoted(s.serverHours));
+    // "set", not "seta": an archived setting is copied into the engine's own configuration file,
+    // which everyone may read.
+    script.set("set", "rconPassword", quoted(s.setRconPass));
+    script.set("set", "sv_maxclients", number(s.setMaxPlayers));
+    script.set("seta", "sv_maxPing", number(s.setMaxPing));
+    script.set("seta", "sv_minPing", number(s.setMinPing));
+    script.set("seta", "sv_reconnectlimit", number(s.setMaxReconnect));
+    if (s.isOnlineServer) {
+        script.set("seta", "sv_gamespy", flag(s.setGameSpy));
+        script.set("seta", "sv_master1", quoted(s.onlineServer1));
+        script.set("seta", "sv_master2", quoted(s.onlineServer2));
+        script.set("seta", "sv_master3", quoted(s.onlineServer3));
+        script.set("seta", "sv_master4", quoted(QString()));
+        script.set("seta", "sv_master5", quoted(QString()));
+    } else {
+        script.set("seta", "sv_gamespy", QStringLiteral("0"));
+        script.set("seta", "sv_master1", quoted(QString()));
+        script.set("seta", "sv_master2", quoted(QString()));
+        script.set("seta", "sv_master3", quoted(QString()));
+    }
+    script.set("seta", "g_respawnInterval", number(s.setRespawnTime));
+    script.set("seta", "g_allowjointime", number(s.setJoinTime));
+    script.set("seta", "g_inactivity", number(s.setSpectateTime));
+    script.set("seta", "g_inactiveSpectate", number(s.setSpectateTime));
+    script.set("seta", "g_inactiveKick", number(s.setKickTime));
+    script.set("seta", "sv_flood_waitdelay", number(s.setUnmuteTime));
+    script.set("seta", "sv_flood_persecond", number(s.setMuteMessages));
+    script.set("seta", "sv_pure", flag(s.setDiffMapVersion));
+    script.set("set", "g_forceteamspectate", flag(s.setSpectateOwn));
+    script.set("seta", "g_teamdamage", flag(s.setFriendlyFire));
+    script.set("seta", "g_teamForceBalance", flag(s.setForceBalance));
+    script.set("set", "sv_team_spawn_interval", QStringLiteral("2"));
+    script.set("set", "fraglimit", number(s.setFragLimit));
+    script.set("set", "timelimit", number(s.setTimeLimit));
+    script.set("set", "roundlimit", number(s.setRoundLimit));
+    script.set("set", "capturelimit", number(s.setCaptureLimit));
+    script.set("seta", "g_allowvote", flag(s.setAllowVoting));
+    script.set("seta", "g_teamkillwarn", number(readInteger(s.teamKillWarn)));
+    script.set("seta", "g_teamkillkick", number(readInteger(s.teamKillKick)));
+    const int bots = readInteger(s.botsLabel);
+    if (engine == ServerEngine::OpenMoHAA) {
+        // The bot slots are fixed when the map loads, so they come before the map line; the bots
+        // then fill the teams up to the number of players asked for.
+        script.set("set", "sv_maxbots", number(openMohaaBotSlots(s.setMaxPlayers, bots)));
+        script.set("set", "sv_minPlayers", number(bots));
+    } else {
+        script.set("set", "bot_minplayers", number(bots));
+    }
+    script.set("set", "cheats", flag(s.setAllowCheating));
+    script.set("set", "thereisnomonkey", flag(s.setAllowCheating));
+    script.set("set", "developer", flag(s.setAllowCheating));
+    script.set("set", "sv_gravity", number(readInteger(s.gravityLabel)));
+    script.set("seta", "g_healthdrop", flag(s.dropHealthPack));
+    script.set("seta", "g_realismmode", flag(s.enableRealism));
+    script.set("set", "g_gametype", number(gameTypeTag));
+    script.set("seta", "sv_maplist", quoted(mapRotation));
+    script.line(QStringLiteral("map ") + quoted(mapRotation.split(u' ').first()));
+    return script.text();
+}
+
+QByteArray ServerScript::bytes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
+                               const QString& mapRotation) {
+    const QString content = text(engine, settings, gameTypeTag, mapRotation);
     QByteArray encoded;
     encoded.reserve(content.size());
     for (qsizetype i = 0; i < content.size(); ++i) {
@@ -113,8 +198,8 @@ QByteArray ServerScript::bytes(const ServerSettings& settings, int gameTypeTag, 
     return encoded;
 }
 
-bool ServerScript::write(const QString& gameFolder, const ServerSettings& settings, int gameTypeTag,
-                         const QString& mapRotation) {
+bool ServerScript::write(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
+                         int gameTypeTag, const QString& mapRotation) {
     QSaveFile file(path(gameFolder));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -123,7 +208,7 @@ bool ServerScript::write(const QString& gameFolder, const ServerSettings& settin
         file.cancelWriting();
         return false;
     }
-    const QByteArray content = bytes(settings, gameTypeTag, mapRotation);
+    const QByteArray content = bytes(engine, settings, gameTypeTag, mapRotation);
     if (file.write(content) != content.size()) {
         file.cancelWriting();
         return false;
@@ -131,6 +216,19 @@ bool ServerScript::write(const QString& gameFolder, const ServerSettings& settin
     return file.commit();
 }
 
-void ServerScript::remove(const QString& gameFolder) {
-    QFile::remove(path(gameFolder));
+QString ServerScript::remove(const QString& gameFolder) {
+    const QByteArray file = QFile::encodeName(path(gameFolder));
+    if (::unlink(file.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+ServerScript::LeftOverRemoval ServerScript::removeLeftOver(const QString& gameFolder) {
+    LeftOverRemoval removal;
+    struct stat info {};
+    // lstat: a link in the script's place is removed like the script, never followed.
+    removal.found = ::lstat(QFile::encodeName(path(gameFolder)).constData(), &info) == 0;
+    if (removal.found)
+        removal.error = remove(gameFolder);
+    return removal;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "server/ServerEngine.h"
+
 struct ServerSettings;
 
 // The start-up script main/mrvsrv.cfg that the dedicated server executes at launch
@@ -15,18 +17,36 @@ public:
     // gameFolder + "/main/mrvsrv.cfg"
     static QString path(const QString& gameFolder);
 
-    // The whole script as text, one line feed after every line: 53 lines for an online server,
-    // 51 otherwise. gameTypeTag is the server's own number of the selected game type;
-    // mapRotation the map names of the rotation joined by single spaces.
-    static QString text(const ServerSettings& settings, int gameTypeTag, const QString& mapRotation);
+    // The most bots an OpenMoHAA server can hold beside maxPlayers players: enough for the bots
+    // to be raised during the run up to the number of players (or to the launch's bots when
+    // more), within the engine's 64 clients. The engine fixes its bot slots at the map load.
+    static int openMohaaBotSlots(int maxPlayers, int bots);
+
+    // The whole script as text, one line feed after every line. For the Spearhead server 53 lines
+    // for an online server, 51 otherwise; for OpenMoHAA each setting under the engine's own name,
+    // and no line for a setting it does not have. gameTypeTag is the server's own number of the
+    // selected game type; mapRotation the map names of the rotation joined by single spaces.
+    static QString text(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
+                        const QString& mapRotation);
     // The text as the file's bytes: ISO Latin-1, "?" for a character Latin-1 cannot hold.
-    static QByteArray bytes(const ServerSettings& settings, int gameTypeTag, const QString& mapRotation);
+    static QByteArray bytes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
+                            const QString& mapRotation);
 
     // Writes the script atomically (an existing script is replaced in one step; a failed write
     // leaves it as it was), readable and writable by the owner only since it holds the rcon
     // password. Returns whether the script was written.
-    static bool write(const QString& gameFolder, const ServerSettings& settings, int gameTypeTag,
-                      const QString& mapRotation);
-    // Deletes the script; a script that is already gone is no error.
-    static void remove(const QString& gameFolder);
+    static bool write(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
+                      int gameTypeTag, const QString& mapRotation);
+
+    // Deletes the script. Returns the system's reason when it could not be deleted; empty when
+    // it was deleted or was not there.
+    static QString remove(const QString& gameFolder);
+
+    // A script that an earlier run left behind (it ended abnormally, or its deletion failed)
+    // still holds that run's rcon password: deleted before anything else uses the folder.
+    struct LeftOverRemoval {
+        bool found = false; // there was a script
+        QString error;      // the system's reason when it could not be deleted
+    };
+    static LeftOverRemoval removeLeftOver(const QString& gameFolder);
 };

@@ -4,7 +4,8 @@
 
 #include "ui_prefspanel.h"
 
-// The preferences panel: the game folder (set by the chooser only) and the start-up update check.
+// The preferences panel: the game folder (set by the chooser only) with its server program and the
+// program's engine, and the start-up update check.
 class PrefsPanel : public QDialog {
     Q_OBJECT
 public:

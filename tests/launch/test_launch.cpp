@@ -31,6 +31,7 @@
 #include "server/ChildProcess.h"
 #include "server/ProcessList.h"
 #include "server/RestartGuard.h"
+#include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
 #include "server/StopEscalation.h"
@@ -44,11 +45,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A name of this test run's own for the "a server process already runs" check (at most 15
-// characters, as the system keeps them), so that servers started by other tests, or by other runs
-// of this test side by side, never get in the way.
-const QString blockingProcessName = QStringLiteral("mrvblk%1").arg(::getpid());
 
 QStringList readLines(const QString& path) {
     QFile file(path);
@@ -113,9 +109,11 @@ struct Fixture {
             [this](const QString& id) { serverId = id; },
             [this](int count) { badges.append(count); },
             [this] { ++edits; },
-            [] { return ProcessList::gameProcessRuns(blockingProcessName); },
+            // The real test: servers of other tests run from other folders and do not count.
+            {},
             {},
             [this] { return restartCrashed; },
+            [this] { return program; },
         });
     }
     ~Fixture() {
@@ -127,7 +125,13 @@ struct Fixture {
         }
     }
 
-    QString serverPath() const { return game.filePath(QStringLiteral("mohaas_server")); }
+    QString serverPath() const { return game.filePath(program.fileName); }
+    // The folder's server program becomes an OpenMoHAA server.
+    bool useOpenMohaa() {
+        QFile::remove(serverPath());
+        program = ServerProgram{QStringLiteral("omohaaded"), ServerEngine::OpenMoHAA};
+        return copyServer(serverPath(), executable);
+    }
     QString gameFile(const char* name) const { return game.filePath(QString::fromLatin1(name)); }
     QStringList input() const { return readLines(gameFile("simserver-input.log")); }
     ServerRun& run() const { return *controller->currentRun(); }
@@ -230,6 +234,7 @@ struct Fixture {
     BanListEditor banEditor;
     AdminController admin;
     ServerSettings settings;
+    ServerProgram program;
     QString serverId;
     QList<int> badges;
     int servMessChecks = 0;
@@ -297,20 +302,29 @@ private Q_SLOTS:
 
     void launchAndStopWithoutPlayers_data() {
         QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("openMohaa");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("offline") << false
-                                 << QStringList{QStringLiteral("+exec mrvsrv.cfg"),
-                                                QStringLiteral("+set net_port 12203")};
-        QTest::newRow("online") << true
-                                << QStringList{QStringLiteral("+exec mrvsrv.cfg"),
-                                               QStringLiteral("+set net_port 12203"),
-                                               QStringLiteral("+set dedicated 2")};
+        QTest::newRow("offline") << false << false
+                                 << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
+        QTest::newRow("online") << true << false
+                                << QStringList{"+exec", "mrvsrv.cfg", "+set",      "net_port",
+                                               "12203", "+set",       "dedicated", "2"};
+        QTest::newRow("OpenMoHAA, offline")
+            << false << true << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
+                                            "+set", "net_port",        "12203"};
+        QTest::newRow("OpenMoHAA, online")
+            << true << true
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "dedicated", "2"};
     }
     void launchAndStopWithoutPlayers() {
         QFETCH(bool, online);
+        QFETCH(bool, openMohaa);
         QFETCH(QStringList, arguments);
         Fixture f;
         f.settings.isOnlineServer = online;
+        if (openMohaa)
+            QVERIFY(f.useOpenMohaa());
         QSignalSpy started(f.controller.get(), &LaunchController::runStarted);
         QSignalSpy ended(f.controller.get(), &LaunchController::runEnded);
         QVERIFY(f.launchAndWait());
@@ -340,8 +354,9 @@ private Q_SLOTS:
         QCOMPARE(readLines(f.gameFile("simserver-cwd.txt")).value(0), QDir(f.game.path()).canonicalPath());
         QFile script(f.gameFile("simserver-script.txt"));
         QVERIFY(script.open(QIODevice::ReadOnly));
-        QCOMPARE(script.readAll(), ServerScript::bytes(f.currentSettings(), f.rotation.currentGameTypeTag(),
-                                                       f.rotation.mapRotation()));
+        QCOMPARE(script.readAll(),
+                 ServerScript::bytes(f.program.engine, f.currentSettings(), f.rotation.currentGameTypeTag(),
+                                     f.rotation.mapRotation()));
         QVERIFY(QFile::exists(ServerScript::path(f.game.path())));
 
         QTest::qWait(2 * ConsoleView::repaintInterval);
@@ -810,13 +825,35 @@ private Q_SLOTS:
         QVERIFY(f.controller->isRunning());
     }
 
+    // A server that runs the program from this game folder, started by anyone, blocks the launch;
+    // the same program run from another folder does not.
+    void secondLaunchWhileAServerProcessRuns_data() {
+        QTest::addColumn<bool>("openMohaa");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("this folder") << false << true;
+        QTest::newRow("another folder") << false << false;
+        QTest::newRow("OpenMoHAA, this folder") << true << true;
+        QTest::newRow("OpenMoHAA, another folder") << true << false;
+    }
     void secondLaunchWhileAServerProcessRuns() {
+        QFETCH(bool, openMohaa);
+        QFETCH(bool, sameFolder);
         Fixture f;
-        const QString blocker = f.game.filePath(blockingProcessName);
-        QVERIFY(copyServer(blocker, executable));
-        ChildProcess process(blocker, {}, f.game.path());
+        if (openMohaa)
+            QVERIFY(f.useOpenMohaa());
+        QTemporaryDir otherGame;
+        const QString blocker = sameFolder ? f.serverPath() : otherGame.filePath(f.program.fileName);
+        QVERIFY(sameFolder || copyServer(blocker, executable));
+        const QString blockerFolder = QFileInfo(blocker).path();
+        ChildProcess process(blocker, {}, blockerFolder);
         QCOMPARE(process.start(), QString());
-        QTRY_VERIFY(ProcessList::gameProcessRuns(blockingProcessName));
+        QTRY_VERIFY(ProcessList::gameProcessRuns(f.program.fileName, blockerFolder));
+        if (!sameFolder) {
+            QVERIFY(f.launchAndWait());
+            QVERIFY(f.dialogs.alerts.isEmpty());
+            QVERIFY(f.controller->runInProgress());
+            return;
+        }
         f.dialogs.setNextAnswer(QStringLiteral("Online help"));
         f.launch();
         QCOMPARE(f.dialogs.alerts.size(), 1);

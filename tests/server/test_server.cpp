@@ -9,9 +9,11 @@
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
+#include "server/LaunchArguments.h"
 #include "server/OutputReader.h"
 #include "server/ProcessList.h"
 #include "server/RunFlags.h"
+#include "server/ServerProgram.h"
 #include "server/ServerScript.h"
 #include "server/Supervisor.h"
 #include "server/SupervisorHost.h"
@@ -24,6 +26,7 @@
 #include <linux/fs.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +48,7 @@ void writeText(const QString& path, const QByteArray& content) {
 
 // A game folder with a main folder and the simulated server installed under the given name.
 bool makeGameFolder(const QTemporaryDir& dir,
-                    const QString& executableName = ProcessList::serverProcessName()) {
+                    const QString& executableName = ServerProgram::defaultFileName()) {
     const QString executable = dir.filePath(executableName);
     return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
@@ -161,13 +164,13 @@ SupervisionSettings quietSettings() {
 
 // One run of the supervision loop against the simulated server in a temporary game folder.
 struct Run {
-    explicit Run(const QByteArray& mode = {}, QStringList arguments = {QStringLiteral("+exec mrvsrv.cfg"),
-                                                                       QStringLiteral("+set net_port 12203")})
+    explicit Run(const QByteArray& mode = {},
+                 QStringList arguments = launchArguments(ServerEngine::Spearhead, 12203, false))
         : host(clock), channel(clock) {
         ready = game.isValid() && makeGameFolder(game);
         if (!mode.isEmpty())
             writeText(game.filePath(QStringLiteral("simserver-mode.txt")), mode);
-        child = std::make_shared<ChildProcess>(game.filePath(ProcessList::serverProcessName()), arguments,
+        child = std::make_shared<ChildProcess>(game.filePath(ServerProgram::defaultFileName()), arguments,
                                                game.path());
         ready = ready && child->openPipes().isEmpty();
         reader = std::make_unique<OutputReader>(child->outputFd(), console);
@@ -224,13 +227,19 @@ private Q_SLOTS:
     // ---- the start-up script
 
     void scriptMatchesFixture_data() {
+        QTest::addColumn<ServerEngine>("engine");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<int>("lines");
-        QTest::newRow("online") << true << "default-online.cfg" << 53;
-        QTest::newRow("offline") << false << "default-offline.cfg" << 51;
+        QTest::newRow("online") << ServerEngine::Spearhead << true << "default-online.cfg" << 53;
+        QTest::newRow("offline") << ServerEngine::Spearhead << false << "default-offline.cfg" << 51;
+        QTest::newRow("OpenMoHAA online")
+            << ServerEngine::OpenMoHAA << true << "openmohaa-default-online.cfg" << 50;
+        QTest::newRow("OpenMoHAA offline")
+            << ServerEngine::OpenMoHAA << false << "openmohaa-default-offline.cfg" << 48;
     }
     void scriptMatchesFixture() {
+        QFETCH(ServerEngine, engine);
         QFETCH(bool, online);
         QFETCH(QString, fixture);
         QFETCH(int, lines);
@@ -240,7 +249,8 @@ private Q_SLOTS:
         settings.onlineServer1 = QStringLiteral("master.example.org");
         QTemporaryDir game;
         QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
-        QVERIFY(ServerScript::write(game.path(), settings, 4, QStringLiteral("obj/obj_team2 obj/obj_team4")));
+        QVERIFY(ServerScript::write(game.path(), engine, settings, 4,
+                                    QStringLiteral("obj/obj_team2 obj/obj_team4")));
         const QByteArray written = readAll(ServerScript::path(game.path()));
         QCOMPARE(written, readAll(QStringLiteral(MORVANE_TEST_DATA "/server/") + fixture));
         QCOMPARE(written.count('\n'), lines);
@@ -249,6 +259,73 @@ private Q_SLOTS:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(ServerScript::path(game.path())).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, 0600u);
+    }
+
+    // Each engine gets the names it knows: OpenMoHAA's bots are its bot slots (fixed when the
+    // map loads, so before the map line) and the players the bots fill up to; the password is
+    // never archived into the engine's own configuration.
+    void scriptNamesPerEngine_data() {
+        QTest::addColumn<ServerEngine>("engine");
+        QTest::addColumn<QByteArrayList>("present");
+        QTest::addColumn<QByteArrayList>("absent");
+        QTest::newRow("Spearhead server")
+            << ServerEngine::Spearhead
+            << QByteArrayList{"set rconPassword \"pw\"",   "seta sv_flood_waitdelay 7",
+                              "seta g_teamForceBalance 1", "set capturelimit 10",
+                              "set bot_minplayers 5",      "map \"dm/mohdm1\""}
+            << QByteArrayList{"seta rconPassword", "sv_maxbots", "sv_minPlayers", "seta flood_waitdelay"};
+        QTest::newRow("OpenMoHAA") << ServerEngine::OpenMoHAA
+                                   << QByteArrayList{"set rconPassword \"pw\"", "seta flood_waitdelay 7",
+                                                     "seta flood_persecond 4",  "seta g_teambalance 1",
+                                                     "set sv_maxbots 12",       "set sv_minPlayers 5",
+                                                     "map \"dm/mohdm1\""}
+                                   << QByteArrayList{"seta rconPassword",  "bot_minplayers", "ui_dedicated",
+                                                     "g_respawnInterval",  "g_inactivity ",  "sv_flood_",
+                                                     "g_teamForceBalance", "capturelimit"};
+    }
+    void scriptNamesPerEngine() {
+        QFETCH(ServerEngine, engine);
+        QFETCH(QByteArrayList, present);
+        QFETCH(QByteArrayList, absent);
+        ServerSettings settings;
+        settings.setRconPass = QStringLiteral("pw");
+        settings.setForceBalance = true;
+        settings.setUnmuteTime = 7;
+        settings.botsLabel = QStringLiteral("5");
+        settings.setMaxPlayers = 12;
+        const QByteArray script =
+            ServerScript::bytes(engine, settings, 1, QStringLiteral("dm/mohdm1 dm/mohdm2"));
+        const QByteArrayList lines = script.split('\n');
+        // In this order, the map line last of all.
+        qsizetype from = 0;
+        for (const QByteArray& line : present) {
+            const qsizetype at = lines.indexOf(line, from);
+            QVERIFY2(at >= 0, line.constData());
+            from = at + 1;
+        }
+        QCOMPARE(lines.at(lines.size() - 2), present.last());
+        for (const QByteArray& text : absent)
+            QVERIFY2(!script.contains(text), text.constData());
+    }
+
+    void openMohaaBotSlots_data() {
+        QTest::addColumn<int>("maxPlayers");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("botSlots");
+        QTest::newRow("bots up to the players") << 16 << 3 << 16;
+        QTest::newRow("more bots than players at launch") << 16 << 20 << 20;
+        QTest::newRow("within 64 clients") << 40 << 0 << 24;
+        QTest::newRow("no room left") << 64 << 5 << 0;
+        QTest::newRow("beyond the engine's clients") << 70 << 5 << 0;
+        QTest::newRow("no players") << 0 << 0 << 0;
+        QTest::newRow("a negative maximum") << -5 << 3 << 3;
+        QTest::newRow("negative bots") << 8 << -2 << 8;
+    }
+    void openMohaaBotSlots() {
+        QFETCH(int, maxPlayers);
+        QFETCH(int, bots);
+        QFETCH(int, botSlots);
+        QCOMPARE(ServerScript::openMohaaBotSlots(maxPlayers, bots), botSlots);
     }
 
     void scriptLines_data() {
@@ -281,7 +358,8 @@ private Q_SLOTS:
         ServerSettings settings;
         settings.serverName = serverName;
         settings.setAllowCheating = cheats;
-        const QByteArrayList lines = ServerScript::bytes(settings, 1, rotation).split('\n');
+        const QByteArrayList lines =
+            ServerScript::bytes(ServerEngine::Spearhead, settings, 1, rotation).split('\n');
         QCOMPARE(lines.size(), 54); // 53 lines, then the empty piece after the last line feed
         qsizetype from = 0;
         for (const QByteArray& line : expected) {
@@ -299,15 +377,67 @@ private Q_SLOTS:
         {
             ReadOnlyFolder readOnly(game.filePath(QStringLiteral("main")));
             QVERIFY(readOnly.ok);
-            QVERIFY(!ServerScript::write(game.path(), ServerSettings(), 1, QStringLiteral("x")));
+            QVERIFY(!ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1,
+                                         QStringLiteral("x")));
             QCOMPARE(readAll(script), QByteArray("old script\n"));
         }
-        QVERIFY(ServerScript::write(game.path(), ServerSettings(), 1, QStringLiteral("x")));
+        QVERIFY(ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1,
+                                    QStringLiteral("x")));
         QVERIFY(readAll(script).startsWith("// Created by Morvane -Spearhead-]\n"));
-        ServerScript::remove(game.path());
-        QVERIFY(!QFile::exists(script));
-        ServerScript::remove(game.path()); // already gone: no harm
-        QVERIFY(!ServerScript::write(game.filePath(QStringLiteral("missing")), ServerSettings(), 1, {}));
+        QVERIFY(!ServerScript::write(game.filePath(QStringLiteral("missing")), ServerEngine::OpenMoHAA,
+                                     ServerSettings(), 1, {}));
+    }
+
+    // A script that stays holds the rcon password: its deletion reports the system's reason.
+    void removalReportsFailure_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("leftOver");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("removed") << "script" << false << true << false;
+        QTest::newRow("already gone") << "none" << false << false << false;
+        QTest::newRow("no main folder") << "no main" << false << false << false;
+        QTest::newRow("read-only folder") << "read-only" << false << true << true;
+        QTest::newRow("left over, removed") << "script" << true << true << false;
+        QTest::newRow("left over, none") << "none" << true << false << false;
+        QTest::newRow("left over, a link is not followed") << "link" << true << true << false;
+        QTest::newRow("left over, read-only folder") << "read-only" << true << true << true;
+    }
+    void removalReportsFailure() {
+        QFETCH(QString, before);
+        QFETCH(bool, leftOver);
+        QFETCH(bool, found);
+        QFETCH(bool, failed);
+        QTemporaryDir game;
+        const QString script = ServerScript::path(game.path());
+        const QString elsewhere = game.filePath(QStringLiteral("elsewhere.cfg"));
+        if (before != QLatin1String("no main"))
+            QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
+        if (before == QLatin1String("script") || before == QLatin1String("read-only"))
+            writeText(script, "set rconPassword \"pw\"\n");
+        if (before == QLatin1String("link")) {
+            writeText(elsewhere, "kept\n");
+            QVERIFY(QFile::link(elsewhere, script));
+        }
+        std::optional<ReadOnlyFolder> readOnly;
+        if (before == QLatin1String("read-only")) {
+            readOnly.emplace(game.filePath(QStringLiteral("main")));
+            QVERIFY(readOnly->ok);
+        }
+        QString error;
+        if (leftOver) {
+            const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(game.path());
+            QCOMPARE(removal.found, found);
+            error = removal.error;
+        } else {
+            error = ServerScript::remove(game.path());
+        }
+        QCOMPARE(!error.isEmpty(), failed);
+        QCOMPARE(QFileInfo(script).exists() || QFileInfo(script).isSymLink(), failed);
+        if (failed)
+            QCOMPARE(error, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
+        if (before == QLatin1String("link"))
+            QCOMPARE(readAll(elsewhere), QByteArray("kept\n"));
     }
 
     // ---- console buffer and command lines
@@ -385,28 +515,188 @@ private Q_SLOTS:
 
     // ---- the child process
 
-    void processByName() {
-        // A name of this test process's own, so parallel runs do not see each other.
-        const QString name = QStringLiteral("morvSrv%1").arg(::getpid());
-        QTemporaryDir dir;
-        QVERIFY(makeGameFolder(dir, name));
-        ChildProcess child(dir.filePath(name), {}, dir.path());
+    // A launch is blocked only by a server of its own game folder: its executable or its working
+    // folder lies there. The same program of another folder does not count, nor another name.
+    void runningServerOfTheFolder_data() {
+        QTest::addColumn<QString>("program"); // the file copied, into this folder or the other
+        QTest::addColumn<QString>("link");    // a link in this folder to the program in the other
+        QTest::addColumn<bool>("runHere");    // the working folder: this folder or the other
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("runs");
+        const QString server = QStringLiteral("mohaas_server");
+        const QString longName = QStringLiteral("omohaaded.x86_64");
+        QTest::newRow("this folder") << server << "" << true << server << true;
+        QTest::newRow("another folder") << server << "" << false << server << false;
+        QTest::newRow("another letter case") << server << "" << true << "MOHAAS_SERVER" << false;
+        QTest::newRow("further characters") << server << "" << true << "mohaas_serverX" << false;
+        QTest::newRow("fewer characters") << server << "" << true << "mohaas_serve" << false;
+        QTest::newRow("a name beyond what the system keeps") << longName << "" << true << longName << true;
+        QTest::newRow("a long name in another folder") << longName << "" << false << longName << false;
+        QTest::newRow("a link, run from this folder")
+            << longName << "omohaaded" << true << "omohaaded" << true;
+        QTest::newRow("a link, run from the other folder")
+            << longName << "omohaaded" << false << "omohaaded" << false;
+    }
+    void runningServerOfTheFolder() {
+        QFETCH(QString, program);
+        QFETCH(QString, link);
+        QFETCH(bool, runHere);
+        QFETCH(QString, asked);
+        QFETCH(bool, runs);
+        QTemporaryDir here;
+        QTemporaryDir other;
+        QVERIFY(makeGameFolder(link.isEmpty() && runHere ? here : other, program));
+        QString started = (link.isEmpty() && runHere ? here : other).filePath(program);
+        if (!link.isEmpty()) {
+            QVERIFY(QFile::link(started, here.filePath(link)));
+            started = here.filePath(link);
+        }
+        const QString workingFolder = runHere ? here.path() : other.path();
+        const QString startedName = QFileInfo(started).fileName();
+        QVERIFY(!ProcessList::gameProcessRuns(startedName, workingFolder));
+
+        ChildProcess child(started, {}, workingFolder);
         QCOMPARE(child.start(), QString());
-        QVERIFY(child.isRunning());
-        // The child takes its name when its program has been loaded, a moment after the start.
-        QTRY_VERIFY(ProcessList::gameProcessRuns(name));
-        QVERIFY(!ProcessList::gameProcessRuns(name.toLower()));
-        QVERIFY(!ProcessList::gameProcessRuns(name + u'X'));
-        QVERIFY(!ProcessList::gameProcessRuns(name.chopped(1)));
+        // The child takes its name when its program has been loaded, a moment after the start;
+        // from then on its own folder sees it.
+        QTRY_VERIFY(ProcessList::gameProcessRuns(startedName, workingFolder));
+        QCOMPARE(ProcessList::gameProcessRuns(asked, here.path()), runs);
         child.closeInput(); // the end of its input ends the simulated server
         QTRY_VERIFY(!child.isRunning());
-        QVERIFY(!ProcessList::gameProcessRuns(name));
+        QVERIFY(!ProcessList::gameProcessRuns(startedName, workingFolder));
+    }
+
+    // ---- the server program, its engine and its command line
+
+    void argumentsPerEngine_data() {
+        QTest::addColumn<ServerEngine>("engine");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("Spearhead server, offline")
+            << ServerEngine::Spearhead << false
+            << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
+        QTest::newRow("Spearhead server, online")
+            << ServerEngine::Spearhead << true
+            << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203", "+set", "dedicated", "2"};
+        QTest::newRow("OpenMoHAA, offline")
+            << ServerEngine::OpenMoHAA << false
+            << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
+                           "+set", "net_port",        "12203"};
+        QTest::newRow("OpenMoHAA, online")
+            << ServerEngine::OpenMoHAA << true
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "dedicated", "2"};
+    }
+    void argumentsPerEngine() {
+        QFETCH(ServerEngine, engine);
+        QFETCH(bool, online);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(launchArguments(engine, 12203, online), arguments);
+    }
+
+    // The folder's contents and the two stored choices decide the program and its engine.
+    void programAndEngineChoice_data() {
+        QTest::addColumn<QStringList>("files");    // "name" an executable, "name=target" a link
+        QTest::addColumn<QString>("chosenName");   // empty: nothing stored
+        QTest::addColumn<QString>("chosenEngine"); // "", "spearhead" or "openmohaa"
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<ServerEngine>("engine");
+        const ServerEngine spearhead = ServerEngine::Spearhead;
+        const ServerEngine openMohaa = ServerEngine::OpenMoHAA;
+        QTest::newRow("empty folder") << QStringList{} << ""
+                                      << "" << QStringList{} << "mohaas_server" << spearhead;
+        QTest::newRow("the game's server")
+            << QStringList{"mohaas_server", "run.sh"} << ""
+            << "" << QStringList{"mohaas_server", "run.sh"} << "mohaas_server" << spearhead;
+        QTest::newRow("only OpenMoHAA")
+            << QStringList{"omohaaded.x86_64", "omohaaded", "game.so"} << ""
+            << "" << QStringList{"omohaaded", "omohaaded.x86_64", "game.so"} << "omohaaded" << openMohaa;
+        QTest::newRow("only a variant of OpenMoHAA")
+            << QStringList{"omohaaded.x86_64"} << ""
+            << "" << QStringList{"omohaaded.x86_64"} << "omohaaded.x86_64" << openMohaa;
+        QTest::newRow("both: the game's server")
+            << QStringList{"omohaaded", "mohaas_server"} << ""
+            << "" << QStringList{"mohaas_server", "omohaaded"} << "mohaas_server" << spearhead;
+        QTest::newRow("both, OpenMoHAA chosen")
+            << QStringList{"omohaaded", "mohaas_server"} << "omohaaded"
+            << "" << QStringList{"mohaas_server", "omohaaded"} << "omohaaded" << openMohaa;
+        QTest::newRow("a link to OpenMoHAA")
+            << QStringList{"omohaaded.x86_64", "server=omohaaded.x86_64"} << "server"
+            << "" << QStringList{"omohaaded.x86_64", "server"} << "server" << openMohaa;
+        QTest::newRow("a link to a link to OpenMoHAA")
+            << QStringList{"omohaaded", "mid=omohaaded", "server=mid"} << "server"
+            << "" << QStringList{"omohaaded", "mid", "server"} << "server" << openMohaa;
+        QTest::newRow("the engine chosen over the name")
+            << QStringList{"omohaaded"} << "omohaaded"
+            << "spearhead" << QStringList{"omohaaded"} << "omohaaded" << spearhead;
+        QTest::newRow("OpenMoHAA under another name")
+            << QStringList{"mohaas_server"} << ""
+            << "openmohaa" << QStringList{"mohaas_server"} << "mohaas_server" << openMohaa;
+        QTest::newRow("a name typed in, not there yet")
+            << QStringList{"mohaas_server"} << "my_server"
+            << "" << QStringList{"mohaas_server"} << "my_server" << spearhead;
+        QTest::newRow("a stored name that leaves the folder")
+            << QStringList{"omohaaded"} << "../omohaaded"
+            << "" << QStringList{"omohaaded"} << "omohaaded" << openMohaa;
+    }
+    void programAndEngineChoice() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, chosenName);
+        QFETCH(QString, chosenEngine);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, program);
+        QFETCH(ServerEngine, engine);
+        QTemporaryDir game;
+        // A data file and a folder are no programs.
+        writeText(game.filePath(QStringLiteral("readme.txt")), "not a program\n");
+        QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
+        for (const QString& file : files) {
+            const QStringList parts = file.split(u'=');
+            if (parts.size() == 2) {
+                QVERIFY(QFile::link(parts.at(1), game.filePath(parts.at(0))));
+            } else {
+                writeText(game.filePath(file), "#!/bin/sh\n");
+                QVERIFY(QFile::setPermissions(game.filePath(file), QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner));
+            }
+        }
+        QCOMPARE(serverProgramsIn(game.path()), offered);
+        std::optional<ServerEngine> storedEngine;
+        if (chosenEngine == QLatin1String("spearhead"))
+            storedEngine = ServerEngine::Spearhead;
+        if (chosenEngine == QLatin1String("openmohaa"))
+            storedEngine = ServerEngine::OpenMoHAA;
+        const ServerProgram chosen = resolveServerProgram(
+            game.path(), chosenName.isEmpty() ? std::nullopt : std::optional<QString>(chosenName),
+            storedEngine);
+        QCOMPARE(chosen.fileName, program);
+        QCOMPARE(chosen.engine, engine);
+    }
+
+    void programNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the game's server") << "mohaas_server" << true;
+        QTest::newRow("OpenMoHAA") << "omohaaded.x86_64" << true;
+        QTest::newRow("with a space") << "my server" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a path") << "bin/omohaaded" << false;
+        QTest::newRow("an absolute path") << "/usr/bin/omohaaded" << false;
+        QTest::newRow("the parent folder") << ".." << false;
+        QTest::newRow("leading out") << "..server" << false;
+    }
+    void programNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(isServerProgramName(name), accepted);
     }
 
     void commandsReachTheServerAsAscii() {
         QTemporaryDir dir;
         QVERIFY(makeGameFolder(dir));
-        auto child = std::make_shared<ChildProcess>(dir.filePath(ProcessList::serverProcessName()),
+        auto child = std::make_shared<ChildProcess>(dir.filePath(ServerProgram::defaultFileName()),
                                                     QStringList{}, dir.path());
         ConsoleBuffer console;
         QCOMPARE(child->openPipes(), QString());
@@ -439,7 +729,7 @@ private Q_SLOTS:
         QFETCH(bool, exists);
         QFETCH(int, error);
         QTemporaryDir dir;
-        const QString path = dir.filePath(ProcessList::serverProcessName());
+        const QString path = dir.filePath(ServerProgram::defaultFileName());
         if (exists)
             writeText(path, "#!/bin/sh\n");
         ChildProcess child(path, {}, dir.path());
@@ -452,14 +742,15 @@ private Q_SLOTS:
 
     void realRun_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("offline") << QStringList{"+exec mrvsrv.cfg", "+set net_port 12203"};
-        QTest::newRow("online") << QStringList{"+exec mrvsrv.cfg", "+set net_port 12204", "+set dedicated 2"};
+        QTest::newRow("offline") << launchArguments(ServerEngine::Spearhead, 12203, false);
+        QTest::newRow("online") << launchArguments(ServerEngine::Spearhead, 12204, true);
     }
     void realRun() {
         QFETCH(QStringList, arguments);
         Run run("ignore-quit 2\n", arguments);
         QVERIFY(run.ready);
-        QVERIFY(ServerScript::write(run.game.path(), ServerSettings(), 4, QStringLiteral("obj/obj_team2")));
+        QVERIFY(ServerScript::write(run.game.path(), ServerEngine::Spearhead, ServerSettings(), 4,
+                                    QStringLiteral("obj/obj_team2")));
         run.host.pollChannel = &run.channel;
         run.supervisor->start();
         run.clock.advanceBy(31s, [&] { run.pump(); });
@@ -474,7 +765,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLocal8Bit(run.file("simserver-args.txt")), arguments.join(u'\n') + u'\n');
         QCOMPARE(QString::fromLocal8Bit(run.file("simserver-cwd.txt")).trimmed(),
                  QFileInfo(run.game.path()).canonicalFilePath());
-        QCOMPARE(run.file("simserver-script.txt"), ServerScript::bytes(ServerSettings(), 4, "obj/obj_team2"));
+        QCOMPARE(run.file("simserver-script.txt"),
+                 ServerScript::bytes(ServerEngine::Spearhead, ServerSettings(), 4, "obj/obj_team2"));
         // Two ignored quits, then the one that ends it: "quit" on every tick until the end.
         const QByteArray input = run.file("simserver-input.log");
         QVERIFY2(input.startsWith("status\nquit\nquit\nquit\n"), input.constData());
@@ -509,7 +801,7 @@ private Q_SLOTS:
     void unstartableChildHasNoTick() {
         Run run;
         QVERIFY(run.ready);
-        QVERIFY(QFile::remove(run.game.filePath(ProcessList::serverProcessName())));
+        QVERIFY(QFile::remove(run.game.filePath(ServerProgram::defaultFileName())));
         SupervisionSettings settings = quietSettings();
         settings.showInMRVServerList = settings.isOnlineServer = true;
         run.host.setSettings(settings);
