@@ -437,6 +437,9 @@ void TestUi::alertKeepsTheButtonOrder_data() {
     QTest::newRow("alternate") << QStringList{"Save", "Cancel", "Don't save"} << "Cancel" << 1;
     QTest::newRow("other") << QStringList{"Save", "Cancel", "Don't save"} << "Don't save" << 2;
     QTest::newRow("escape is cancel") << QStringList{"Quit", "Cancel"} << "<escape>" << 1;
+    QTest::newRow("escape is the save question's cancel")
+        << QStringList{"Yes", "No", "Cancel"} << "<escape>" << 2;
+    QTest::newRow("closing is cancel") << QStringList{"Yes", "No", "Cancel"} << "<close>" << 2;
     QTest::newRow("enter is the default") << QStringList{"Launch", "Online help"} << "<enter>" << 0;
 }
 
@@ -460,6 +463,8 @@ void TestUi::alertKeepsTheButtonOrder() {
         QCOMPARE(box->defaultButton(), buttonTitled(box, buttons.first()));
         if (press == "<escape>")
             QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == "<close>")
+            box->close();
         else if (press == "<enter>")
             QTest::keyClick(box, Qt::Key_Return);
         else
