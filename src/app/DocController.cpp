@@ -10,6 +10,7 @@
 #include "maps/GameTypes.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
+#include "settings/FormRules.h"
 #include "settings/SettingsDefaults.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
@@ -403,7 +404,11 @@ void DocController::loadServerConfig(const QString& requested) {
     currentFileName = path;
     ServerSettings settings = deps.form.read();
     applyDocument(*document, settings, gameTypeCount());
+    // The numbers are shown as the values the launch will use, as after the administrator's own
+    // editing: an empty one with its default, each within its range.
+    setSliderBars(settings);
     deps.form.writeFields(settings);
+    deps.form.tidyNumberFields();
     deps.banListEditor.setBanList(settings.banListArray);
     deps.rotationEditor.setRotation(settings.selectedMapArray);
 

@@ -1060,6 +1060,94 @@ private Q_SLOTS:
             QCOMPARE(f.ui().serverNameLabel->text(), result);
     }
 
+    // A number field shows, after editing, the value that the slider, the launch and the document
+    // use.
+    void numberFieldsShowWhatIsUsed_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("port, letters and too many digits") << "netPortLabel"
+                                                           << "abc99999999"
+                                                           << "9999";
+        QTest::newRow("port below its range") << "netPortLabel"
+                                              << "80"
+                                              << "1024";
+        QTest::newRow("players, minus sign") << "maxPlayersLabel"
+                                             << "-5"
+                                             << "5";
+        QTest::newRow("players, leading zero") << "maxPlayersLabel"
+                                               << "012"
+                                               << "12";
+        QTest::newRow("gravity, negative") << "gravityLabel"
+                                           << "-400 g"
+                                           << "-400";
+        QTest::newRow("bots beyond the game's") << "botsLabel"
+                                                << "abc99"
+                                                << "9";
+        QTest::newRow("team kills, decimal point") << "teamKillWarn"
+                                                   << "1.5"
+                                                   << "15";
+    }
+    void numberFieldsShowWhatIsUsed() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.app->start();
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.dialogs.setNextAnswer(QStringLiteral("Never mind")); // a bots question, should one come
+        auto* line = window.findChild<QLineEdit*>(field);
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), shown);
+        for (const SettingsForm::SliderField& slider : f.app->form().sliderFields())
+            if (slider.text == line)
+                QCOMPARE(slider.slider->value(), shown.toInt());
+        // What a save writes is the field's text.
+        const QString path = f.documentPath(QStringLiteral("numbers.mrvsrv"));
+        QVERIFY(writeConfigDocument(path, f.app->form().read(), ownVersion));
+        QCOMPARE(readConfigDocumentFile(path)->string(field), std::optional<QString>(shown));
+    }
+
+    // A document's numbers are shown as they will be used, whatever text the file held.
+    void loadedNumbersShowWhatIsUsed() {
+        Fixture f;
+        f.app->start();
+        const QString path = f.documentPath(QStringLiteral("numbers.mrvsrv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>mrvversion</key><string>" +
+                   ownVersion.toUtf8() +
+                   "</string>"
+                   "<key>netPortLabel</key><string>abc99999999</string>"
+                   "<key>maxPingLabel</key><string>5000</string>"
+                   "<key>maxPlayersLabel</key><string></string>"
+                   "<key>botsLabel</key><string>12 bots</string>"
+                   "<key>gravityLabel</key><string>0800</string>"
+                   "<key>setRconPass</key><string>a long secret</string>"
+                   "</dict></plist>\n");
+        file.close();
+        f.doc().loadServerConfig(path);
+        QCOMPARE(f.doc().currentFile(), path);
+        Ui::MainWindow& ui = f.ui();
+        QCOMPARE(ui.netPortLabel->text(), QStringLiteral("1024"));
+        QCOMPARE(ui.setNetPort->value(), 1024);
+        QCOMPARE(ui.maxPingLabel->text(), QStringLiteral("999"));
+        QCOMPARE(ui.setMaxPing->value(), 999);
+        QCOMPARE(ui.maxPlayersLabel->text(), QStringLiteral("8"));
+        QCOMPARE(ui.setMaxPlayers->value(), 8);
+        QCOMPARE(ui.botsLabel->text(), QStringLiteral("12"));
+        QCOMPARE(ui.gravityLabel->text(), QStringLiteral("800"));
+        QVERIFY(!f.doc().checkDocumentEdited());
+    }
+
     void changeTracking_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("edited");

@@ -89,6 +89,8 @@ private slots:
     void managementMenusShareTheMainWindowsActions();
 
     void managementWindowStaysOpenWhenTheUserClosesIt();
+    void botsFieldTakesDigitsOnly_data();
+    void botsFieldTakesDigitsOnly();
 
     void spinnerStartsAndStops();
     void spinnerShownWhenStoppedOnRequest();
@@ -358,6 +360,33 @@ void TestUi::managementWindowStaysOpenWhenTheUserClosesIt() {
     QCOMPARE(requests, 2);
     window.hide();
     QVERIFY(!window.isVisible());
+}
+
+void TestUi::botsFieldTakesDigitsOnly_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters") << "abc"
+                             << "0";
+    QTest::newRow("letters, then more than the game takes") << "abc99999999"
+                                                            << "9";
+    QTest::newRow("minus sign") << "-3"
+                                << "3";
+    QTest::newRow("in range") << "12"
+                              << "12";
+    QTest::newRow("the most") << "64"
+                              << "64";
+}
+
+void TestUi::botsFieldTakesDigitsOnly() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QLineEdit* bots = management->ui.manSetBotsLabel;
+    bots->setText(QStringLiteral("2"));
+    bots->selectAll();
+    QTest::keyClick(bots, Qt::Key_Backspace);
+    QTest::keyClicks(bots, typed);
+    Q_EMIT bots->editingFinished();
+    QCOMPARE(bots->text(), shown);
 }
 
 void TestUi::spinnerStartsAndStops() {
