@@ -89,6 +89,8 @@ private slots:
     void managementMenusShareTheMainWindowsActions();
 
     void managementWindowStaysOpenWhenTheUserClosesIt();
+    void serverTextLabelsArePlainText_data();
+    void serverTextLabelsArePlainText();
     void botsFieldTakesDigitsOnly_data();
     void botsFieldTakesDigitsOnly();
 
@@ -360,6 +362,37 @@ void TestUi::managementWindowStaysOpenWhenTheUserClosesIt() {
     QCOMPARE(requests, 2);
     window.hide();
     QVERIFY(!window.isVisible());
+}
+
+// Labels that show what the server or its players wrote (a player's name in a message, the map,
+// the server's name) show it as it is: a name like "<b>x</b>" is no markup.
+void TestUi::serverTextLabelsArePlainText_data() {
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QString>("label");
+    for (const char* label : {"serverNameLabel", "statusMessage"})
+        QTest::addRow("%s", label) << "mainWindow" << label;
+    for (const char* label :
+         {"manServerName", "manServerStatus", "noOfPlayers", "manCurrentMap", "currentServMess"})
+        QTest::addRow("%s", label) << "managementWindow" << label;
+}
+
+void TestUi::serverTextLabelsArePlainText() {
+    QFETCH(QString, windowName);
+    QFETCH(QString, label);
+    QWidget* w = window(windowName);
+    QVERIFY(w);
+    auto* shown = w->findChild<QLabel*>(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    // Drawn on one line, the name takes the room of all its characters, tags included.
+    const QString name = QStringLiteral("<b>x</b><img src=\"x.png\">");
+    const QString before = shown->text();
+    const bool wraps = shown->wordWrap();
+    shown->setWordWrap(false);
+    shown->setText(name);
+    QVERIFY(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(name));
+    shown->setText(before);
+    shown->setWordWrap(wraps);
 }
 
 void TestUi::botsFieldTakesDigitsOnly_data() {
