@@ -37,19 +37,23 @@ void writeSystemLog(const QString& line) {
 // Closing the settings window with the window manager ends the program like the Quit command.
 class CloseEndsProgram : public QObject {
 public:
-    using QObject::QObject;
+    CloseEndsProgram(DocController& doc, QObject* parent) : QObject(parent), doc(doc) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
-            // The window stays on screen until the program ends, so the exit sequence's question
-            // whether to save is asked with the configuration in view.
+            // The window stays on screen until the program ends, so the question whether to save
+            // is asked with the configuration in view, and a Cancel leaves everything as it was.
             event->ignore();
-            QCoreApplication::quit();
+            if (doc.applicationShouldTerminate())
+                QCoreApplication::quit();
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    DocController& doc;
 };
 
 } // namespace
@@ -196,8 +200,11 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
     connect(p.aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
     connect(p.aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
-    connect(ui.quitMenuItem, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    p.mainWindow->installEventFilter(new CloseEndsProgram(this));
+    connect(ui.quitMenuItem, &QAction::triggered, doc, [doc] {
+        if (doc->applicationShouldTerminate())
+            QCoreApplication::quit();
+    });
+    p.mainWindow->installEventFilter(new CloseEndsProgram(*doc, doc));
 
     // Until a document is opened the form shows a new configuration.
     p.form->write(newConfiguration(defaultRconPassword()));

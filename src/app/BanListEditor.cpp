@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/OctetValidator.h"
 #include "app/TitledListModel.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
@@ -31,8 +32,13 @@ BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListSt
     connect(widgets.removeIPButton, &QPushButton::clicked, this, &BanListEditor::removeIP);
     // Return in an octet field presses the ban button, with its enabled state: the address is
     // typed octet by octet, and the button is the only thing the administrator means then.
-    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+    // A whole address typed or pasted into one field is spread over the four when its editing
+    // ends, and before it is banned.
+    for (QLineEdit* field : octetFields()) {
+        field->setValidator(new OctetValidator(field));
         connect(field, &QLineEdit::returnPressed, widgets.addIPButton, &QAbstractButton::click);
+        connect(field, &QLineEdit::editingFinished, this, &BanListEditor::spreadWholeAddress);
+    }
     model->setList(banListArray, tableTitle);
     setBanListString();
     applyAutoKickRule(autoKick);
@@ -61,7 +67,7 @@ void BanListEditor::clearBanList() {
     banListArray.clear();
     setBanListString();
     model->setList(banListArray, tableTitle);
-    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+    for (QLineEdit* field : octetFields())
         field->setText(QStringLiteral("0"));
     applyAutoKickRule(true);
 }
@@ -70,13 +76,34 @@ void BanListEditor::applyAutoKickRule(bool enableAutoKick) {
     autoKick = enableAutoKick;
     widgets.addIPButton->setEnabled(enableAutoKick && banListArray.size() < maxBanListEntries);
     widgets.removeIPButton->setEnabled(enableAutoKick && !banListArray.isEmpty());
-    for (QLineEdit* field : {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4})
+    for (QLineEdit* field : octetFields())
         field->setEnabled(enableAutoKick);
 }
 
+QList<QLineEdit*> BanListEditor::octetFields() const {
+    return {widgets.ipAddress1, widgets.ipAddress2, widgets.ipAddress3, widgets.ipAddress4};
+}
+
+OctetTexts BanListEditor::octetTexts() const {
+    return {widgets.ipAddress1->text(), widgets.ipAddress2->text(), widgets.ipAddress3->text(),
+            widgets.ipAddress4->text()};
+}
+
+void BanListEditor::spreadWholeAddress() {
+    for (QLineEdit* field : octetFields()) {
+        if (const std::optional<OctetTexts> octets = wholeAddress(field->text())) {
+            const QList<QLineEdit*> fields = octetFields();
+            for (int i = 0; i < 4; ++i)
+                fields.at(i)->setText(octets->at(static_cast<size_t>(i)));
+            return;
+        }
+    }
+}
+
 void BanListEditor::addIP() {
-    const QString candidate = canonicalCandidate(widgets.ipAddress1->text(), widgets.ipAddress2->text(),
-                                                 widgets.ipAddress3->text(), widgets.ipAddress4->text());
+    spreadWholeAddress();
+    const OctetTexts octets = octetTexts();
+    const QString candidate = canonicalCandidate(octets[0], octets[1], octets[2], octets[3]);
     const QStringList buttons{QStringLiteral("OK"), QStringLiteral("Online help")};
     const QString message = QStringLiteral("Please consult our online help.");
     switch (::addIP(banListArray, candidate)) {
@@ -84,8 +111,8 @@ void BanListEditor::addIP() {
         dialogs.beep();
         return;
     case AddIPResult::CannotBeBanned:
-        dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"), message, buttons,
-                              HelpTopic::BanList);
+        dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"),
+                              cannotBeBannedReason(octets) + u' ' + message, buttons, HelpTopic::BanList);
         return;
     case AddIPResult::AlreadyBanned:
         dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."), message, buttons,

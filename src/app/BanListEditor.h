@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "bans/BanList.h"
+
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -48,11 +50,15 @@ public:
 public Q_SLOTS:
     void addIP();
     void removeIP();
+    // A whole address in one octet field goes into the four fields, one octet each.
+    void spreadWholeAddress();
 
 Q_SIGNALS:
     void edited();
 
 private:
+    QList<QLineEdit*> octetFields() const;
+    OctetTexts octetTexts() const;
     void reloadSelectingLast();
     QList<int> selectedRows() const;
 

@@ -10,6 +10,7 @@
 #include "maps/GameTypes.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
+#include "settings/FormRules.h"
 #include "settings/SettingsDefaults.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
@@ -161,6 +162,15 @@ void DocController::readPreferences() {
         prefs.setServerID(QString());
 }
 
+bool DocController::applicationShouldTerminate() {
+    if (terminated || exitQuestionAnswered)
+        return true;
+    if (!checkForChangedDocument())
+        return false;
+    exitQuestionAnswered = true;
+    return true;
+}
+
 bool DocController::openFile(const QString& path) {
     if (appLaunchFinished)
         loadServerConfig(path);
@@ -179,7 +189,10 @@ void DocController::applicationWillTerminate() {
         launchController->stopWithoutQuestion();
         launchController->waitForRunEnd(exitStopTimeout);
     }
-    checkForChangedDocument();
+    // A Quit has asked already; an end that nobody can hold up (a signal, a logout) asks now, and
+    // offers no Cancel, as it would keep nothing from ending.
+    if (!exitQuestionAnswered)
+        checkForChangedDocument(SaveQuestion::WithoutCancel);
     deps.preferences.setFrame(QString::fromLatin1(Preferences::mainFrameKey), deps.mainWindow.saveGeometry());
     deps.preferences.setFrame(QString::fromLatin1(Preferences::managementFrameKey),
                               deps.managementWindow.saveGeometry());
@@ -315,14 +328,19 @@ void DocController::generalDefaults() {
     deps.form.applyMessageRule();
 }
 
+// A defaults button is the administrator's own change, like typing the values: the switches and
+// the ban list that it resets are not all in the snapshot, so only the flag makes Quit ask.
 void DocController::setNetworkDefaults() {
     netWorkDefaults();
+    documentEdited();
 }
 void DocController::setServerDefaults() {
     serverDefaults();
+    documentEdited();
 }
 void DocController::setGameDefaults() {
     gameDefaults();
+    documentEdited();
 }
 
 // ---- documents ----
@@ -336,7 +354,8 @@ bool DocController::serverIsRunning() const {
 }
 
 void DocController::newFile() {
-    checkForChangedDocument();
+    if (!checkForChangedDocument())
+        return;
     {
         const QSignalBlocker blocker(deps.mainWindow.ui.gameType);
         deps.mainWindow.ui.gameType->setCurrentIndex(0);
@@ -372,7 +391,8 @@ void DocController::loadServerConfig(const QString& requested) {
                               HelpTopic::OpenWhileRunning);
         return;
     }
-    checkForChangedDocument();
+    if (!checkForChangedDocument())
+        return;
 
     QString path = requested;
     if (path.isEmpty())
@@ -392,7 +412,11 @@ void DocController::loadServerConfig(const QString& requested) {
     currentFileName = path;
     ServerSettings settings = deps.form.read();
     applyDocument(*document, settings, gameTypeCount());
+    // The numbers are shown as the values the launch will use, as after the administrator's own
+    // editing: an empty one with its default, each within its range.
+    setSliderBars(settings);
     deps.form.writeFields(settings);
+    deps.form.tidyNumberFields();
     deps.banListEditor.setBanList(settings.banListArray);
     deps.rotationEditor.setRotation(settings.selectedMapArray);
 
@@ -418,7 +442,7 @@ void DocController::loadServerConfig(const QString& requested) {
     deps.mainController.checkRconPass();
 }
 
-void DocController::saveServerConfig(bool ask) {
+bool DocController::saveServerConfig(bool ask) {
     QString path;
     if (!ask && !currentFileName.isEmpty()) {
         path = currentFileName;
@@ -426,18 +450,26 @@ void DocController::saveServerConfig(bool ask) {
         const QString chosen =
             deps.dialogs.chooseFileToSave(folderOf(currentFileName), untitledDocumentName());
         if (chosen.isEmpty())
-            return;
+            return false;
         path = withDocumentSuffix(chosen);
     }
-    currentFileName = path;
-    if (!writeConfigDocument(path, deps.form.read(), QStringLiteral(MORVANE_VERSION))) {
-        deps.dialogs.beep();
-        return;
+    const FileWriteResult result =
+        writeConfigDocument(path, deps.form.read(), QStringLiteral(MORVANE_VERSION));
+    if (!result) {
+        // The configuration stays with the document it had: a path that could not be written
+        // holds nothing of it, and the next Save should not go there without asking.
+        deps.dialogs.alertWithHelp(
+            QStringLiteral("This file could not be saved"),
+            QStringLiteral("The file \"%1\" could not be saved: %2.").arg(path, result.reason),
+            {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::SavingFiles);
+        return false;
     }
+    currentFileName = path;
     serverEdited = false;
     setDocumentCurrentState();
     setTitleFromPath(path);
     updateModifiedMark();
+    return true;
 }
 
 void DocController::setDocumentCurrentState() {
@@ -450,15 +482,25 @@ bool DocController::checkDocumentEdited() {
     return serverEdited;
 }
 
-void DocController::checkForChangedDocument() {
+bool DocController::checkForChangedDocument(SaveQuestion question) {
     if (!checkDocumentEdited())
-        return;
+        return true;
     deps.dialogs.beep();
+    QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
+    if (question == SaveQuestion::WithCancel)
+        buttons.append(QStringLiteral("Cancel"));
     const int pressed = deps.dialogs.alert(QStringLiteral("Server configuration changed"),
-                                           QStringLiteral("Would you like to save your changes?"),
-                                           {QStringLiteral("Yes"), QStringLiteral("No")});
-    if (pressed == 0)
-        saveServerConfig(false);
+                                           QStringLiteral("Would you like to save your changes?"), buttons);
+    switch (pressed) {
+    case 0:
+        // Edits that did not reach a file are not given up: a cancelled panel or a failed write
+        // stops the operation that asked.
+        return saveServerConfig(false);
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DocController::documentEdited() {

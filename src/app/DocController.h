@@ -57,6 +57,10 @@ public:
     // A request to open a document: deferred until the end of the start-up (the last request
     // wins), loaded at once afterwards. Always true.
     bool openFile(const QString& path);
+    // Asked before the program quits at the administrator's request (Quit, closing the settings
+    // window): offers to save, and answers false when the quit is to be called off (Cancel, or a
+    // save that did not happen). Once answered, the exit sequence does not ask again.
+    bool applicationShouldTerminate();
     // The exit sequence; runs once, later calls do nothing.
     void applicationWillTerminate();
 
@@ -67,11 +71,19 @@ public:
     ServerProgram serverProgram() const;
 
     // Documents.
+    // Whether the question whether to save offers "Cancel": everywhere except at an end of the
+    // program that nobody can hold up.
+    enum class SaveQuestion { WithCancel, WithoutCancel };
+
     void loadServerConfig(const QString& path);
-    void saveServerConfig(bool ask);
+    // Whether the configuration was written; false also for a cancelled save panel. A failed
+    // write is reported with the file's name and the system's reason.
+    bool saveServerConfig(bool ask);
     void setDocumentCurrentState();
     bool checkDocumentEdited();
-    void checkForChangedDocument();
+    // Offers to save unsaved edits. Returns whether the operation that asked may go on: the
+    // edits are saved, or the administrator chose not to save them.
+    bool checkForChangedDocument(SaveQuestion question = SaveQuestion::WithCancel);
 
     // The group defaults, with their enabling rules.
     void netWorkDefaults();
@@ -120,6 +132,7 @@ private:
     bool appLaunchFinished = false;
     bool autoStartFile = false;
     bool terminated = false;
+    bool exitQuestionAnswered = false;
     bool serverEdited = false;
     QString currentFileName;
     DocumentSnapshot snapshot;

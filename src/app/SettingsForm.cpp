@@ -1,13 +1,28 @@
 #include "app/SettingsForm.h"
 
 #include "settings/IntegerReading.h"
+#include "settings/NumberFieldText.h"
+#include "ui/NumberValidator.h"
 #include "ui_mainwindow.h"
 
 #include <QSignalBlocker>
 
+#include <climits>
+
+namespace {
+
+void tidy(const SettingsForm::NumberField& field) {
+    const QString tidyText = tidyNumberText(field.text->text(), field.minimum, field.maximum);
+    if (tidyText != field.text->text())
+        field.text->setText(tidyText);
+}
+
+} // namespace
+
 SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
     : QObject(parent), ui(ui), lists(std::move(lists)) {
     connectChanges();
+    keepNumberFieldsToNumbers();
 }
 
 QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
@@ -21,6 +36,33 @@ QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
         {ui.setTimeLimit, ui.timeLimitLabel},       {ui.setRoundLimit, ui.roundLimitLabel},
         {ui.setCaptureLimit, ui.captureLimitLabel},
     };
+}
+
+QList<SettingsForm::NumberField> SettingsForm::numberFields() const {
+    QList<NumberField> fields;
+    for (const SliderField& field : sliderFields())
+        fields.append({field.text, field.slider->minimum(), field.slider->maximum()});
+    fields.append({ui.gravityLabel, INT_MIN, INT_MAX});
+    fields.append({ui.botsLabel, 0, maximumBots});
+    fields.append({ui.teamKillWarn, 0, INT_MAX});
+    fields.append({ui.teamKillKick, 0, INT_MAX});
+    fields.append({ui.servMessTime, 0, INT_MAX});
+    fields.append({ui.servMessWait, 0, INT_MAX});
+    return fields;
+}
+
+void SettingsForm::keepNumberFieldsToNumbers() {
+    for (const NumberField& field : numberFields()) {
+        field.text->setValidator(new NumberValidator(field.minimum, field.maximum, field.text));
+        // Connected before the form's rules, so they read the tidy text: "08" is shown as the 8
+        // that is used.
+        connect(field.text, &QLineEdit::editingFinished, this, [field] { tidy(field); });
+    }
+}
+
+void SettingsForm::tidyNumberFields() {
+    for (const NumberField& field : numberFields())
+        tidy(field);
 }
 
 ServerSettings SettingsForm::read() const {

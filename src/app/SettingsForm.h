@@ -47,6 +47,19 @@ public:
     };
     QList<SliderField> sliderFields() const;
 
+    // Every field that holds a number, with the values it takes: a slider's field those of its
+    // slider, the others those that make sense for them (no negative counts or times, at most as
+    // many bots as players).
+    struct NumberField {
+        QLineEdit* text;
+        int minimum;
+        int maximum;
+    };
+    QList<NumberField> numberFields() const;
+    // Puts every number field's text into its tidy form (NumberFieldText.h), so that a text the
+    // program wrote, from a document for instance, shows the value that is used.
+    void tidyNumberFields();
+
     Ui::MainWindow& widgets() { return ui; }
 
     // The rotation or the ban list changed in its editor.
@@ -58,6 +71,7 @@ Q_SIGNALS:
 
 private:
     void connectChanges();
+    void keepNumberFieldsToNumbers();
     void notifyChange();
     void sliderMoved(const SliderField& field);
 

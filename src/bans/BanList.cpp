@@ -5,15 +5,83 @@
 
 #include "settings/IntegerReading.h"
 
+namespace {
+
+constexpr int largestOctet = 255;
+
+bool isOctet(QStringView text) {
+    return !text.isEmpty() &&
+           numberTextState(text.toString(), 0, largestOctet) == NumberTextState::Acceptable;
+}
+
+} // namespace
+
+NumberTextState octetFieldState(const QString& text) {
+    if (!text.contains(u'.'))
+        return numberTextState(text, 0, largestOctet);
+    const QStringList parts = text.split(u'.');
+    if (parts.size() > 4)
+        return NumberTextState::Invalid;
+    // Every part but the one being typed is a whole octet already.
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (!isOctet(parts.at(i)))
+            return NumberTextState::Invalid;
+    }
+    const QString& last = parts.last();
+    if (!last.isEmpty() && numberTextState(last, 0, largestOctet) == NumberTextState::Invalid)
+        return NumberTextState::Invalid;
+    return parts.size() == 4 && isOctet(last) ? NumberTextState::Acceptable : NumberTextState::Intermediate;
+}
+
+std::optional<OctetTexts> wholeAddress(const QString& text) {
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    OctetTexts octets;
+    for (int i = 0; i < 4; ++i) {
+        if (!isOctet(parts.at(i)))
+            return std::nullopt;
+        octets[static_cast<size_t>(i)] = tidyNumberText(parts.at(i), 0, largestOctet);
+    }
+    return octets;
+}
+
+std::optional<int> firstBadOctet(const OctetTexts& octets) {
+    for (int i = 0; i < 4; ++i) {
+        const QString& text = octets[static_cast<size_t>(i)];
+        const int value = readInteger(text);
+        if (value < 0 || value > largestOctet || text.contains(u'.'))
+            return i;
+    }
+    return std::nullopt;
+}
+
 QString canonicalCandidate(const QString& octet1, const QString& octet2, const QString& octet3,
                            const QString& octet4) {
-    const std::array<int, 4> octets{readInteger(octet1), readInteger(octet2), readInteger(octet3),
-                                    readInteger(octet4)};
-    for (const int octet : octets) {
-        if (octet < 0 || octet > 255)
-            return QStringLiteral("0.0.0.0");
+    const OctetTexts texts{octet1, octet2, octet3, octet4};
+    if (firstBadOctet(texts))
+        return QStringLiteral("0.0.0.0");
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(readInteger(octet1))
+        .arg(readInteger(octet2))
+        .arg(readInteger(octet3))
+        .arg(readInteger(octet4));
+}
+
+QString cannotBeBannedReason(const OctetTexts& octets) {
+    if (const std::optional<int> bad = firstBadOctet(octets)) {
+        static const char* const ordinals[] = {"first", "second", "third", "fourth"};
+        return QStringLiteral("The %1 part of the address, \"%2\", is not a number from 0 to 255.")
+            .arg(QLatin1String(ordinals[*bad]), octets[static_cast<size_t>(*bad)]);
     }
-    return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+    const QString address = canonicalCandidate(octets[0], octets[1], octets[2], octets[3]);
+    if (address == QLatin1String("127.0.0.1"))
+        return QStringLiteral("127.0.0.1 is the address of this computer itself.");
+    if (address == QLatin1String("255.255.255.255"))
+        return QStringLiteral("255.255.255.255 is the address of every computer on the network.");
+    if (address == QLatin1String("0.0.0.0"))
+        return QStringLiteral("0.0.0.0 is the address of no computer: enter the address in the four parts.");
+    return QString();
 }
 
 bool isUnbannableAddress(const QString& address) {

@@ -1,17 +1,10 @@
 #include "online/PropertyListReading.h"
 
-#include <plist/plist.h>
+#include "settings/PropertyListGuard.h"
 
-#include <cstdint>
 #include <cstdlib>
-#include <limits>
-#include <memory>
 
 namespace {
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
 
 std::optional<QString> stringValue(plist_t node) {
     if (plist_get_node_type(node) != PLIST_STRING)
@@ -28,11 +21,8 @@ std::optional<QString> stringValue(plist_t node) {
 } // namespace
 
 std::optional<QVariantMap> readPlistDictionary(const QByteArray& document) {
-    if (document.isEmpty() || document.size() > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
-    plist_t parsed = nullptr;
-    plist_from_memory(document.constData(), static_cast<uint32_t>(document.size()), &parsed);
-    const std::unique_ptr<void, PlistDeleter> root(parsed);
+    // A reply is read like a document from the disk: the guard measures it first.
+    const PropertyListTree root = parsePropertyList(document);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return std::nullopt;
 

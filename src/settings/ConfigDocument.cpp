@@ -1,15 +1,13 @@
 #include "settings/ConfigDocument.h"
 
+#include "settings/AtomicFileWrite.h"
 #include "settings/IntegerReading.h"
 #include "settings/PropertyListGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <plist/plist.h>
-
-#include <memory>
 
 namespace {
 
@@ -100,11 +98,6 @@ constexpr DocumentKey documentTable[] = {
     {"gameType", KeyKind::GameType},
 };
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
-
 plist_t stringNode(const QString& value) {
     return plist_new_string(value.toUtf8().constData());
 }
@@ -169,7 +162,7 @@ QStringList documentKeys() {
 }
 
 QByteArray configDocumentBytes(const ServerSettings& settings, const QString& ownVersion) {
-    PlistPtr root(plist_new_dict());
+    PropertyListTree root(plist_new_dict());
     for (const DocumentKey& key : documentTable)
         plist_dict_set_item(root.get(), key.name, valueNode(key, settings, ownVersion));
     char* xml = nullptr;
@@ -180,33 +173,20 @@ QByteArray configDocumentBytes(const ServerSettings& settings, const QString& ow
     return bytes;
 }
 
-bool writeConfigDocument(const QString& path, const ServerSettings& settings, const QString& ownVersion) {
+FileWriteResult writeConfigDocument(const QString& path, const ServerSettings& settings,
+                                    const QString& ownVersion) {
     const QByteArray bytes = configDocumentBytes(settings, ownVersion);
     if (bytes.isEmpty())
-        return false;
+        return {false, QStringLiteral("The document could not be put together.")};
     // The document holds the rcon password, so a new one is readable by its owner only. Saving
     // over an existing document keeps the permissions the administrator gave it.
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, bytes, 0600, ExistingFileMode::Keep);
 }
 
 std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > maximumDocumentSize || !propertyListIsShallow(bytes))
+    if (bytes.size() > maximumDocumentSize)
         return std::nullopt;
-    plist_t parsed = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
-    const PlistPtr root(parsed);
+    const PropertyListTree root = parsePropertyList(bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return std::nullopt;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AtomicFileWrite.h"
 #include "settings/LoadedDocument.h"
 #include "settings/ServerSettings.h"
 
@@ -25,11 +26,15 @@ QStringList documentKeys();
 QByteArray configDocumentBytes(const ServerSettings& settings, const QString& ownVersion);
 
 // Writes the document atomically: an earlier file at the path is replaced only by a complete new
-// one, and stays as it was when anything fails. Returns whether the document was written.
-bool writeConfigDocument(const QString& path, const ServerSettings& settings, const QString& ownVersion);
+// one, and stays as it was when anything fails, full disk included; the result then says why. A
+// new document is readable by its owner only, as it holds the rcon password; an existing one
+// keeps its permissions.
+FileWriteResult writeConfigDocument(const QString& path, const ServerSettings& settings,
+                                    const QString& ownVersion);
 
 // Reads a document from memory, XML or binary property list. Empty when it is damaged: not a
-// property list, its root not a dictionary, or larger than maximumDocumentSize.
+// property list, its root not a dictionary, larger than maximumDocumentSize, or a list whose tree
+// would be too large or too deep to build (see PropertyListGuard.h).
 std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes);
 
 // Reads the document at a path; empty (damaged) also when the path is no regular file, cannot be

@@ -2,13 +2,42 @@
 
 #include <QByteArray>
 
-// The property-list parser descends one level of its own stack for every array or dictionary it
-// enters, so a crafted document of a few megabytes nested deeply enough would overflow the stack and
-// end the program. A configuration document holds three containers (the root dictionary and the two
-// lists); anything with more than this many is refused before it reaches the parser.
-inline constexpr int maximumPropertyListContainers = 256;
+#include <plist/plist.h>
 
-// Whether the bytes, XML or binary, hold few enough arrays and dictionaries to be parsed safely.
-// The count is an upper bound of the depth, so it needs no understanding of comments or sections
-// that could hide closing tags. Bytes that are neither kind pass: the parser refuses them itself.
-bool propertyListIsShallow(const QByteArray& bytes);
+#include <memory>
+#include <type_traits>
+
+// Every property list the program reads, a document from the disk or a reply from the makers' web
+// services, is measured before the parser sees it, because the parser builds the whole tree at
+// once and trusts the bytes:
+// - it descends one level of its own stack for every array or dictionary it enters, so a list
+//   nested deeply enough would overflow the stack and end the program;
+// - in a binary list an array or dictionary names its entries by reference, and the parser builds
+//   a fresh copy of an entry for every reference to it, so a few hundred bytes whose containers
+//   each name the next one twice grow into a tree of 2^n nodes, gigabytes of memory and minutes of
+//   work.
+// The guard works out, from the bytes alone, the nodes, the text and the depth that the tree would
+// have, and refuses the bytes when any of them is beyond what a real document comes near: one
+// holds a root dictionary of 49 keys, two lists of at most a few thousand strings, and is three
+// levels deep.
+inline constexpr qint64 maximumPropertyListNodes = 100000;
+// The bytes of all strings and data of the tree, counted as often as they are referenced.
+inline constexpr qint64 maximumPropertyListTextBytes = 32 * 1024 * 1024;
+// Arrays and dictionaries inside one another.
+inline constexpr int maximumPropertyListDepth = 256;
+
+// Whether the bytes, XML or binary, would give a tree within the limits above. A binary list is
+// measured object by object through its table of offsets, each shared object once, and a list
+// whose references go round in a circle is refused. An XML list holds one node per element at
+// most and is no deeper than its number of arrays and dictionaries, whatever its comments or
+// sections hide, so it is measured by counting them. Bytes of neither kind pass: the parser
+// refuses them itself.
+bool propertyListFitsLimits(const QByteArray& bytes);
+
+struct PropertyListFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PropertyListTree = std::unique_ptr<std::remove_pointer_t<plist_t>, PropertyListFree>;
+
+// The tree of the bytes, or none when the guard refuses them or the parser cannot read them.
+PropertyListTree parsePropertyList(const QByteArray& bytes);

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// The game takes at most this many clients, bots included; the form's bots fields go no higher.
+inline constexpr int maximumBots = 64;
+
 // One server configuration, the one the settings form edits. Every field carries the name of the
 // form control that shows it. A slider setting keeps both the slider's value (what the launch
 // reads) and the text of its field (what a document stores); the form rules keep them in step.

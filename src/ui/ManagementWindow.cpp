@@ -1,5 +1,9 @@
 #include "ui/ManagementWindow.h"
 
+#include "settings/NumberFieldText.h"
+#include "settings/ServerSettings.h"
+#include "ui/NumberValidator.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -22,6 +26,15 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.manSpinner->setHiddenWhenStopped(true);
     // Enter in the command field sends it, as the Send button does.
     connect(ui.rconCommandText, &QLineEdit::returnPressed, ui.rconSendButton, &QPushButton::click);
+    // The number of bots goes to the server and to every player's screen as typed: digits only,
+    // and an emptied field means none.
+    ui.manSetBotsLabel->setValidator(new NumberValidator(0, maximumBots, ui.manSetBotsLabel));
+    connect(ui.manSetBotsLabel, &QLineEdit::editingFinished, ui.manSetBotsLabel, [this] {
+        const QString text = ui.manSetBotsLabel->text();
+        const QString tidy = text.isEmpty() ? QStringLiteral("0") : tidyNumberText(text, 0, maximumBots);
+        if (tidy != text)
+            ui.manSetBotsLabel->setText(tidy);
+    });
 }
 
 void ManagementWindow::useActions(const QList<QAction*>& serverActions, const QList<QAction*>& helpActions) {

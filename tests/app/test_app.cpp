@@ -513,8 +513,9 @@ private Q_SLOTS:
         f.app->start();
         f.ui().serverName->setText(QStringLiteral("Changed"));
         f.dialogs.clear();
-        // The program's own order: the window's close button ends the event loop, then the exit
-        // sequence runs and asks, with the window still on screen.
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        // The window's close button asks with the window on screen, then ends the event loop; the
+        // exit sequence that follows does not ask again.
         QTimer::singleShot(0, &f.app->mainWindow(), [&f] { f.app->mainWindow().close(); });
         QTimer guard; // ends the loop should the close not, so the test cannot hang
         guard.setSingleShot(true);
@@ -523,9 +524,114 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::exec(), 0);
         guard.stop();
         QVERIFY(f.app->mainWindow().isVisible());
-        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
         f.app->terminate();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+    }
+
+    // The question of Quit, New, Open and a handed-over document: Cancel, and a save that did not
+    // happen after "Yes", keep the edited configuration and call the operation off.
+    void saveQuestionCanCallTheOperationOff_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("savePanel"); // the name chosen in the save panel; empty: cancelled
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("quit, cancel") << "quit"
+                                      << "Cancel"
+                                      << "" << false;
+        QTest::newRow("quit, no") << "quit"
+                                  << "No"
+                                  << "" << true;
+        QTest::newRow("quit, yes, save fails") << "quit"
+                                               << "Yes"
+                                               << "no such folder/x" << false;
+        QTest::newRow("quit, yes, saved") << "quit"
+                                          << "Yes"
+                                          << "Saved" << true;
+        QTest::newRow("new, cancel") << "new"
+                                     << "Cancel"
+                                     << "" << false;
+        QTest::newRow("new, yes, panel cancelled") << "new"
+                                                   << "Yes"
+                                                   << "" << false;
+        QTest::newRow("new, no") << "new"
+                                 << "No"
+                                 << "" << true;
+        QTest::newRow("open, cancel") << "open"
+                                      << "Cancel"
+                                      << "" << false;
+        QTest::newRow("open, yes, save fails") << "open"
+                                               << "Yes"
+                                               << "no such folder/x" << false;
+        QTest::newRow("handed over, cancel") << "handed"
+                                             << "Cancel"
+                                             << "" << false;
+        QTest::newRow("handed over, no") << "handed"
+                                         << "No"
+                                         << "" << true;
+    }
+    void saveQuestionCanCallTheOperationOff() {
+        QFETCH(QString, operation);
+        QFETCH(QString, answer);
+        QFETCH(QString, savePanel);
+        QFETCH(bool, goesOn);
+        Fixture f;
+        f.app->start();
+        const QString other = f.writeDocument(QStringLiteral("other.mrvsrv"), sampleSettings());
+        f.ui().serverName->setText(QStringLiteral("Edited"));
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(answer);
+        if (!savePanel.isEmpty())
+            f.dialogs.setNextFileName(f.documentPath(savePanel));
+        else if (answer == QLatin1String("Yes"))
+            f.dialogs.setNextFileName(QString()); // the save panel is cancelled
+        if (operation == QLatin1String("open"))
+            f.dialogs.setNextFileName(other);
+        f.dialogs.setNextAnswer(QStringLiteral("OK")); // a failed save's alert
+
+        if (operation == QLatin1String("quit")) {
+            QTimer::singleShot(0, &f.app->mainWindow(), [&f] { f.ui().quitMenuItem->trigger(); });
+            // Only a quit ends the loop; otherwise the guard does, a moment later.
+            QTimer guard;
+            guard.setSingleShot(true);
+            connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+            guard.start(300);
+            QCOMPARE(QCoreApplication::exec() == 0, goesOn);
+        } else if (operation == QLatin1String("new")) {
+            f.ui().fileNewMenuItem->trigger();
+        } else if (operation == QLatin1String("open")) {
+            f.ui().fileOpenMenuItem->trigger();
+        } else {
+            f.app->openFile(other);
+        }
+
+        QCOMPARE(f.dialogs.alertTitles().first(), QStringLiteral("Server configuration changed"));
+        QCOMPARE(f.dialogs.alerts.first().buttons,
+                 (QStringList{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}));
+        if (!goesOn) {
+            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Edited"));
+            QVERIFY(f.doc().isServerEdited());
+            QVERIFY(f.doc().currentFile().isEmpty());
+            QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
+            // Neither the open panel nor a second question.
+            QCOMPARE(f.dialogs.openSuffixes, QStringList{});
+            QCOMPARE(f.dialogs.alertTitles().count(QStringLiteral("Server configuration changed")), 1);
+        } else if (operation == QLatin1String("new")) {
+            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Mac OSX power server"));
+        } else if (operation == QLatin1String("handed")) {
+            QCOMPARE(f.doc().currentFile(), other);
+        }
+        if (operation == QLatin1String("quit")) {
+            // The exit sequence that follows a quit, or the end of the program at a signal after a
+            // cancelled one, asks only what it has not been told.
+            f.dialogs.clear();
+            f.dialogs.setNextAnswer(QStringLiteral("No"));
+            f.app->terminate();
+            QCOMPARE(f.dialogs.alerts.size(), goesOn ? 0 : 1);
+            if (!goesOn)
+                QCOMPARE(f.dialogs.alerts.first().buttons,
+                         (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        }
     }
 
     void exitWithEditsAsks() {
@@ -750,17 +856,44 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("mornings")));
     }
 
-    void failedWriteBeepsAndKeepsTheTitle() {
+    // A save that fails says so, with the file and the system's reason, and leaves the
+    // configuration with the document it had.
+    void failedSaveSaysWhyAndKeepsTheDocument_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("untitled, Save") << false;
+        QTest::newRow("named, Save As") << true;
+    }
+    void failedSaveSaysWhyAndKeepsTheDocument() {
+        QFETCH(bool, named);
         Fixture f;
         f.app->start();
+        const QString before =
+            named ? f.writeDocument(QStringLiteral("before.mrvsrv"), sampleSettings()) : QString();
+        if (named)
+            f.doc().loadServerConfig(before);
+        const QString title = shownTitle(f.app->mainWindow());
+        f.ui().serverHours->setText(QStringLiteral("never"));
         f.dialogs.clear();
-        f.dialogs.setNextFileName(f.documentPath(QStringLiteral("no such folder/x.mrvsrv")));
-        f.ui().fileSaveMenuItem->trigger();
+        const QString failing = f.documentPath(QStringLiteral("no such folder/x.mrvsrv"));
+        f.dialogs.setNextFileName(failing);
+        (named ? f.ui().fileSaveAsMenuItem : f.ui().fileSaveMenuItem)->trigger();
+
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("This file could not be saved")});
+        QCOMPARE(
+            f.dialogs.alerts.at(0).message,
+            QStringLiteral("The file \"%1\" could not be saved: No such file or directory.").arg(failing));
+        QCOMPARE(f.dialogs.alerts.at(0).buttons,
+                 (QStringList{QStringLiteral("OK"), QStringLiteral("Online help")}));
         QCOMPARE(f.dialogs.beeps, 1);
-        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
-        QCOMPARE(f.doc().currentFile(), f.documentPath(QStringLiteral("no such folder/x.mrvsrv")));
-        f.ui().fileSaveMenuItem->trigger(); // the same path again, no panel
-        QCOMPARE(f.dialogs.panelFolders.size(), 1);
+        QCOMPARE(f.doc().currentFile(), before);
+        QCOMPARE(shownTitle(f.app->mainWindow()), title);
+        QVERIFY(f.doc().checkDocumentEdited());
+        if (named)
+            QCOMPARE(readConfigDocumentFile(before)->string(QStringLiteral("serverHours")),
+                     std::optional<QString>(QStringLiteral("evenings")));
+        // An untitled configuration asks for a name again; a named one saves to its own file.
+        f.ui().fileSaveMenuItem->trigger();
+        QCOMPARE(f.dialogs.panelFolders.size(), named ? 1 : 2);
     }
 
     void loading_data() {
@@ -771,6 +904,8 @@ private Q_SLOTS:
             << "version" << QStringList{QStringLiteral("This file was saved with an older MRV version")}
             << true;
         QTest::newRow("plain text") << "text" << QStringList{QStringLiteral("This file is damaged")} << false;
+        QTest::newRow("shared references")
+            << "shared" << QStringList{QStringLiteral("This file is damaged")} << false;
         QTest::newRow("folder") << "folder" << QStringList{} << false;
         QTest::newRow("missing") << "missing" << QStringList{} << false;
         QTest::newRow("cancelled panel") << "cancel" << QStringList{} << false;
@@ -797,6 +932,9 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("serverName = plain text\n");
         }
+        if (kind == QLatin1String("shared"))
+            QVERIFY(
+                QFile::copy(QStringLiteral(MORVANE_TEST_DATA "/settings/shared-references.mrvsrv"), path));
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(path));
         if (kind == QLatin1String("cancel"))
@@ -922,6 +1060,94 @@ private Q_SLOTS:
             QCOMPARE(f.ui().serverNameLabel->text(), result);
     }
 
+    // A number field shows, after editing, the value that the slider, the launch and the document
+    // use.
+    void numberFieldsShowWhatIsUsed_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("port, letters and too many digits") << "netPortLabel"
+                                                           << "abc99999999"
+                                                           << "9999";
+        QTest::newRow("port below its range") << "netPortLabel"
+                                              << "80"
+                                              << "1024";
+        QTest::newRow("players, minus sign") << "maxPlayersLabel"
+                                             << "-5"
+                                             << "5";
+        QTest::newRow("players, leading zero") << "maxPlayersLabel"
+                                               << "012"
+                                               << "12";
+        QTest::newRow("gravity, negative") << "gravityLabel"
+                                           << "-400 g"
+                                           << "-400";
+        QTest::newRow("bots beyond the game's") << "botsLabel"
+                                                << "abc99"
+                                                << "9";
+        QTest::newRow("team kills, decimal point") << "teamKillWarn"
+                                                   << "1.5"
+                                                   << "15";
+    }
+    void numberFieldsShowWhatIsUsed() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.app->start();
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.dialogs.setNextAnswer(QStringLiteral("Never mind")); // a bots question, should one come
+        auto* line = window.findChild<QLineEdit*>(field);
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), shown);
+        for (const SettingsForm::SliderField& slider : f.app->form().sliderFields())
+            if (slider.text == line)
+                QCOMPARE(slider.slider->value(), shown.toInt());
+        // What a save writes is the field's text.
+        const QString path = f.documentPath(QStringLiteral("numbers.mrvsrv"));
+        QVERIFY(writeConfigDocument(path, f.app->form().read(), ownVersion));
+        QCOMPARE(readConfigDocumentFile(path)->string(field), std::optional<QString>(shown));
+    }
+
+    // A document's numbers are shown as they will be used, whatever text the file held.
+    void loadedNumbersShowWhatIsUsed() {
+        Fixture f;
+        f.app->start();
+        const QString path = f.documentPath(QStringLiteral("numbers.mrvsrv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>mrvversion</key><string>" +
+                   ownVersion.toUtf8() +
+                   "</string>"
+                   "<key>netPortLabel</key><string>abc99999999</string>"
+                   "<key>maxPingLabel</key><string>5000</string>"
+                   "<key>maxPlayersLabel</key><string></string>"
+                   "<key>botsLabel</key><string>12 bots</string>"
+                   "<key>gravityLabel</key><string>0800</string>"
+                   "<key>setRconPass</key><string>a long secret</string>"
+                   "</dict></plist>\n");
+        file.close();
+        f.doc().loadServerConfig(path);
+        QCOMPARE(f.doc().currentFile(), path);
+        Ui::MainWindow& ui = f.ui();
+        QCOMPARE(ui.netPortLabel->text(), QStringLiteral("1024"));
+        QCOMPARE(ui.setNetPort->value(), 1024);
+        QCOMPARE(ui.maxPingLabel->text(), QStringLiteral("999"));
+        QCOMPARE(ui.setMaxPing->value(), 999);
+        QCOMPARE(ui.maxPlayersLabel->text(), QStringLiteral("8"));
+        QCOMPARE(ui.setMaxPlayers->value(), 8);
+        QCOMPARE(ui.botsLabel->text(), QStringLiteral("12"));
+        QCOMPARE(ui.gravityLabel->text(), QStringLiteral("800"));
+        QVERIFY(!f.doc().checkDocumentEdited());
+    }
+
     void changeTracking_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("edited");
@@ -933,7 +1159,10 @@ private Q_SLOTS:
         QTest::newRow("slider moved") << "slider" << true;
         QTest::newRow("a rule box") << "ruleBox" << true;
         QTest::newRow("bots typed") << "bots" << true;
-        QTest::newRow("network defaults with only boxes changed") << "defaults" << false;
+        // A defaults button is an edit even where it changes nothing the snapshot holds.
+        QTest::newRow("network defaults with only boxes changed") << "defaults" << true;
+        QTest::newRow("server defaults changing nothing") << "serverDefaults" << true;
+        QTest::newRow("game defaults changing nothing") << "gameDefaults" << true;
     }
     void changeTracking() {
         QFETCH(QString, change);
@@ -969,6 +1198,10 @@ private Q_SLOTS:
             QVERIFY(ui.isOnlineServer->isChecked());
             QVERIFY(ui.setGameSpy->isEnabled());
             QVERIFY(!ui.onlineServer1->isEnabled());
+        } else if (change == QLatin1String("serverDefaults")) {
+            ui.serverDefaultsButton->click();
+        } else if (change == QLatin1String("gameDefaults")) {
+            ui.gameDefaultsButton->click();
         }
         QCOMPARE(f.doc().checkDocumentEdited(), edited);
         QCOMPARE(f.app->mainWindow().isWindowModified(), edited);

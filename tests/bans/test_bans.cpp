@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("-1") << QStringList{"1", "-1", "1", "1"} << "0.0.0.0";
         QTest::newRow("huge") << QStringList{"1", "1", "99999999999", "1"} << "0.0.0.0";
         QTest::newRow("empty") << QStringList{"", "", "", ""} << "0.0.0.0";
+        QTest::newRow("address not spread") << QStringList{"192.168.1.50", "", "", ""} << "0.0.0.0";
     }
     void candidates() {
         QFETCH(QStringList, octets);
@@ -94,22 +97,35 @@ private Q_SLOTS:
     void adding_data() {
         QTest::addColumn<QStringList>("octets");
         QTest::addColumn<QString>("alertTitle");
-        QTest::newRow("accepted") << QStringList{"192", "168", "1", "20"} << QString();
-        QTest::newRow("other loopback") << QStringList{"127", "0", "0", "2"} << QString();
-        QTest::newRow("other broadcast") << QStringList{"10", "0", "0", "255"} << QString();
-        QTest::newRow("loopback") << QStringList{"127", "0", "0", "1"} << "This IP address can not be banned";
-        QTest::newRow("broadcast") << QStringList{"255", "255", "255", "255"}
-                                   << "This IP address can not be banned";
-        QTest::newRow("empty form") << QStringList{"", "", "", ""} << "This IP address can not be banned";
+        QTest::addColumn<QString>("reason"); // said before the help line
+        const QString refused = QStringLiteral("This IP address can not be banned");
+        const QString known = QStringLiteral("This IP address is already banned.");
+        QTest::newRow("accepted") << QStringList{"192", "168", "1", "20"} << QString() << QString();
+        QTest::newRow("other loopback") << QStringList{"127", "0", "0", "2"} << QString() << QString();
+        QTest::newRow("other broadcast") << QStringList{"10", "0", "0", "255"} << QString() << QString();
+        QTest::newRow("loopback") << QStringList{"127", "0", "0", "1"} << refused
+                                  << "127.0.0.1 is the address of this computer itself. ";
+        QTest::newRow("broadcast") << QStringList{"255", "255", "255", "255"} << refused
+                                   << "255.255.255.255 is the address of every computer on the network. ";
+        QTest::newRow("empty form")
+            << QStringList{"", "", "", ""} << refused
+            << "0.0.0.0 is the address of no computer: enter the address in the four parts. ";
         QTest::newRow("out of range")
-            << QStringList{"1", "2", "3", "256"} << "This IP address can not be banned";
-        QTest::newRow("duplicate") << QStringList{"1", "2", "3", "4"} << "This IP address is already banned.";
-        QTest::newRow("duplicate, other spelling")
-            << QStringList{"01", "2", "3", "+4"} << "This IP address is already banned.";
+            << QStringList{"1", "2", "3", "256"} << refused
+            << "The fourth part of the address, \"256\", is not a number from 0 to 255. ";
+        QTest::newRow("negative")
+            << QStringList{"1", "-2", "3", "4"} << refused
+            << "The second part of the address, \"-2\", is not a number from 0 to 255. ";
+        QTest::newRow("part of an address")
+            << QStringList{"192.168", "", "", ""} << refused
+            << "The first part of the address, \"192.168\", is not a number from 0 to 255. ";
+        QTest::newRow("duplicate") << QStringList{"1", "2", "3", "4"} << known << QString();
+        QTest::newRow("duplicate, other spelling") << QStringList{"01", "2", "3", "+4"} << known << QString();
     }
     void adding() {
         QFETCH(QStringList, octets);
         QFETCH(QString, alertTitle);
+        QFETCH(QString, reason);
         EditorFixture f;
         const QStringList before{"5.6.7.8", "1.2.3.4"};
         f.editor.setBanList(before);
@@ -130,11 +146,69 @@ private Q_SLOTS:
             QCOMPARE(f.dialogs.beeps, 1);
             QCOMPARE(f.dialogs.alerts.size(), 1);
             QCOMPARE(f.dialogs.alerts[0].title, alertTitle);
-            QCOMPARE(f.dialogs.alerts[0].message, QString("Please consult our online help."));
+            QCOMPARE(f.dialogs.alerts[0].message, reason + "Please consult our online help.");
             QCOMPARE(f.dialogs.alerts[0].buttons, QStringList({"OK", "Online help"}));
             QVERIFY(f.dialogs.openedUrls.isEmpty());
         }
         QCOMPARE(f.ipAddress4.text(), octets[3]);
+    }
+
+    // A whole address typed or pasted into any one octet field fills the four.
+    void wholeAddressFillsTheFourFields_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("text");
+        for (int field = 0; field < 4; ++field) {
+            QTest::addRow("typed into field %d", field + 1) << field << false << "192.168.1.50";
+            QTest::addRow("pasted into field %d", field + 1) << field << true << " 192.168.001.50\n";
+        }
+    }
+    void wholeAddressFillsTheFourFields() {
+        QFETCH(int, field);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
+        EditorFixture f;
+        f.type({"7", "7", "7", "7"});
+        QLineEdit* fields[] = {&f.ipAddress1, &f.ipAddress2, &f.ipAddress3, &f.ipAddress4};
+        QLineEdit* target = fields[field];
+        target->selectAll();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(text);
+            target->paste();
+        } else {
+            QTest::keyClicks(target, text);
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(f.ipAddress1.text(), QString("192"));
+        QCOMPARE(f.ipAddress2.text(), QString("168"));
+        QCOMPARE(f.ipAddress3.text(), QString("1"));
+        QCOMPARE(f.ipAddress4.text(), QString("50"));
+        QCOMPARE(f.editor.banList(), QStringList{"192.168.1.50"});
+        QVERIFY(f.dialogs.alerts.isEmpty());
+    }
+
+    void octetFieldsTakeOctetsOnly_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above 255") << "256"
+                                   << "25";
+        QTest::newRow("letters") << "a1b2"
+                                 << "12";
+        QTest::newRow("minus sign") << "-1"
+                                    << "1";
+        QTest::newRow("no fifth part") << "1.2.3.4.5"
+                                       << "1.2.3.45";
+        QTest::newRow("a part above 255") << "1.300"
+                                          << "1.30";
+        QTest::newRow("two dots running") << "1..2"
+                                          << "1.2";
+    }
+    void octetFieldsTakeOctetsOnly() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        EditorFixture f;
+        QTest::keyClicks(&f.ipAddress2, typed);
+        QCOMPARE(f.ipAddress2.text(), shown);
     }
 
     void returnInAnOctetFieldBans() {

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include "TestHttpServer.h"
@@ -356,6 +357,22 @@ private Q_SLOTS:
         for (const QUrl& address :
              {websiteUrl(), serverListBaseUrl(), updateDocumentUrl(), downloadPageUrl()})
             QCOMPARE(address.scheme(), QStringLiteral("https"));
+    }
+
+    // A reply whose binary property list names its containers twice over would make a tree of
+    // 2^40 nodes; it is refused as no reply, at once.
+    void sharedReferenceReplyIsRefusedQuickly() {
+        QFile fixture(QStringLiteral(MORVANE_TEST_DATA "/settings/shared-references.mrvsrv"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        server->setStandingReply(answer(fixture.readAll()));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(UpdateCheck().check(QStringLiteral("1.5")).status, UpdateStatus::NoValue);
+        const ServerListOutcome outcome =
+            ServerList().mrvServerSignOn(QStringLiteral("old"), ServerSettings(), [](const QString&) {});
+        QCOMPARE(outcome.reply, ServerListReply::NoReply);
+        QVERIFY(!outcome.newServerId);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void updateCheck_data() {

@@ -11,7 +11,12 @@
 
 #include <plist/plist.h>
 
+#include <QScopeGuard>
+
+#include <csignal>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,7 +129,7 @@ QByteArray fileContents(const QString& path) {
 // writes into read-only folders. Returns whether the write reported success.
 bool writeAsOrdinaryUser(const QString& path) {
     if (geteuid() != 0)
-        return writeConfigDocument(path, unusualSettings(), "1.5");
+        return writeConfigDocument(path, unusualSettings(), "1.5").written;
     const pid_t child = fork();
     if (child == 0) {
         constexpr uid_t nobody = 65534;
@@ -142,6 +147,103 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A binary property list put together object by object, as a hostile program could write one.
+// Objects are given as their bytes and name each other by index; references take refSize bytes.
+QByteArray binaryList(const QList<QByteArray>& objects, int refSize = 1) {
+    QByteArray bytes = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(static_cast<quint32>(bytes.size()));
+        bytes += object;
+    }
+    const quint64 table = static_cast<quint64>(bytes.size());
+    for (const quint32 offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((offset >> shift) & 0xFF);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = char(refSize);
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = char((quint64(objects.size()) >> (56 - 8 * i)) & 0xFF);
+        trailer[24 + i] = char((table >> (56 - 8 * i)) & 0xFF);
+    }
+    return bytes + trailer;
+}
+
+QByteArray reference(int index, int refSize) {
+    QByteArray bytes;
+    for (int shift = 8 * (refSize - 1); shift >= 0; shift -= 8)
+        bytes += char((index >> shift) & 0xFF);
+    return bytes;
+}
+
+// An array or (with twice the references, keys first) a dictionary of count entries.
+QByteArray container(char kind, int count, const QList<int>& references, int refSize = 1) {
+    QByteArray bytes;
+    if (count < 15) {
+        bytes += char(kind | count);
+    } else {
+        bytes += char(kind | 0x0F);
+        bytes += char(0x12); // a 4-byte count follows
+        bytes += reference(count, 4);
+    }
+    for (const int index : references)
+        bytes += reference(index, refSize);
+    return bytes;
+}
+
+QByteArray ascii(const QByteArray& text) {
+    return text.size() < 15 ? char(0x50 | text.size()) + text
+                            : QByteArray(1, char(0x5F)) + char(0x12) + reference(int(text.size()), 4) + text;
+}
+
+// A root dictionary {"banList": level 0}, each level an array that names the next level twice,
+// the last one the text "x": 2^levels texts in all, from a few dozen bytes.
+QByteArray doublingList(int levels) {
+    QList<QByteArray> objects{container(char(0xD0), 1, {1, 2}), ascii("banList")};
+    for (int level = 0; level < levels; ++level)
+        objects.append(container(char(0xA0), 2, {3 + level, 3 + level}));
+    objects.append(ascii("x"));
+    return binaryList(objects);
+}
+
+// A root dictionary {"banList": [t, t, ... t]}: one text named count times.
+QByteArray repeatedText(int count, const QByteArray& text) {
+    return binaryList({container(char(0xD0), 1, {1, 2}, 4), ascii("banList"),
+                       container(char(0xA0), count, QList<int>(count, 3), 4), ascii(text)},
+                      4);
+}
+
+// A small file system of its own, for a disk that fills up; only the superuser may mount one.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& sizeOption) {
+        if (geteuid() != 0 || !dir.isValid())
+            return;
+        mounted = ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0,
+                          sizeOption.toLatin1().constData()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return mounted; }
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+    // Takes up all the room that is left.
+    void fill() const {
+        QFile filler(filePath("filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+private:
+    QTemporaryDir dir;
+    bool mounted = false;
+};
 
 } // namespace
 
@@ -352,15 +454,55 @@ private Q_SLOTS:
                    QByteArray("</array>").repeated(100000) + "</dict></plist>";
         QTest::newRow("unclosed arrays") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\">") +
                                                 QByteArray("<array>").repeated(100000);
+        QTest::newRow("shared references, 2^40 texts") << doublingList(40);
+        QTest::newRow("shared references, just too many nodes") << doublingList(17);
+        QTest::newRow("one long text named too often") << repeatedText(40000, QByteArray(1000, 't'));
+        QTest::newRow("references in a circle")
+            << binaryList({container(char(0xD0), 1, {1, 2}), ascii("banList"), container(char(0xA0), 1, {3}),
+                           container(char(0xA0), 1, {2})});
+        QTest::newRow("reference past the objects") << binaryList(
+            {container(char(0xD0), 1, {1, 2}), ascii("banList"), container(char(0xA0), 1, {9})});
+        QTest::newRow("XML of too many elements") << documentWith(
+            "<key>banList</key><array>" + QByteArray("<string/>").repeated(100001) + "</array>\n");
     }
     void damaged() {
         QFETCH(QByteArray, bytes);
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(!readConfigDocument(bytes));
+        // Refused by measuring, before a tree is built.
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
 
         QTemporaryDir dir;
         const QString path = dir.filePath("damaged.mrvsrv");
         QVERIFY(writeFile(path, bytes));
         QVERIFY(!readConfigDocumentFile(path));
+    }
+
+    // The same objects named more than once are what binary lists are made of, and fine while the
+    // tree they make stays small.
+    void sharedReferencesWithinTheLimitsLoad_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("banned"); // the ban list's texts; arrays in it are left out
+        QTest::newRow("2^15 texts in arrays") << doublingList(15) << 0;
+        QTest::newRow("one text named 999 times") << repeatedText(999, "10.0.0.1") << 999;
+    }
+    void sharedReferencesWithinTheLimitsLoad() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, banned);
+        const std::optional<LoadedDocument> loaded = readConfigDocument(bytes);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->stringArray("banList").value_or(QStringList()).size(), banned);
+    }
+
+    // The fixture is 216 bytes whose tree would have 2^40 nodes.
+    void sharedReferenceFileIsRefusedQuickly() {
+        const QString path = QStringLiteral(MORVANE_TEST_DATA "/settings/shared-references.mrvsrv");
+        QVERIFY(QFileInfo(path).size() < 300);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!readConfigDocumentFile(path));
+        QVERIFY(timer.elapsed() < 500);
     }
 
     void notAFileIsRefused() {
@@ -433,6 +575,75 @@ private Q_SLOTS:
             QCOMPARE(fileContents(path), old);
     }
 
+    // A write that fails on the way, not at its start: the old document stays whole, no temporary
+    // file is left behind, and the result names the system's reason.
+    void writeErrorKeepsTheOldFileAndSaysWhy_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full file system") << "full" << qt_error_string(ENOSPC);
+        QTest::newRow("file size limit") << "limit" << qt_error_string(EFBIG);
+    }
+    void writeErrorKeepsTheOldFileAndSaysWhy() {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        SmallFileSystem small(QStringLiteral("size=64k"));
+        QTemporaryDir plain;
+        const bool full = situation == QLatin1String("full");
+        if (full && !small.isMounted())
+            QSKIP("Mounting a small file system needs the superuser.");
+        const QString path = full ? small.filePath("server.mrvsrv") : plain.filePath("server.mrvsrv");
+        ServerSettings old = unusualSettings();
+        QVERIFY(writeConfigDocument(path, old, "1.5"));
+        const QByteArray oldBytes = fileContents(path);
+        QVERIFY(oldBytes.size() > 2048);
+
+        ServerSettings next = old;
+        next.serverName = "The new name";
+        FileWriteResult result;
+        if (full) {
+            small.fill();
+            result = writeConfigDocument(path, next, "1.5");
+        } else {
+            // Any process may lower its own limit on the size of the files it writes.
+            rlimit saved{};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lowered{1024, saved.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+            result = writeConfigDocument(path, next, "1.5");
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousSignal);
+        }
+        QVERIFY(!result);
+        QCOMPARE(result.reason, reason);
+        QCOMPARE(fileContents(path), oldBytes);
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, full ? QStringList({"filler", "server.mrvsrv"}) : QStringList({"server.mrvsrv"}));
+    }
+
+    // The start-up script is private whatever mode an earlier one had; a document reached through
+    // a link is written where the link points, and the link stays.
+    void writerReplacesModesWhenToldAndFollowsLinks() {
+        QTemporaryDir dir;
+        const QString script = dir.filePath("mrvsrv.cfg");
+        QVERIFY(writeFile(script, "earlier"));
+        QVERIFY(::chmod(QFile::encodeName(script).constData(), 0644) == 0);
+        QVERIFY(writeFileAtomically(script, "set a 1\n", 0600, ExistingFileMode::Replace));
+        QCOMPARE(fileContents(script), QByteArray("set a 1\n"));
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(script).constData(), &info) == 0);
+        QCOMPARE(static_cast<int>(info.st_mode & 07777), 0600);
+
+        const QString target = dir.filePath("real.mrvsrv");
+        const QString link = dir.filePath("link.mrvsrv");
+        QVERIFY(writeFile(target, "earlier"));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(writeFileAtomically(link, "new", 0600));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fileContents(target), QByteArray("new"));
+    }
+
     void writeReplacesAnEarlierDocument() {
         QTemporaryDir dir;
         const QString path = dir.filePath("server.mrvsrv");
@@ -463,7 +674,7 @@ private Q_SLOTS:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(earlierMode)) == 0);
         }
         const mode_t oldMask = ::umask(022);
-        const bool written = writeConfigDocument(path, ServerSettings{}, "1.5");
+        const bool written = writeConfigDocument(path, ServerSettings{}, "1.5").written;
         ::umask(oldMask);
         QVERIFY(written);
         struct stat info {};

@@ -3,8 +3,10 @@
 #include "settings/DocumentPaths.h"
 #include "settings/DocumentSnapshot.h"
 #include "settings/FormRules.h"
+#include "settings/NumberFieldText.h"
 #include "settings/SettingsDefaults.h"
 
+#include <climits>
 #include <functional>
 
 using Edit = std::function<void(ServerSettings&)>;
@@ -440,6 +442,42 @@ private Q_SLOTS:
         const DocumentSnapshot snapshot = takeSnapshot(s);
         edit(s);
         QCOMPARE(differsFrom(snapshot, s), differs);
+    }
+
+    // What a number field lets through while it is typed, and what it shows once editing ends.
+    void numberTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("tidy");
+        const int ok = int(NumberTextState::Acceptable);
+        const int onTheWay = int(NumberTextState::Intermediate);
+        const int refused = int(NumberTextState::Invalid);
+        QTest::newRow("port") << "12203" << 1024 << 65535 << ok << "12203";
+        QTest::newRow("port, first digit") << "9" << 1024 << 65535 << onTheWay << "1024";
+        QTest::newRow("port, one digit too many") << "655350" << 1024 << 65535 << refused << "65535";
+        QTest::newRow("port above the range") << "65536" << 1024 << 65535 << refused << "65535";
+        QTest::newRow("letters") << "abc99999999" << 1024 << 65535 << refused << "1024";
+        QTest::newRow("blank") << " 8" << 1 << 64 << refused << "8";
+        QTest::newRow("plus sign") << "+8" << 1 << 64 << refused << "8";
+        QTest::newRow("minus where none fits") << "-1" << 0 << 999 << refused << "0";
+        QTest::newRow("lone minus") << "-" << INT_MIN << INT_MAX << onTheWay << "0";
+        QTest::newRow("negative gravity") << "-800" << INT_MIN << INT_MAX << ok << "-800";
+        QTest::newRow("second minus") << "--8" << INT_MIN << INT_MAX << refused << "0";
+        QTest::newRow("leading zero") << "08" << 1 << 64 << ok << "8";
+        QTest::newRow("zero below the range") << "0" << 1 << 64 << refused << "1";
+        QTest::newRow("beyond 32 bits") << "99999999999" << INT_MIN << INT_MAX << refused << "2147483647";
+        QTest::newRow("empty") << "" << 1 << 64 << ok << "";
+    }
+    void numberTexts() {
+        QFETCH(QString, text);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(int, state);
+        QFETCH(QString, tidy);
+        QCOMPARE(int(numberTextState(text, minimum, maximum)), state);
+        QCOMPARE(tidyNumberText(text, minimum, maximum), tidy);
     }
 
     void withDocumentSuffix_data() {

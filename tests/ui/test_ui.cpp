@@ -89,6 +89,10 @@ private slots:
     void managementMenusShareTheMainWindowsActions();
 
     void managementWindowStaysOpenWhenTheUserClosesIt();
+    void serverTextLabelsArePlainText_data();
+    void serverTextLabelsArePlainText();
+    void botsFieldTakesDigitsOnly_data();
+    void botsFieldTakesDigitsOnly();
 
     void spinnerStartsAndStops();
     void spinnerShownWhenStoppedOnRequest();
@@ -360,6 +364,64 @@ void TestUi::managementWindowStaysOpenWhenTheUserClosesIt() {
     QVERIFY(!window.isVisible());
 }
 
+// Labels that show what the server or its players wrote (a player's name in a message, the map,
+// the server's name) show it as it is: a name like "<b>x</b>" is no markup.
+void TestUi::serverTextLabelsArePlainText_data() {
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QString>("label");
+    for (const char* label : {"serverNameLabel", "statusMessage"})
+        QTest::addRow("%s", label) << "mainWindow" << label;
+    for (const char* label :
+         {"manServerName", "manServerStatus", "noOfPlayers", "manCurrentMap", "currentServMess"})
+        QTest::addRow("%s", label) << "managementWindow" << label;
+}
+
+void TestUi::serverTextLabelsArePlainText() {
+    QFETCH(QString, windowName);
+    QFETCH(QString, label);
+    QWidget* w = window(windowName);
+    QVERIFY(w);
+    auto* shown = w->findChild<QLabel*>(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    // Drawn on one line, the name takes the room of all its characters, tags included.
+    const QString name = QStringLiteral("<b>x</b><img src=\"x.png\">");
+    const QString before = shown->text();
+    const bool wraps = shown->wordWrap();
+    shown->setWordWrap(false);
+    shown->setText(name);
+    QVERIFY(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(name));
+    shown->setText(before);
+    shown->setWordWrap(wraps);
+}
+
+void TestUi::botsFieldTakesDigitsOnly_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letters") << "abc"
+                             << "0";
+    QTest::newRow("letters, then more than the game takes") << "abc99999999"
+                                                            << "9";
+    QTest::newRow("minus sign") << "-3"
+                                << "3";
+    QTest::newRow("in range") << "12"
+                              << "12";
+    QTest::newRow("the most") << "64"
+                              << "64";
+}
+
+void TestUi::botsFieldTakesDigitsOnly() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QLineEdit* bots = management->ui.manSetBotsLabel;
+    bots->setText(QStringLiteral("2"));
+    bots->selectAll();
+    QTest::keyClick(bots, Qt::Key_Backspace);
+    QTest::keyClicks(bots, typed);
+    Q_EMIT bots->editingFinished();
+    QCOMPARE(bots->text(), shown);
+}
+
 void TestUi::spinnerStartsAndStops() {
     Spinner spinner;
     QVERIFY(!spinner.isSpinning());
@@ -437,6 +499,9 @@ void TestUi::alertKeepsTheButtonOrder_data() {
     QTest::newRow("alternate") << QStringList{"Save", "Cancel", "Don't save"} << "Cancel" << 1;
     QTest::newRow("other") << QStringList{"Save", "Cancel", "Don't save"} << "Don't save" << 2;
     QTest::newRow("escape is cancel") << QStringList{"Quit", "Cancel"} << "<escape>" << 1;
+    QTest::newRow("escape is the save question's cancel")
+        << QStringList{"Yes", "No", "Cancel"} << "<escape>" << 2;
+    QTest::newRow("closing is cancel") << QStringList{"Yes", "No", "Cancel"} << "<close>" << 2;
     QTest::newRow("enter is the default") << QStringList{"Launch", "Online help"} << "<enter>" << 0;
 }
 
@@ -460,6 +525,8 @@ void TestUi::alertKeepsTheButtonOrder() {
         QCOMPARE(box->defaultButton(), buttonTitled(box, buttons.first()));
         if (press == "<escape>")
             QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == "<close>")
+            box->close();
         else if (press == "<enter>")
             QTest::keyClick(box, Qt::Key_Return);
         else

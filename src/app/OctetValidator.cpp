@@ -1,0 +1,21 @@
+#include "app/OctetValidator.h"
+
+#include "bans/BanList.h"
+
+QValidator::State OctetValidator::validate(QString& input, int& pos) const {
+    // An address copied from elsewhere often comes with a blank or a line break around it.
+    const QString trimmed = input.trimmed();
+    if (trimmed != input) {
+        input = trimmed;
+        pos = static_cast<int>(std::min<qsizetype>(pos, input.size()));
+    }
+    switch (octetFieldState(input)) {
+    case NumberTextState::Acceptable:
+        return Acceptable;
+    case NumberTextState::Intermediate:
+        return Intermediate;
+    case NumberTextState::Invalid:
+        break;
+    }
+    return Invalid;
+}
