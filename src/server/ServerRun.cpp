@@ -375,7 +375,7 @@ void ServerRun::timedMessageStep(Deadlines& deadlines, const QStringList& messag
     if (line.isEmpty())
         return;
     // The advertisement goes to the players but is not the administrator's message to show.
-    if (position < messages.size())
+    if (line != messages.last())
         emit messageShown(line);
     channel.talkToServer(sayLine(line));
     deadlines.nextLine += seconds(currentSettings().servMessWait);
@@ -447,8 +447,8 @@ void ServerRun::signOff() {
 
 void ServerRun::endOfSupervision() {
     report(closingLine());
-    emit supervisionEnding();
     clock.sleepFor(tick);
+    emit supervisionEnding();
     ServerScript::remove(config.gameFolder);
     if (bothListSettingsOn(currentSettings()))
         signOff();

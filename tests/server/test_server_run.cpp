@@ -1,0 +1,761 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestHttpServer.h"
+#include "server/ConsoleBuffer.h"
+#include "server/ProcessList.h"
+#include "server/ServerRun.h"
+#include "server/ServerScript.h"
+#include "server/VirtualClock.h"
+#include "settings/ServerSettings.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// A game folder with a main folder and the simulated server installed under the server's name.
+bool makeGameFolder(const QTemporaryDir& dir) {
+    const QString executable = dir.filePath(QStringLiteral("mohaas_server"));
+    return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
+           QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
+           QFile::setPermissions(executable,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A virtual time as a stamp shows it: every digit of a quarter second, no exponent.
+QString stamp(double seconds) {
+    return QString::number(seconds, 'g', 12);
+}
+
+// Processes events until done() holds or the real-time limit has passed.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (timer.elapsed() > limit.count())
+            return false;
+        std::this_thread::sleep_for(100us);
+    }
+}
+
+// Settings with everything the loop may do on its own switched off, for a test to switch on what
+// it looks at.
+ServerSettings quietSettings() {
+    ServerSettings settings;
+    settings.enableServMess = false;
+    settings.servMessTime = QStringLiteral("4");
+    settings.servMessWait = QStringLiteral("8");
+    settings.servMessText.clear();
+    settings.leadMessEnabled = false;
+    settings.enableAutoKick = false;
+    settings.showInMRVServerList = false;
+    settings.isOnlineServer = false;
+    return settings;
+}
+
+const QStringList defaultArguments{QStringLiteral("+exec mrvsrv.cfg"), QStringLiteral("+set net_port 12203")};
+const QString website = QStringLiteral("www.example.org");
+
+// A name as the status answer's name column holds it.
+QString padded(const char* name) {
+    return QString::fromLatin1(name).leftJustified(16);
+}
+const QByteArray statusHeading = "num score ping name";
+
+// Every signal of a run, in the order emitted, with the virtual time it came at. Most come from
+// the run's own threads, so the log takes them there, at once, under a lock of its own.
+class SignalLog {
+public:
+    SignalLog(ServerRun& run, const VirtualClock& clock) : clock(clock) {
+        QObject::connect(&run, &ServerRun::childStarted, [this](bool running, const QString& error) {
+            add(QStringLiteral("childStarted %1 %2").arg(running).arg(error).trimmed());
+        });
+        QObject::connect(&run, &ServerRun::serverRunning, [this] { add(QStringLiteral("serverRunning")); });
+        QObject::connect(&run, &ServerRun::pollState, [this](StatusParseResult::ServerState state) {
+            add(state == StatusParseResult::ServerState::Running ? QStringLiteral("pollState running")
+                                                                 : QStringLiteral("pollState not running"));
+        });
+        QObject::connect(&run, &ServerRun::playersChanged, [this](const ServerRun::Players& players) {
+            add(QStringLiteral("playersChanged %1, %2").arg(players.map, players.countText));
+        });
+        QObject::connect(&run, &ServerRun::playersMarked, [this](const QList<PlayerRecord>& records) {
+            QStringList names;
+            for (const PlayerRecord& record : records)
+                names << record.name.trimmed();
+            add(QStringLiteral("playersMarked ") + names.join(u','));
+        });
+        QObject::connect(&run, &ServerRun::messageShown,
+                         [this](const QString& text) { add(QStringLiteral("messageShown ") + text); });
+        QObject::connect(&run, &ServerRun::actionStarted, [this](const StatusText& status) {
+            add(QStringLiteral("actionStarted ") + status.text.trimmed());
+        });
+        QObject::connect(&run, &ServerRun::actionFinished, [this] { add(QStringLiteral("actionFinished")); });
+        QObject::connect(&run, &ServerRun::banListUpdated,
+                         [this](const QString& bans) { add(QStringLiteral("banListUpdated ") + bans); });
+        QObject::connect(&run, &ServerRun::serverIdChanged,
+                         [this](const QString& id) { add(QStringLiteral("serverIdChanged ") + id); });
+        QObject::connect(&run, &ServerRun::supervisionEnding,
+                         [this] { add(QStringLiteral("supervisionEnding")); });
+        QObject::connect(&run, &ServerRun::serverNotRunning,
+                         [this] { add(QStringLiteral("serverNotRunning")); });
+        QObject::connect(&run, &ServerRun::ended, [this](ServerRun::End reason) {
+            add(QStringLiteral("ended ") +
+                QString::fromLatin1(QMetaEnum::fromType<ServerRun::End>().key(int(reason))));
+        });
+    }
+
+    QStringList entries() const {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+    // Entries as "text@seconds", the time counted from origin.
+    QStringList stampedFrom(double origin) const {
+        std::lock_guard lock(mutex);
+        QStringList stamped;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            stamped << texts.at(i) + u'@' + stamp(times.at(i) - origin);
+        return stamped;
+    }
+    // The entries that begin with prefix, without it.
+    QStringList named(const QString& prefix) const {
+        QStringList found;
+        for (const QString& text : entries())
+            if (text.startsWith(prefix))
+                found << text.mid(prefix.size()).trimmed();
+        return found;
+    }
+    int count(const QString& prefix) const {
+        int found = 0;
+        for (const QString& text : entries())
+            found += text.startsWith(prefix) ? 1 : 0;
+        return found;
+    }
+
+private:
+    void add(const QString& text) {
+        std::lock_guard lock(mutex);
+        texts << text;
+        times << clock.secondsSinceOrigin();
+    }
+
+    const VirtualClock& clock;
+    mutable std::mutex mutex;
+    QStringList texts;
+    QList<double> times;
+};
+
+// One line as the run sent it, with the virtual time it went out at.
+struct SentLine {
+    QString line;
+    double at = 0;
+};
+
+// One run against the simulated server in a temporary game folder, on a virtual clock. The test
+// fills in the configuration and the game folder, then calls start().
+struct Run {
+    Run() {
+        ready = game.isValid() && makeGameFolder(game);
+        config.gameFolder = game.path();
+        config.executable = game.filePath(QStringLiteral("mohaas_server"));
+        config.arguments = defaultArguments;
+        config.settings = quietSettings();
+        config.websiteAddress = website;
+        // The restart after a crash has its own tests; here a crash ends the run.
+        config.restartCrashedServer = false;
+    }
+    ~Run() {
+        if (!server)
+            return;
+        if (frozen)
+            thaw();
+        if (!server->hasEnded()) {
+            // The run must not outlive the test; one that does not end in time must not keep its
+            // threads asleep on the clock.
+            server->requestStop();
+            if (!runToEnd())
+                clock.release();
+        }
+    }
+
+    bool start() {
+        server = std::make_unique<ServerRun>(config, clock);
+        server->commandChannel().setRecording(true);
+        log = std::make_unique<SignalLog>(*server, clock);
+        ended = std::make_unique<QSignalSpy>(server.get(), &ServerRun::ended);
+        QObject::connect(server.get(), &ServerRun::outputReceived, [this](const QByteArray& chunk) {
+            // A status answer is one write of the server, so it arrives in one chunk.
+            answers += int(chunk.count(statusHeading));
+        });
+        return server->start().isEmpty();
+    }
+
+    // Between two steps of the clock: note the lines sent since the last step (a sender sleeps
+    // on the clock right after its line, so time has not moved since), then let the server's
+    // answer to every "status" so far into the console, as a real server's would be there a
+    // quarter of a second later.
+    void pump() {
+        QCoreApplication::processEvents();
+        const QList<QByteArray> lines = server->commandChannel().recordedLines();
+        for (qsizetype i = sent.size(); i < lines.size(); ++i) {
+            sent.append({QString::fromLatin1(lines.at(i)), clock.secondsSinceOrigin()});
+            statusSent += lines.at(i) == "status" ? 1 : 0;
+        }
+        if (!frozen)
+            (void)waitUntil([this] { return answers >= statusSent || !server->isRunning(); }, 2000ms);
+    }
+    void advance(Clock::Duration duration) {
+        clock.advanceBy(duration, [this] { pump(); });
+    }
+    // Also gives the child real time, for a child that ends by itself after a real-time delay.
+    bool runToEnd(Clock::Duration limit = 1h) {
+        return clock.advanceUntil([this] { return server->hasEnded(); }, limit,
+                                  [this] {
+                                      pump();
+                                      std::this_thread::sleep_for(1ms);
+                                  });
+    }
+
+    // The lines sent from the given index on, as "line@seconds" counted from origin; only those
+    // that begin with prefix.
+    QStringList sentFrom(qsizetype index, double origin = 0, const QString& prefix = {}) const {
+        QStringList stamped;
+        for (qsizetype i = index; i < sent.size(); ++i)
+            if (sent.at(i).line.startsWith(prefix))
+                stamped << sent.at(i).line + u'@' + stamp(sent.at(i).at - origin);
+        return stamped;
+    }
+    QStringList sentLines() const {
+        QStringList lines;
+        for (const SentLine& line : sent)
+            lines << line.line;
+        return lines;
+    }
+    // The simulated server's log of the lines it received, once it has read every line sent.
+    QStringList receivedLines() const {
+        const QString path = game.filePath(QStringLiteral("simserver-input.log"));
+        const auto lines = [&] {
+            return QString::fromLatin1(readAll(path)).split(u'\n', Qt::SkipEmptyParts);
+        };
+        (void)waitUntil([&] { return lines().size() >= server->commandChannel().recordedLines().size(); },
+                        2000ms);
+        return lines();
+    }
+    QByteArray file(const char* name) const { return readAll(game.filePath(QString::fromLatin1(name))); }
+
+    // Stops the server process where it is, so it neither reads its input nor answers.
+    void freeze() {
+        frozen = true;
+        QCOMPARE(::kill(server->pid(), SIGSTOP), 0);
+    }
+    void thaw() {
+        frozen = false;
+        QCOMPARE(::kill(server->pid(), SIGCONT), 0);
+    }
+
+    PlayerRecord player(const char* name) const {
+        for (const PlayerRecord& record : server->players())
+            if (record.name.trimmed() == QLatin1String(name))
+                return record;
+        return {};
+    }
+
+    ServerRun::End endReason() const { return ended->value(0).value(0).value<ServerRun::End>(); }
+
+    QTemporaryDir game;
+    bool ready = false;
+    VirtualClock clock;
+    ServerRun::Config config;
+    std::unique_ptr<SignalLog> log;
+    std::unique_ptr<QSignalSpy> ended;
+    std::unique_ptr<ServerRun> server;
+    QList<SentLine> sent;
+    int statusSent = 0;
+    int answers = 0;
+    bool frozen = false;
+};
+
+QByteArray signOnReply() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
+           "1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+           "version=\"1.0\">\n<dict><key>success</key>"
+           "<string>yes</string><key>id</key><string>42</string></dict>\n</plist>\n";
+}
+
+int requestsOf(const TestHttpServer& list, const char* mode) {
+    int found = 0;
+    for (const QByteArray& target : list.requestTargets())
+        found += target.contains(QByteArray("mode=") + mode) ? 1 : 0;
+    return found;
+}
+
+const QString advertisement =
+    QStringLiteral("*** this server is run by MORV for Mac OSX! (www.example.org) ***");
+
+} // namespace
+
+class TestServerRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpServer> serverList;
+
+private Q_SLOTS:
+    void initTestCase() {
+        // A proxy from the environment would carry the requests away from 127.0.0.1.
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+    }
+    void init() {
+        serverList = std::make_unique<TestHttpServer>();
+        TestHttpServer::Reply reply;
+        reply.body = signOnReply();
+        serverList->setStandingReply(reply);
+        qputenv("MORVANE_SERVER_LIST_URL", serverList->baseUrl());
+    }
+    void cleanup() { serverList.reset(); }
+
+    // ---- where the poll reads its answer
+
+    // Each step: "data:" a chunk of output, "append:" a line of the program's, "replace:" a new
+    // whole text. The mark is taken after the initial text.
+    void consoleTextSinceMark_data() {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("since");
+        QTest::newRow("the answer after the mark") << "old answer\n"
+                                                   << QStringList{"data:new answer\n"} << "new answer\n";
+        QTest::newRow("nothing yet") << "old answer\n" << QStringList{} << "";
+        QTest::newRow("the program's own lines count")
+            << "old" << QStringList{"append:closing\n", "data:x"} << "closing\nx";
+        QTest::newRow("cleared past the limit")
+            << QString(ConsoleBuffer::limit + 1, u'o') << QStringList{"data:answer"} << "answer";
+        QTest::newRow("cleared after some new output")
+            << QString(ConsoleBuffer::limit - 100, u'o')
+            << QStringList{QStringLiteral("data:") + QString(500, u'n'), "data:answer"} << "answer";
+        QTest::newRow("replaced in between")
+            << "old answer\n"
+            << QStringList{"replace:banner\n", "data:answer"} << "banner\nanswer";
+    }
+    void consoleTextSinceMark() {
+        QFETCH(QString, initial);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, since);
+        ConsoleBuffer console;
+        console.replace(initial);
+        const quint64 position = console.mark();
+        qsizetype added = 0;
+        for (const QString& step : steps) {
+            const qsizetype colon = step.indexOf(u':');
+            const QString kind = step.left(colon);
+            const QString text = step.mid(colon + 1);
+            if (kind == QLatin1String("data"))
+                console.gotData(text.toLatin1());
+            else if (kind == QLatin1String("append"))
+                console.append(text);
+            else
+                console.replace(text);
+            added += text.size();
+        }
+        QCOMPARE(console.textSince(position), since);
+        // Positions count the whole output, whatever was cleared or replaced.
+        QCOMPARE(console.mark(), position + quint64(added));
+    }
+
+    // ---- the run, start to end
+
+    void realRun_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("offline") << defaultArguments;
+        QTest::newRow("online") << QStringList{"+exec mrvsrv.cfg", "+set net_port 12204", "+set dedicated 2"};
+    }
+    void realRun() {
+        QFETCH(QStringList, arguments);
+        Run run;
+        QVERIFY(run.ready);
+        run.config.arguments = arguments;
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "ignore-quit 2\n");
+        QVERIFY(ServerScript::write(run.game.path(), ServerEngine::Spearhead, ServerSettings(), 4,
+                                    QStringLiteral("obj/obj_team2")));
+        QVERIFY(run.start());
+        run.advance(32s);
+        QVERIFY(run.server->isRunning());
+        QCOMPARE(run.statusSent, 1);
+        QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 3 player(s) and 1 bot(s)"});
+        QCOMPARE(run.log->named("pollState "), QStringList{"running"});
+        QCOMPARE(run.server->players().size(), 4);
+        QVERIFY(run.server->console().snapshot().contains(QStringLiteral("map: obj/obj_team2\n")));
+
+        run.server->requestStop();
+        QVERIFY(run.server->stopRequested());
+        QVERIFY(run.runToEnd());
+        QVERIFY(!run.server->isRunning());
+        QCOMPARE(run.ended->size(), 1);
+        QCOMPARE(run.endReason(), ServerRun::End::Stopped);
+
+        QCOMPARE(QString::fromLocal8Bit(run.file("simserver-args.txt")), arguments.join(u'\n') + u'\n');
+        QCOMPARE(QString::fromLocal8Bit(run.file("simserver-cwd.txt")).trimmed(),
+                 QFileInfo(run.game.path()).canonicalFilePath());
+        QCOMPARE(run.file("simserver-script.txt"),
+                 ServerScript::bytes(ServerEngine::Spearhead, ServerSettings(), 4, "obj/obj_team2"));
+        QVERIFY(!QFile::exists(ServerScript::path(run.game.path())));
+        // The announcement, then two ignored quits and the one that ends it: "quit" on every tick.
+        const QByteArray input = run.file("simserver-input.log");
+        QVERIFY2(
+            input.startsWith("status\nsay \"---- The admin is quitting the server...\"\nquit\nquit\nquit\n"),
+            input.constData());
+        const QStringList emitted = run.log->entries();
+        QCOMPARE(emitted.mid(0, 3), (QStringList{"childStarted 1", "serverRunning",
+                                                 "messageShown [Waiting to send first message.]"}));
+        QCOMPARE(emitted.mid(emitted.size() - 3),
+                 (QStringList{"supervisionEnding", "serverNotRunning", "ended Stopped"}));
+        QVERIFY(run.server->console().snapshot().endsWith(ServerRun::closingLine()));
+    }
+
+    void childEndsByItself_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("crash") << QByteArray("crash-after 0.2\n") << QStringList{"ServerEnded"};
+        // Gone before or right after the loop first looks at it.
+        QTest::newRow("exit at once")
+            << QByteArray("exit-at-once\n") << QStringList{"ServerEnded", "CouldNotStart"};
+    }
+    void childEndsByItself() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QStringList, reasons);
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), mode);
+        QVERIFY(run.start());
+        QVERIFY(run.runToEnd());
+        // Never asked to quit (a poll may have come first on a slow machine).
+        QVERIFY(!run.sentLines().contains(QStringLiteral("quit")));
+        QVERIFY(!run.server->stopRequested());
+        const QStringList emitted = run.log->entries();
+        QCOMPARE(emitted.mid(emitted.size() - 3, 2), (QStringList{"supervisionEnding", "serverNotRunning"}));
+        QCOMPARE(run.ended->size(), 1);
+        const QString reason =
+            QString::fromLatin1(QMetaEnum::fromType<ServerRun::End>().key(int(run.endReason())));
+        QVERIFY2(reasons.contains(reason), qPrintable(reason));
+        QCOMPARE(emitted.last(), QStringLiteral("ended ") + reason);
+    }
+
+    void unstartableChildHasNoTick() {
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(QFile::remove(run.config.executable));
+        run.config.settings.showInMRVServerList = run.config.settings.isOnlineServer = true;
+        QVERIFY(ServerScript::write(run.game.path(), ServerEngine::Spearhead, run.config.settings, 4,
+                                    QStringLiteral("obj/obj_team2")));
+        QVERIFY(run.start());
+        const QString script = ServerScript::path(run.game.path());
+        std::atomic<int> scriptAtIdle{-1};
+        std::atomic<int> scriptAtNotRunning{-1};
+        QObject::connect(run.server.get(), &ServerRun::supervisionEnding,
+                         [&] { scriptAtIdle = QFile::exists(script); });
+        QObject::connect(run.server.get(), &ServerRun::serverNotRunning,
+                         [&] { scriptAtNotRunning = QFile::exists(script); });
+        QVERIFY(run.runToEnd());
+        // The sign-on of the launch, the closing line, one second, the idle state, the script
+        // deleted, the sign-off, "not running", one second, the end.
+        QCOMPARE(run.log->stampedFrom(0),
+                 (QStringList{
+                     "serverIdChanged 42@0",
+                     QStringLiteral("childStarted 0 %1@0").arg(QString::fromLocal8Bit(std::strerror(ENOENT))),
+                     "supervisionEnding@1", "serverNotRunning@1", "ended CouldNotStart@2"}));
+        QCOMPARE(scriptAtIdle.load(), 1);
+        QCOMPARE(scriptAtNotRunning.load(), 0);
+        QCOMPARE(requestsOf(*serverList, "signon"), 1);
+        QCOMPARE(requestsOf(*serverList, "signoff"), 1);
+        QVERIFY(run.sentLines().isEmpty());
+        QVERIFY(run.server->console().snapshot().endsWith(
+            ServerRun::closingLine() +
+            QStringLiteral("\nConnecting to the main MRV server... succesful!\n\n")));
+    }
+
+    // ---- the timed messages
+
+    void timedMessages_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("every minute 0: at once, empty pieces cost a tick")
+            << true << "0"
+            << "2"
+            << "A\n\nB\n"
+            << 13 << QStringList{"say \"A\"@1",    "say \"B\"@3.25", "say \"" + advertisement + "\"@5.5",
+                                 "say \"A\"@7.75", "say \"B\"@10",   "say \"" + advertisement + "\"@12.25"}
+            << QStringList{"A", "B", "A", "B"};
+        // The "status" of every poll (31, 62.25, 93.5, ...) holds the ticks after it back by its
+        // quarter of a second; the deadlines stand.
+        QTest::newRow("every 4 minutes")
+            << true << "4"
+            << "8"
+            << "Hello\n"
+            << 500
+            << QStringList{"say \"Hello\"@240.75", "say \"" + advertisement + "\"@250.25",
+                           "say \"Hello\"@497.25"}
+            << QStringList{"Hello", "Hello"};
+        QTest::newRow("a line like the advertisement is not shown")
+            << true << "0"
+            << "1" << advertisement + "\n"
+            << 4 << QStringList{"say \"" + advertisement + "\"@1", "say \"" + advertisement + "\"@3.25"}
+            << QStringList{};
+        QTest::newRow("off") << false << "0"
+                             << "1"
+                             << "A\n"
+                             << 300 << QStringList{} << QStringList{};
+    }
+    void timedMessages() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, time);
+        QFETCH(QString, wait);
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, shown);
+        Run run;
+        QVERIFY(run.ready);
+        run.config.settings.enableServMess = enabled;
+        run.config.settings.servMessTime = time;
+        run.config.settings.servMessWait = wait;
+        run.config.settings.servMessText = text;
+        QVERIFY(run.start());
+        run.advance(std::chrono::seconds(seconds));
+        QCOMPARE(run.sentFrom(0, 0, QStringLiteral("say ")), sent);
+        QCOMPARE(run.log->named("messageShown "), QStringList{ServerRun::waitingText()} + shown);
+    }
+
+    // ---- the poll and the server-list renewal
+
+    void pollAndRenewal_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("signOns");
+        // The launch's sign-on, then one every eight hours.
+        QTest::newRow("both on, eight hours") << true << true << 28800 << 1;
+        QTest::newRow("both on, past eight hours") << true << true << 28801 << 2;
+        QTest::newRow("not listed") << false << true << 28801 << 0;
+        QTest::newRow("offline") << true << false << 28801 << 0;
+    }
+    void pollAndRenewal() {
+        QFETCH(bool, listed);
+        QFETCH(bool, online);
+        QFETCH(int, seconds);
+        QFETCH(int, signOns);
+        Run run;
+        QVERIFY(run.ready);
+        run.config.settings.showInMRVServerList = listed;
+        run.config.settings.isOnlineServer = online;
+        run.config.settings.leadMessEnabled = true;
+        QVERIFY(run.start());
+        run.advance(std::chrono::seconds(seconds));
+        QVERIFY(run.server->isRunning());
+        QCOMPARE(requestsOf(*serverList, "signon"), signOns);
+        QCOMPARE(requestsOf(*serverList, "signoff"), 0);
+        QCOMPARE(run.server->serverId(), signOns > 0 ? QStringLiteral("42") : QString());
+
+        // Due strictly after 30 s, the next 30 s after the last poll's work: its "status" and the
+        // two score announcements take three quarters of a second, so the first tick after that
+        // deadline comes 31.75 s after the poll before.
+        const QStringList polls = run.sentFrom(0, 0, QStringLiteral("status"));
+        QVERIFY(polls.size() > 2);
+        QCOMPARE(polls.mid(0, 3), (QStringList{"status@31", "status@62.75", "status@94.5"}));
+        double previous = 31 - 31.75;
+        for (const SentLine& sent : run.sent) {
+            if (sent.line != QLatin1String("status"))
+                continue;
+            QCOMPARE(stamp(sent.at - previous), stamp(31.75));
+            previous = sent.at;
+        }
+        QVERIFY(previous + 31.75 > seconds);
+        QCOMPARE(run.log->count("playersChanged "), polls.size());
+        // The lead messages of each poll come right after its "status".
+        const QStringList lines = run.sentLines();
+        QCOMPARE(lines.count(
+                     QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic"))),
+                 polls.size());
+        QCOMPARE(
+            lines.count(QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha"))),
+            polls.size());
+        QCOMPARE(lines.size(), 3 * polls.size());
+    }
+
+    // Auto-kick and the score announcements act on the answer to the poll's own "status" only:
+    // an older answer still in the console, or none at all, leaves them and the players alone.
+    void pollActsOnItsOwnAnswerOnly() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-players.txt")),
+                  "Cheater 5 40 192.0.2.66:12203\nMedic 20 95 198.51.100.7:1024\n");
+        run.config.settings.enableAutoKick = true;
+        run.config.settings.leadMessEnabled = true;
+        run.config.bannedListString = QStringLiteral("192.0.2.66");
+        QVERIFY(run.start());
+        run.advance(2s);
+        run.server->sendConsoleText(QStringLiteral("/status"));
+        run.advance(1s);
+        QVERIFY(run.server->console().snapshot().contains(QStringLiteral("192.0.2.66")));
+
+        run.freeze();
+        const qsizetype frozenFrom = run.sent.size();
+        run.advance(38s);
+        // The poll gave up four seconds after its "status" and took nothing else in.
+        QCOMPARE(run.sentFrom(frozenFrom), QStringList{"status@31"});
+        QCOMPARE(run.log->count("playersChanged "), 0);
+        QCOMPARE(run.log->count("pollState "), 0);
+        QCOMPARE(run.log->count("actionStarted "), 1); // the console line's
+        QVERIFY(run.server->players().isEmpty());
+
+        run.thaw();
+        const qsizetype thawedFrom = run.sent.size();
+        run.advance(27s);
+        // The next poll 30 s after the one that gave up, on the first tick after that.
+        const QStringList lines = run.sentFrom(thawedFrom);
+        QCOMPARE(lines.mid(0, 3),
+                 (QStringList{"status@66.25",
+                              QStringLiteral("say \"---- %1 is AUTO-KICKED because 192.0.2.66 is a banned IP "
+                                             "address.\"@66.5")
+                                  .arg(padded("Cheater")),
+                              "clientkick 0@66.75"}));
+        QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 2 player(s) and 0 bot(s)"});
+        QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("AUTOKICKED: Cheater"));
+        QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,--- AUTOKICKED!")));
+        QCOMPARE(lines.value(3),
+                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"@67").arg(padded("Medic")));
+    }
+
+    // ---- the administrator's actions
+
+    void actionsLeaveTheCallerAtOnceAndKeepTheirOrder() {
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(run.start());
+        run.advance(32s);
+        const PlayerRecord sniper = run.player("Sniper");
+        const PlayerRecord rookie = run.player("Rookie");
+        QCOMPARE(sniper.number.trimmed(), QStringLiteral("0"));
+        QCOMPARE(rookie.address, QStringLiteral("203.0.113.99"));
+
+        const qsizetype from = run.sent.size();
+        const qsizetype logFrom = run.log->entries().size();
+        const double asked = run.clock.secondsSinceOrigin();
+        run.clock.clearOwnerSleeps();
+        run.server->kickPlayer(sniper);
+        run.server->sendConsoleText(QStringLiteral("hello all"));
+        run.server->changeMap(QStringLiteral("dm/mohdm2"));
+        run.server->changeBots(2);
+        run.server->banPlayer(rookie);
+        // Nothing waited here: each action's status text is out, its lines are still to come.
+        QVERIFY(run.clock.ownerSleeps().empty());
+        QCOMPARE(
+            run.log->entries().mid(logFrom),
+            (QStringList{"actionStarted Kicked: Sniper", "actionStarted A message was sent by the admin.",
+                         "actionStarted Changing the current map...",
+                         "actionStarted Changed the amount of bots...", "banListUpdated 203.0.113.99",
+                         "actionStarted BANNED: Rookie"}));
+        QCOMPARE(run.server->bannedListString(), QStringLiteral("203.0.113.99"));
+        QVERIFY(run.server->banListChanged());
+
+        QVERIFY(run.clock.advanceUntil([&] { return run.log->count("actionFinished") == 5; }, 10s,
+                                       [&] { run.pump(); }));
+        // In order, a quarter of a second apart; the kick marks the table half a second after its
+        // last line.
+        const QStringList expected{
+            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name),
+            "clientkick 0",
+            "say \"hello all\"",
+            "say \"---- The admin is changing the current map...\"",
+            "map dm/mohdm2",
+            "say \"---- The admin has changed the number of bots to 2...\"",
+            "set bot_minplayers 2",
+            QStringLiteral(
+                "say \"---- %1 is BANNED from this server by the admin and will be kicked within 30 "
+                "seconds.\"")
+                .arg(rookie.name)};
+        const QList<double> times{0, 0.25, 1, 1.25, 1.5, 1.75, 2, 2.25};
+        QStringList stamped;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            stamped << expected.at(i) + u'@' + stamp(times.at(i));
+        QCOMPARE(run.sentFrom(from, asked), stamped);
+        QStringList ends;
+        for (const QString& entry : run.log->stampedFrom(asked).mid(logFrom))
+            if (entry.startsWith(QStringLiteral("actionFinished")) ||
+                entry.startsWith(QStringLiteral("playersMarked")))
+                ends << entry;
+        QCOMPARE(ends, (QStringList{"playersMarked Medic,Rookie,------- KICKED!,Bot_Alpha@1",
+                                    "actionFinished@1", "actionFinished@1.25", "actionFinished@1.75",
+                                    "actionFinished@2.25", "actionFinished@2.5"}));
+        const QStringList received = run.receivedLines();
+        QCOMPARE(received.mid(received.size() - expected.size()), expected);
+    }
+
+    void kickOfAPlayerWhoHasLeftSendsNothing() {
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(run.start());
+        run.advance(32s);
+        const PlayerRecord sniper = run.player("Sniper");
+        QVERIFY(!sniper.name.isEmpty());
+        run.server->sendConsoleText(QStringLiteral("/clientkick 0"));
+        // The second poll has just sent its "status" and waits for the answer. The kick is asked
+        // now, but a map change keeps the actions busy until the poll has read that answer.
+        const qsizetype from = run.sent.size();
+        QVERIFY(run.clock.advanceUntil(
+            [&] { return run.server->commandChannel().recordedLines().count("status") == 2; }, 60s,
+            [&] { run.pump(); }));
+        run.server->changeMap(QStringLiteral("dm/mohdm2"));
+        run.server->kickPlayer(sniper);
+        run.advance(3s);
+        QCOMPARE(run.sentFrom(from),
+                 (QStringList{"clientkick 0@32", "status@62.25",
+                              "say \"---- The admin is changing the current map...\"@62.25",
+                              "map dm/mohdm2@62.5"}));
+        QVERIFY(!run.sentLines().contains(
+            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name)));
+        QCOMPARE(run.sentLines().count(QStringLiteral("clientkick 0")), 1);
+        QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("Kicked: Sniper"));
+        QCOMPARE(run.log->count("actionFinished"), 3);
+        QCOMPARE(run.log->count("playersMarked"), 0);
+        QVERIFY(run.player("Sniper").name.isEmpty());
+        QCOMPARE(run.server->players().size(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerRun)
+#include "test_server_run.moc"
