@@ -264,12 +264,13 @@ int main(int argc, char** argv) {
     std::printf("%-6s %9.1f MB/s %9.1f MB/s %6.2fx %13.0f %10.0f ms\n", "median", median(consoleRates),
                 median(catRates), median(consoleRates) / median(catRates), median(updates), median(stalls));
 
+    const long residentAtEnd = residentKilobytes();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("console length: %lld characters", static_cast<long long>(figures.consoleLength));
     if (figures.viewLength >= 0)
         std::printf(", view length: %lld characters", static_cast<long long>(figures.viewLength));
     std::printf("\nresident at 10%% of the first run: %ld kB, at end: %ld kB, peak: %ld kB\n",
-                residentAtTenth, residentKilobytes(), usage.ru_maxrss);
+                residentAtTenth, residentAtEnd, usage.ru_maxrss);
     return 0;
 }
