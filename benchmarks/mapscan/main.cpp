@@ -1,6 +1,11 @@
 // Builds a game folder of 500 add-on archives of 20 entries each and times the in-process scan of
-// their maps against starting "unzip -Z -1" once per archive, as a scan with an external listing
-// program has to.
+// their maps against one "unzip -Z -1" run that lists all of them, the fastest an external listing
+// program can do it: process creation is paid once, as the scan pays its own start-up once.
+// A third column lists the same archives' names through libzip alone, the way the scan read them
+// before it read plain archives' directories itself. They take turns, run after run, so all see
+// the same warm file cache; medians are reported.
+//
+// Usage: bench_mapscan [runs]   (default 11)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <vector>
 
+#include "ZipBytes.h"
 #include "ZipWriting.h"
 #include "maps/MapDiscovery.h"
 
@@ -21,7 +27,6 @@ namespace {
 
 constexpr int archiveCount = 500;
 constexpr int entriesPerArchive = 20;
-constexpr int scanRuns = 5;
 const char* const unzipPath = "/usr/bin/unzip";
 
 QStringList archiveEntries(int archive) {
@@ -46,45 +51,63 @@ QStringList archiveEntries(int archive) {
     return entries;
 }
 
-// Lists every add-on archive of the folder with the external program, one process per archive,
-// reading its whole output. Returns the number of listed lines.
-qsizetype listWithUnzip(const QString& folder) {
-    qsizetype lines = 0;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
-    for (const QString& name : names) {
-        if (!isAddOnArchive(name))
-            continue;
-        QProcess unzip;
-        unzip.setWorkingDirectory(folder);
-        unzip.start(QString::fromLatin1(unzipPath), {QStringLiteral("-Z"), QStringLiteral("-1"), name});
-        unzip.waitForFinished(-1);
-        lines += unzip.readAllStandardOutput().count('\n');
-    }
-    return lines;
+double millisecondsOf(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// Times getMapsFromDisk over a few runs and prints the median; returns it in milliseconds.
-double timeScan(const QString& gameFolder, const char* label) {
-    std::vector<double> scans;
-    qsizetype maps = 0;
-    for (int run = 0; run < scanRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        maps = getMapsFromDisk(gameFolder, 1).size();
-        scans.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    const double firstMs = scans.front();
-    std::sort(scans.begin(), scans.end());
-    const double medianMs = scans[scans.size() / 2];
-    std::printf("in-process scan, %s: %.1f ms (median of %d; first %.1f ms), %lld maps for tag 1\n", label,
-                medianMs, scanRuns, firstMs, static_cast<long long>(maps));
-    return medianMs;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Timed {
+    double milliseconds = 0;
+    qsizetype found = 0;
+};
+
+Timed timeScan(const QString& gameFolder) {
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype maps = getMapsFromDisk(gameFolder, 1).size();
+    return {millisecondsOf(timer), maps};
+}
+
+// libzip opens every archive of the folder and gives its names: the same work as the scan's
+// reading, without the matching of map names.
+Timed timeLibzip(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype entries = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Unsorted);
+    for (const QString& name : names)
+        entries += libzipEntryNames(folder + QLatin1Char('/') + name).size();
+    return {millisecondsOf(timer), entries};
+}
+
+// One unzip lists every archive of the folder: it expands the pattern itself, no shell between.
+// Counts the entry lines of its output (it separates archives by blank lines and ends with a
+// summary line).
+Timed timeUnzip(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    QProcess unzip;
+    unzip.setWorkingDirectory(folder);
+    unzip.start(QString::fromLatin1(unzipPath),
+                {QStringLiteral("-Z"), QStringLiteral("-1"), QStringLiteral("*.pk3")});
+    unzip.waitForFinished(-1);
+    const QByteArray output = unzip.readAllStandardOutput();
+    const double milliseconds = millisecondsOf(timer);
+    qsizetype entries = 0;
+    for (const QByteArray& line : output.split('\n'))
+        entries += line.contains('/') ? 1 : 0;
+    return {milliseconds, entries};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     QTemporaryDir gameFolder;
     if (!gameFolder.isValid() || !QDir(gameFolder.path()).mkpath(QStringLiteral("main"))) {
         std::fprintf(stderr, "cannot make a game folder\n");
@@ -98,38 +121,48 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-
-    std::printf("archives: %d of %d entries each\n", archiveCount, entriesPerArchive);
-    const double scanMs = timeScan(gameFolder.path(), "as the program runs");
-    // libzip turns every entry's DOS time into a time_t with mktime(), and glibc re-reads
-    // /etc/localtime on each call while TZ is unset. With TZ naming that same file the zone is
-    // read once; the program's start-up can do the same before any thread starts.
-    if (qEnvironmentVariableIsEmpty("TZ")) {
-        qputenv("TZ", ":/etc/localtime");
-        tzset();
-        timeScan(gameFolder.path(), "with TZ=:/etc/localtime");
-    }
-
-    {
-        QElapsedTimer timer;
-        timer.start();
-        qsizetype entries = 0;
-        const QStringList names = QDir(mainFolder).entryList(QDir::Files, QDir::Unsorted);
-        for (const QString& name : names)
-            entries += archiveEntryNames(mainFolder + QLatin1Char('/') + name).size();
-        std::printf("  of which reading the archives' directories: %.1f ms, %lld entries\n",
-                    static_cast<double>(timer.nsecsElapsed()) / 1e6, static_cast<long long>(entries));
-    }
-
-    if (!QFileInfo(QString::fromLatin1(unzipPath)).isExecutable()) {
+    const bool withUnzip = QFileInfo(QString::fromLatin1(unzipPath)).isExecutable();
+    std::printf("archives: %d of %d entries each; %d runs each%s\n", archiveCount, entriesPerArchive, runs,
+                withUnzip ? ", alternating" : "");
+    if (!withUnzip)
         std::printf("%s not found: no comparison\n", unzipPath);
-        return 0;
+
+    // One untimed round first, so that no side pays for a cold cache.
+    timeScan(gameFolder.path());
+    timeLibzip(mainFolder);
+    if (withUnzip)
+        timeUnzip(mainFolder);
+
+    std::vector<double> scans;
+    std::vector<double> libzipListings;
+    std::vector<double> unzipListings;
+    Timed scan;
+    Timed libzip;
+    Timed unzip;
+    std::printf("%-6s %16s %16s %16s\n", "run", "in-process scan", "names by libzip", "one unzip -Z -1");
+    for (int run = 1; run <= runs; ++run) {
+        scan = timeScan(gameFolder.path());
+        scans.push_back(scan.milliseconds);
+        libzip = timeLibzip(mainFolder);
+        libzipListings.push_back(libzip.milliseconds);
+        std::printf("%-6d %13.1f ms %13.1f ms", run, scan.milliseconds, libzip.milliseconds);
+        if (withUnzip) {
+            unzip = timeUnzip(mainFolder);
+            unzipListings.push_back(unzip.milliseconds);
+            std::printf(" %13.1f ms", unzip.milliseconds);
+        }
+        std::printf("\n");
     }
-    QElapsedTimer timer;
-    timer.start();
-    const qsizetype lines = listWithUnzip(mainFolder);
-    const double unzipMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    std::printf("unzip -Z -1 per archive: %.1f ms, %lld lines\n", unzipMs, static_cast<long long>(lines));
-    std::printf("ratio: %.1fx faster\n", unzipMs / scanMs);
+    std::printf("%-6s %13.1f ms %13.1f ms", "median", median(scans), median(libzipListings));
+    if (withUnzip)
+        std::printf(" %13.1f ms", median(unzipListings));
+    std::printf("\n%lld maps for tag 1 (16 built in); libzip gave %lld names",
+                static_cast<long long>(scan.found), static_cast<long long>(libzip.found));
+    if (withUnzip)
+        std::printf(", unzip listed %lld entries", static_cast<long long>(unzip.found));
+    std::printf("\n");
+    if (withUnzip)
+        std::printf("ratio of medians: the scan is %.1fx faster than one unzip -Z -1\n",
+                    median(unzipListings) / median(scans));
     return 0;
 }

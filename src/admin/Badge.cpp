@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+
 namespace Badge {
 
 QString iconFileName() {
@@ -36,6 +39,27 @@ QImage badgeImage(int count, const QString& folder) {
     }
     painter.end();
     return canvas;
+}
+
+Cache::Cache(QString folder) : folder(std::move(folder)) {}
+
+int Cache::pictureOf(int count) {
+    return std::clamp(count, 0, pictureCount - 1);
+}
+
+const QImage& Cache::image(int count) {
+    QImage& picture = made[static_cast<size_t>(pictureOf(count))];
+    // The canvas is never null, so a null entry has not been drawn yet.
+    if (picture.isNull())
+        picture = badgeImage(count, folder);
+    return picture;
+}
+
+const QImage* Cache::changedImage(int count) {
+    if (shown == pictureOf(count))
+        return nullptr;
+    shown = pictureOf(count);
+    return &image(count);
 }
 
 } // namespace Badge

@@ -4,6 +4,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
+#include <optional>
+
 // The application icon with the number of connected players as a badge in its lower right corner,
 // drawn from the pictures compiled into the program.
 namespace Badge {
@@ -23,7 +26,30 @@ QString badgeFileName(int count);
 
 // The plain icon scaled into the whole canvas, with the badge picture of count drawn into
 // badgeRect (source-over, full opacity) when count > 0. A picture that cannot be loaded is left
-// out. Redrawn from the pictures in folder at every call.
+// out. Drawn from the pictures in folder at every call; Cache keeps them.
 QImage badgeImage(int count, const QString& folder = resourceFolder);
+
+// The pictures of the counts as the polls show them. Each of the 42 pictures (the plain icon,
+// 1 to 40, more than 40) is drawn once, at its first use, and kept; a poll that finds the count
+// of the picture already shown gets nothing to set. Decoding and scaling two pictures and setting
+// a new icon on every window at every poll is what this saves.
+class Cache {
+public:
+    explicit Cache(QString folder = resourceFolder);
+
+    // badgeImage(count), drawn at its first use.
+    const QImage& image(int count);
+    // The picture for count when it differs from the one handed out last, else nullptr.
+    const QImage* changedImage(int count);
+
+private:
+    static constexpr int pictureCount = 42;
+    // Which picture shows count: 0 for the plain icon, then 1 to 40, then 41 for more than 40.
+    static int pictureOf(int count);
+
+    QString folder;
+    std::array<QImage, pictureCount> made; // a null image: not drawn yet
+    std::optional<int> shown;
+};
 
 } // namespace Badge

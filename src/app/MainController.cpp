@@ -90,8 +90,10 @@ void MainController::checkServMessNow() {
 }
 
 void MainController::updateApplicationBadge(int count) {
-    if (icon.setApplicationIcon)
-        icon.setApplicationIcon(Badge::badgeImage(count));
+    if (icon.setApplicationIcon) {
+        if (const QImage* changed = badge.changedImage(count))
+            icon.setApplicationIcon(*changed);
+    }
     if (icon.sendLauncherCount)
         icon.sendLauncherCount(count);
 }

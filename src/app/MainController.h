@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "admin/Badge.h"
+
 #include <functional>
 
 class AboutBox;
@@ -28,7 +30,8 @@ public:
     void checkForUpdate();
     // Tidies the timed-message fields; also run by the launch before it writes the script.
     void checkServMessNow();
-    // Redraws the icon with the count; main thread only.
+    // Shows the count on the icon, which is set only when its picture changes, and tells the
+    // launcher; main thread only.
     void updateApplicationBadge(int count);
 
 public Q_SLOTS:
@@ -53,4 +56,5 @@ private:
     Dialogs& dialogs;
     AboutBox& aboutBox;
     Icon icon;
+    Badge::Cache badge;
 };

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <utility>
+
 #include <zip.h>
 
 #include "maps/GameTypes.h"
+#include "maps/ZipDirectory.h"
 
 namespace {
 
@@ -47,6 +50,10 @@ bool isAddOnArchive(const QString& fileName) {
 }
 
 QStringList archiveEntryNames(const QString& archivePath) {
+    // Nearly every add-on archive is a plain one, whose names come from its directory alone;
+    // libzip reads the rest.
+    if (std::optional<QStringList> plain = ZipDirectory::plainEntryNames(archivePath))
+        return *std::move(plain);
     QStringList names;
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);

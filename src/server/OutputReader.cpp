@@ -6,25 +6,36 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 OutputReader::OutputReader(int fd, ConsoleBuffer& console, QObject* parent)
     : QObject(parent), fd(fd), console(console) {
     if (fd < 0)
         return;
+    // Not fatal when refused: the pipe keeps its size and the reads are only smaller.
+    ::fcntl(fd, F_SETPIPE_SZ, pipeCapacity);
     notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &OutputReader::activated);
+    rest.setSingleShot(true);
+    rest.setTimerType(Qt::PreciseTimer);
+    rest.setInterval(restAfterEmpty);
+    connect(&rest, &QTimer::timeout, this, [this] {
+        if (notifier != nullptr && !ended)
+            notifier->setEnabled(true);
+    });
 }
 
 OutputReader::~OutputReader() = default;
 
 void OutputReader::stop() {
+    rest.stop();
     delete notifier;
     notifier = nullptr;
 }
 
 bool OutputReader::isActive() const {
-    return notifier != nullptr && notifier->isEnabled();
+    return notifier != nullptr && !ended;
 }
 
 void OutputReader::activated() {
@@ -48,8 +59,11 @@ void OutputReader::readAvailable() {
         }
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            notifier->setEnabled(false);
+            rest.start();
             return;
+        }
         // End of the output (or a broken pipe): a level-triggered notifier would fire for ever.
         ended = true;
         notifier->setEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 class ConsoleBuffer;
 class QSocketNotifier;
@@ -9,11 +10,20 @@ class QSocketNotifier;
 // Each activation reads until the pipe is empty, bounded so a flooding server cannot hold the
 // event loop; the rest waits for the next activation. At the end of the output (the child has
 // gone) the notifier is disabled so nothing spins, and finished() is emitted once.
+//
+// Once the pipe is empty the notifier rests for restAfterEmpty before it listens again. A server
+// writes its console a line at a time: listening at once would wake us for nearly every line,
+// and each wake-up costs the server a switch as well. Resting lets the lines gather in the pipe
+// (made large enough for that), and one read takes them all. A line waits at most that long; the
+// console view paints far less often.
 class OutputReader : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype chunkSize = 65536;
     static constexpr qsizetype maxBytesPerActivation = 1024 * 1024;
+    static constexpr int restAfterEmpty = 1; // milliseconds
+    // What the pipe holds while the notifier rests; the system may grant less.
+    static constexpr int pipeCapacity = 1024 * 1024;
 
     // fd must be non-blocking; it stays owned by the ChildProcess.
     OutputReader(int fd, ConsoleBuffer& console, QObject* parent = nullptr);
@@ -38,6 +48,7 @@ private:
     int fd;
     ConsoleBuffer& console;
     QSocketNotifier* notifier = nullptr;
+    QTimer rest;
     bool ended = false;
     qint64 delivered = 0;
 };

@@ -130,6 +130,54 @@ private Q_SLOTS:
         QVERIFY(images.at(0) != images.at(1));
         QVERIFY(images.at(1) != images.at(2));
     }
+
+    // A poll hands out a picture only when it differs from the one shown: the same count twice,
+    // or two counts of the same picture, set the icon once.
+    void setsOnlyAChangedPicture_data() {
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QList<bool>>("set");
+        QTest::newRow("first count") << QList<int>{0} << QList<bool>{true};
+        QTest::newRow("same count twice") << QList<int>{3, 3} << QList<bool>{true, false};
+        QTest::newRow("changes and back") << QList<int>{3, 4, 3} << QList<bool>{true, true, true};
+        QTest::newRow("nobody, then nobody again")
+            << QList<int>{5, 0, 0, 5} << QList<bool>{true, true, false, true};
+        QTest::newRow("no players either way") << QList<int>{0, -2} << QList<bool>{true, false};
+        QTest::newRow("more than 40 either way") << QList<int>{41, 99, 40} << QList<bool>{true, false, true};
+    }
+    void setsOnlyAChangedPicture() {
+        QFETCH(QList<int>, counts);
+        QFETCH(QList<bool>, set);
+        Badge::Cache cache;
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            const QImage* changed = cache.changedImage(counts.at(i));
+            QCOMPARE(changed != nullptr, set.at(i));
+            if (changed)
+                QCOMPARE(*changed, Badge::badgeImage(counts.at(i)));
+        }
+    }
+
+    // Each count's picture is the one drawn from the files, and it is drawn once: taken away,
+    // the files are not needed for it again.
+    void keepsEachPictureAsDrawn() {
+        QTemporaryDir copy;
+        const QList<int> counts{-1, 0, 1, 2, 17, 40, 41, 500};
+        QStringList files{Badge::iconFileName()};
+        for (int count = 1; count <= 41; ++count)
+            files.append(Badge::badgeFileName(count));
+        for (const QString& file : files)
+            QVERIFY(QFile::copy(Badge::resourceFolder + u'/' + file, copy.filePath(file)));
+        Badge::Cache cache(copy.path());
+        QList<QImage> drawn;
+        for (int count : counts) {
+            drawn.append(cache.image(count));
+            QCOMPARE(drawn.last(), Badge::badgeImage(count));
+        }
+        for (const QString& file : files)
+            QVERIFY(QFile::remove(copy.filePath(file)));
+        QVERIFY(Badge::badgeImage(1, copy.path()) != drawn.at(2));
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            QCOMPARE(cache.image(counts.at(i)), drawn.at(i));
+    }
 };
 
 int runBadgeTests(int argc, char** argv) {

@@ -9,11 +9,13 @@
 
 #include <memory>
 
+#include "ZipBytes.h"
 #include "ZipWriting.h"
 #include "app/RotationEditor.h"
 #include "app/TitledListModel.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
+#include "maps/ZipDirectory.h"
 #include "ui/TestDialogs.h"
 
 namespace {
@@ -94,6 +96,8 @@ struct EditorFixture {
 
 class TestMaps : public QObject {
     Q_OBJECT
+    QTemporaryDir scratch;
+
 private Q_SLOTS:
     void gameTypes() {
         QCOMPARE(gameTypeCount(), 6);
@@ -175,6 +179,104 @@ private Q_SLOTS:
         GameFolder folder;
         folder.addArchive("main", "mymaps.PK3", entries);
         QCOMPARE(getMapsFromDisk(folder.path(), tag), defaultMapArray(tag, true) + found);
+    }
+
+    // The scan reads a plain archive's central directory itself and leaves every other archive
+    // to libzip; either way it lists exactly what libzip lists.
+    void entryNamesAsLibzipGivesThem_data() {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("readDirectly");
+        const RawEntry dm{.name = "maps/dm/a.bsp"};
+        const RawEntry tow{.name = "maps/obj/b_tow.bsp"};
+        const QByteArray timeField = extraField(0x5455, "\x03" + le32(1700000000));
+        const auto plain = [&](RawEntry entry) { return rawZipBytes({.entries = {dm, entry}}); };
+
+        QVERIFY(writeZipArchive(scratch.filePath("libzip.pk3"), {"maps/dm/a.bsp", "maps/", "sound/b.wav"}));
+        QFile written(scratch.filePath("libzip.pk3"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QTest::newRow("written by libzip") << written.readAll() << true;
+        QTest::newRow("plain") << rawZipBytes({.entries = {dm, tow}}) << true;
+        QTest::newRow("no entries") << rawZipBytes({}) << true;
+        QTest::newRow("archive comment") << rawZipBytes({.entries = {dm}, .comment = "made by hand"}) << true;
+        QTest::newRow("longest archive comment, directory before the searched end")
+            << rawZipBytes({.entries = {dm, tow}, .comment = QByteArray(65535, 'c')}) << true;
+        QTest::newRow("long archive, end searched in its last part")
+            << rawZipBytes({.entries = {{.name = "maps/dm/big.bsp", .data = QByteArray(70000, 'd')}, tow}})
+            << true;
+        QTest::newRow("extra fields and an entry comment")
+            << plain({.name = "maps/dm/c.bsp",
+                      .extra = timeField + extraField(0x7875, "\x01\x04"),
+                      .comment = "note"})
+            << true;
+        QTest::newRow("zero padding after the extra fields")
+            << plain({.name = "maps/dm/c.bsp", .extra = timeField + QByteArray(3, '\0')}) << true;
+        QTest::newRow("tab in a name") << plain({.name = "maps/dm/c\t.bsp"}) << true;
+        QTest::newRow("bytes between directory and end record")
+            << rawZipBytes({.entries = {dm}, .beforeEndRecord = "junk"}) << true;
+
+        QTest::newRow("other bytes after the extra fields")
+            << plain({.name = "maps/dm/c.bsp", .extra = timeField + "\x01"}) << false;
+        QTest::newRow("extra field longer than its room")
+            << plain({.name = "maps/dm/c.bsp", .extra = le16(0x5455) + le16(9) + "abc"}) << false;
+        QTest::newRow("control character in a name, taken for CP437")
+            << plain({.name = "maps/dm/c\x0b.bsp"}) << false;
+        QTest::newRow("name in CP437") << plain({.name = "maps/dm/caf\x82.bsp"}) << false;
+        QTest::newRow("name in UTF-8 without the flag")
+            << plain({.name = "maps/dm/caf\xc3\xa9.bsp"}) << false;
+        QTest::newRow("name in UTF-8 with the flag")
+            << plain({.name = "maps/dm/caf\xc3\xa9.bsp", .flags = 0x800}) << false;
+        QTest::newRow("UTF-8 comment under the flag")
+            << plain({.name = "maps/dm/c.bsp", .flags = 0x800, .comment = "caf\xc3\xa9"}) << false;
+        QTest::newRow("no UTF-8 under the flag")
+            << plain({.name = "maps/dm/\xff.bsp", .flags = 0x800}) << false;
+        const QByteArray stored = "maps/dm/cafe.bsp";
+        QTest::newRow("Unicode path field")
+            << plain(
+                   {.name = stored,
+                    .extra = extraField(0x7075, "\x01" + le32(crc32Of(stored)) + "maps/dm/caf\xc3\xa9.bsp")})
+            << false;
+        QTest::newRow("NUL in a name") << plain({.name = QByteArray("maps/dm/c.bsp\0x", 15)}) << false;
+        QTest::newRow("Zip64 sizes") << plain({.name = "maps/dm/c.bsp",
+                                               .extra = extraField(0x0001, le64(0) + le64(0)),
+                                               .directorySize = 0xffffffff})
+                                     << false;
+        QTest::newRow("Zip64 marker without its field")
+            << plain({.name = "maps/dm/c.bsp", .directorySize = 0xffffffff}) << false;
+        QTest::newRow("WinZip AES without its field")
+            << plain({.name = "maps/dm/c.bsp", .method = 99}) << false;
+        QTest::newRow("more records than counted")
+            << rawZipBytes({.entries = {dm, tow}, .countedEntries = 1}) << false;
+        QTest::newRow("fewer records than counted")
+            << rawZipBytes({.entries = {dm, tow}, .countedEntries = 3}) << false;
+        QTest::newRow("split archive") << rawZipBytes({.entries = {dm}, .disk = 1}) << false;
+        QTest::newRow("a second end record in the comment")
+            << rawZipBytes({.entries = {dm}, .comment = "PK\x05\x06" + QByteArray(18, '\0')}) << false;
+        QTest::newRow("directory said to start later")
+            << rawZipBytes({.entries = {dm}, .directoryOffsetShift = 1}) << false;
+        QTest::newRow("directory said to start earlier")
+            << rawZipBytes({.entries = {dm}, .directoryOffsetShift = -1}) << false;
+        QTest::newRow("Zip64 locator before the end record")
+            << rawZipBytes({.entries = {dm}, .beforeEndRecord = "PK\x06\x07" + QByteArray(16, '\0')})
+            << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("shorter than an end record") << QByteArray("PK\x05\x06") << false;
+        QTest::newRow("not an archive") << QByteArray(100, 'x') << false;
+    }
+    void entryNamesAsLibzipGivesThem() {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, readDirectly);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("addon.pk3");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(archive), archive.size());
+        file.close();
+        const QStringList fromLibzip = libzipEntryNames(path);
+        const std::optional<QStringList> direct = ZipDirectory::plainEntryNames(path);
+        QCOMPARE(direct.has_value(), readDirectly);
+        if (direct)
+            QCOMPARE(*direct, fromLibzip);
+        QCOMPARE(archiveEntryNames(path), fromLibzip);
     }
 
     void foldersInOrderDuplicatesKept() {

@@ -344,6 +344,32 @@ private Q_SLOTS:
         QCOMPARE(console.changesSince(update.generation, update.length).text, QStringLiteral("d"));
     }
 
+    // Between batches the reader rests and listens again, whatever the server writes meanwhile,
+    // a line per write as a server does; it counts as active until the output ends.
+    void readerKeepsReadingAfterItsRests() {
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        ConsoleBuffer console;
+        OutputReader reader(ends[0], console);
+        QSignalSpy finished(&reader, &OutputReader::finished);
+        QByteArray written;
+        for (int batch = 0; batch < 3; ++batch) {
+            for (int line = 0; line < 20; ++line) {
+                const QByteArray text =
+                    "batch " + QByteArray::number(batch) + " line " + QByteArray::number(line) + "\n";
+                QCOMPARE(::write(ends[1], text.constData(), size_t(text.size())), ssize_t(text.size()));
+                written += text;
+            }
+            QTRY_COMPARE(console.snapshot(), QString::fromLatin1(written));
+            QVERIFY(reader.isActive());
+        }
+        ::close(ends[1]);
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!reader.isActive());
+        QCOMPARE(reader.totalBytes(), written.size());
+        ::close(ends[0]);
+    }
+
     void decodesOutput_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
