@@ -8,6 +8,8 @@
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "maps/GameTypes.h"
+#include "server/ServerRun.h"
+#include "server/ServerScript.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
 #include "settings/FormRules.h"
@@ -96,6 +98,7 @@ void DocController::applicationDidFinishLaunching() {
         item->setEnabled(false);
 
     readPreferences();
+    removeLeftOverScript();
 
     deps.rotationEditor.setDefaultRotation();
 
@@ -140,6 +143,18 @@ void DocController::applicationDidFinishLaunching() {
     // deferred load; it is an ordinary open request now, and launches nothing.
     if (!deferredPath.isEmpty())
         loadServerConfig(std::exchange(deferredPath, QString()));
+}
+
+void DocController::removeLeftOverScript() {
+    // A run that ended abnormally (the program was killed) left its script, with the rcon password.
+    const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(gameFolder());
+    if (!deps.log)
+        return;
+    if (!removal.error.isEmpty())
+        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(gameFolder()), removal.error));
+    else if (removal.found)
+        deps.log(QStringLiteral("Deleted the start-up script %1 that an earlier run left behind.")
+                     .arg(ServerScript::path(gameFolder())));
 }
 
 void DocController::readPreferences() {
@@ -196,7 +211,8 @@ void DocController::applicationWillTerminate() {
     deps.preferences.setFrame(QString::fromLatin1(Preferences::mainFrameKey), deps.mainWindow.saveGeometry());
     deps.preferences.setFrame(QString::fromLatin1(Preferences::managementFrameKey),
                               deps.managementWindow.saveGeometry());
-    QFile::remove(gameFolder() + QStringLiteral("/main/mrvsrv.cfg"));
+    if (const QString failure = ServerScript::remove(gameFolder()); !failure.isEmpty() && deps.log)
+        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(gameFolder()), failure));
     deps.mainController.updateApplicationBadge(0);
     deps.preferences.sync();
 }

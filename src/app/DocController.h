@@ -117,6 +117,7 @@ public Q_SLOTS:
 private:
     void connectControls();
     void readPreferences();
+    void removeLeftOverScript();
     void setReadyState();
     void setFailedState(const QString& labelText, const QString& statusText);
     void setUntitledTitle();

@@ -98,6 +98,10 @@ void LaunchController::launchGameInit() {
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
     setState(RunState::Running);
+    // No server of ours runs here now: a script still there was left by one that ended abnormally.
+    if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(deps.gameFolder());
+        !removal.error.isEmpty() && deps.log)
+        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(deps.gameFolder()), removal.error));
 
     deps.checkServMessNow();
 

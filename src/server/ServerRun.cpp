@@ -42,6 +42,12 @@ struct ServerRun::Deadlines {
     Clock::TimePoint renewal;
 };
 
+QString ServerRun::scriptNotDeletedLine(const QString& path, const QString& reason) {
+    return QStringLiteral("The start-up script %1 could not be deleted: %2. It holds the rcon password: "
+                          "delete it by hand.")
+        .arg(path, reason);
+}
+
 QString ServerRun::advertisementLine(const QString& webAddress) {
     return QStringLiteral("*** this server is run by MORV for Mac OSX! (") + webAddress +
            QStringLiteral(") ***");
@@ -449,7 +455,12 @@ void ServerRun::endOfSupervision() {
     report(closingLine());
     clock.sleepFor(tick);
     emit supervisionEnding();
-    ServerScript::remove(config.gameFolder);
+    // The script holds the rcon password; one that stays behind must not go unsaid.
+    if (const QString failure = ServerScript::remove(config.gameFolder); !failure.isEmpty()) {
+        const QString line = scriptNotDeletedLine(ServerScript::path(config.gameFolder), failure);
+        report(QLatin1Char('\n') + line + QLatin1Char('\n'));
+        SystemLog::warning(line);
+    }
     if (bothListSettingsOn(currentSettings()))
         signOff();
     emit serverNotRunning();

@@ -55,6 +55,8 @@ public:
 
     static QString closingLine() { return QStringLiteral("\nPlease wait, server is going down...\n"); }
     static QString waitingText() { return QStringLiteral("[Waiting to send first message.]"); }
+    // The console and system log line for a start-up script left behind.
+    static QString scriptNotDeletedLine(const QString& path, const QString& reason);
     // The fixed last line of every message cycle.
     static QString advertisementLine(const QString& webAddress);
     // The message list of a run: servMessText split at every line feed (empty pieces kept), then

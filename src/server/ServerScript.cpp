@@ -1,5 +1,7 @@
 #include "server/ServerScript.h"
 
+#include "settings/AtomicFileWrite.h"
+
 #include "settings/IntegerReading.h"
 #include "settings/ServerSettings.h"
 
@@ -200,20 +202,10 @@ QByteArray ServerScript::bytes(ServerEngine engine, const ServerSettings& settin
 
 bool ServerScript::write(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
                          int gameTypeTag, const QString& mapRotation) {
-    QSaveFile file(path(gameFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The script holds the rcon password: only its owner may read it, from the first byte on.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray content = bytes(engine, settings, gameTypeTag, mapRotation);
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The script holds the rcon password: only its owner may read it, whatever stood there before.
+    return writeFileAtomically(path(gameFolder), bytes(engine, settings, gameTypeTag, mapRotation), 0600,
+                               ExistingFileMode::Replace)
+        .written;
 }
 
 QString ServerScript::remove(const QString& gameFolder) {

@@ -523,6 +523,71 @@ private Q_SLOTS:
         QVERIFY(f.edits >= 1);
     }
 
+    void selectionFollowsThePlayer() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                       "Rookie 12 60 203.0.113.99:12203\n"
+                                                       "Sniper 1 48 192.0.2.10:12203\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(32s);
+        f.selectPlayer(2);
+        QCOMPARE(f.admin.selectedPlayer()->name.trimmed(), QStringLiteral("Sniper"));
+        // Sniper now leads, so the list puts him first; the selection goes with him.
+        writeFile(f.gameFile("simserver-players-next.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                            "Rookie 12 60 203.0.113.99:12203\n"
+                                                            "Sniper 30 48 192.0.2.10:12203\n");
+        f.advance(35s);
+        QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Sniper")));
+        QCOMPARE(f.admin.selectedPlayer()->name.trimmed(), QStringLiteral("Sniper"));
+        // Once he has gone, nobody is selected, and Kick hits nobody.
+        writeFile(f.gameFile("simserver-players-next.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                            "Rookie 12 60 203.0.113.99:12203\n");
+        f.advance(35s);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 2);
+        QVERIFY(!f.admin.selectedPlayer());
+        const qsizetype sent = f.sentLines();
+        f.admin.manKickPlayer();
+        f.advance(2s);
+        QVERIFY(!f.run().commandChannel().recordedLines().mid(sent).contains("clientkick 2"));
+    }
+
+    void lateStatusAnswerChangesNothing() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Cheater 3 30 192.0.2.66:12203\n");
+        writeFile(f.gameFile("simserver-mode.txt"), "status-delay 2.5\n");
+        f.settings.enableAutoKick = true;
+        f.bans.set(QStringLiteral("192.0.2.66"));
+        QVERIFY(f.launchAndWait());
+        for (int poll = 0; poll < 2; ++poll) {
+            // Each poll gives up after its few seconds of virtual time, long before the answer
+            // comes in real time; the next poll finds that answer older than its own "status".
+            f.advance(poll == 0 ? 40s : 30s);
+            QTest::qWait(3000);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("Cheater")));
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
+        QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("Please wait while the game starts..."));
+        QVERIFY(!f.input().contains(QStringLiteral("clientkick 0")));
+        QVERIFY(f.badges.isEmpty() || f.badges.last() == 0);
+    }
+
+    void scriptThatCannotBeDeletedIsReported() {
+        Fixture f;
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        // Something in the way of the deletion: a folder holding a file where the script was.
+        const QString script = ServerScript::path(f.game.path());
+        QVERIFY(QFile::remove(script));
+        QVERIFY(QDir().mkpath(script));
+        writeFile(script + QStringLiteral("/x"), "x");
+        f.controller->stopWithoutQuestion();
+        QVERIFY(f.runUntilIdle());
+        QVERIFY(f.run().console().snapshot().contains(
+            QStringLiteral("The start-up script %1 could not be deleted: ").arg(script)));
+        QVERIFY(f.run().console().snapshot().contains(QStringLiteral("delete it by hand")));
+    }
+
     void autoKickMatchesWholeAddresses_data() {
         QTest::addColumn<QString>("banned");
         QTest::addColumn<QString>("kicked");

@@ -33,6 +33,8 @@
 //   simserver-input.log    written: every console line received, one per line, flushed at once
 //   simserver-said.log     written: the text of every "say" command as the console's parse gave
 //                          it to the command, one per line, flushed at once
+//   simserver-players-next.txt  read at the next "status" (then deleted): the clients from then on,
+//                          in the players file's form
 //   simserver-players.txt  read: the connected clients in slot order, one per line,
 //                          "name score ping address [state]": address as ip:port, [ip6]:port or
 //                          bot for a bot; a name in double quotes may hold spaces or be empty
@@ -170,8 +172,8 @@ Mode readMode() {
     return mode;
 }
 
-std::vector<Client> readClients() {
-    std::ifstream in("simserver-players.txt");
+std::vector<Client> readClients(const char* fileName = "simserver-players.txt") {
+    std::ifstream in(fileName);
     if (!in) {
         return {{0, "Sniper", 12, 48, "192.0.2.10:12203", ""},
                 {1, "Medic", 20, 95, "198.51.100.7:1024", ""},
@@ -560,6 +562,11 @@ private:
     }
 
     void status() {
+        // Players who come and go: the next list, when the test has put one there, is taken now.
+        if (std::ifstream("simserver-players-next.txt")) {
+            clients = readClients("simserver-players-next.txt");
+            std::remove("simserver-players-next.txt");
+        }
         if (!running()) {
             writeOut("Server is not running.\n");
             return;
