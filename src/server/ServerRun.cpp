@@ -145,7 +145,7 @@ void ServerRun::supervise() {
         const ServerSettings first = currentSettings();
         const Clock::TimePoint start = clock.now();
         Deadlines deadlines;
-        deadlines.poll = start + pollInterval;
+        deadlines.poll = start + config.pollInterval;
         deadlines.messageCycle = start + minutes(first.servMessTime);
         deadlines.nextLine = deadlines.messageCycle;
         deadlines.renewal = start + renewalInterval;
@@ -182,7 +182,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
             if (now.leadMessEnabled)
                 sendLeadMessages();
         }
-        deadlines.poll = clock.now() + pollInterval;
+        deadlines.poll = clock.now() + config.pollInterval;
         now = currentSettings();
     }
     if (now.enableServMess)

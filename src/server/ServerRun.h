@@ -65,6 +65,8 @@ public:
         QString websiteAddress;   // inside the advertisement line
         QString bannedListString; // the ban list that auto-kick and bans use
         HttpClient http;          // limits of the server-list exchanges
+        // The time between two status polls; a test of a whole program cannot wait 30 seconds.
+        Clock::Duration pollInterval = ServerRun::pollInterval;
         // Lines for the system log (a script that could not be deleted); empty: none.
         std::function<void(const QString&)> log;
     };
