@@ -6,8 +6,9 @@ namespace {
 
 // The options that QGuiApplication and QApplication take from a windowed start's command line.
 const char* const toolkitValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "qmljsdebugger",
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger",
 };
 const char* const toolkitFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
@@ -19,10 +20,11 @@ QCommandLineOption hidden(QCommandLineOption option) {
 } // namespace
 
 CommandLine::CommandLine(const QStringList& arguments)
-    : headlessOption(QStringLiteral("headless"),
-                     QStringLiteral("Run the server of the document without a desktop: its console on standard "
-                                    "output, lines typed on standard input go to the server (\"!ban N\" bans "
-                                    "client N), a status line after each poll on standard error.")),
+    : headlessOption(
+          QStringLiteral("headless"),
+          QStringLiteral("Run the server of the document without a desktop: its console on standard "
+                         "output, lines typed on standard input go to the server (\"!ban N\" bans "
+                         "client N), a status line after each poll on standard error.")),
       gameFolderOption(QStringLiteral("game-folder"),
                        QStringLiteral("The game folder to run the server in, instead of the one in the "
                                       "preferences (with --headless)."),
@@ -31,8 +33,8 @@ CommandLine::CommandLine(const QStringList& arguments)
                        QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring (with "
                                       "--headless)."),
                        QStringLiteral("PATH")),
-      pollIntervalOption(hidden(QCommandLineOption(QStringLiteral("poll-interval"), QString(),
-                                                   QStringLiteral("MILLISECONDS")))),
+      pollIntervalOption(hidden(
+          QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
       helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show these options.")),
       versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")) {
     parser.setApplicationDescription(
@@ -41,10 +43,11 @@ CommandLine::CommandLine(const QStringList& arguments)
     // Single-dash words are the toolkit's style (-platform offscreen); they must not read as
     // bundles of one-letter options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({headlessOption, gameFolderOption, statusFileOption, pollIntervalOption, helpOption,
-                       versionOption});
+    parser.addOptions(
+        {headlessOption, gameFolderOption, statusFileOption, pollIntervalOption, helpOption, versionOption});
     for (const char* name : toolkitValueOptions)
-        parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
+        parser.addOption(
+            hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
     for (const char* name : toolkitFlagOptions)
         parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString())));
     parser.addPositionalArgument(QStringLiteral("documents"),
@@ -65,7 +68,8 @@ CommandLine::Mode CommandLine::decide() {
     if (parser.isSet(versionOption))
         return Mode::Version;
     if (!parser.isSet(headlessOption)) {
-        if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) || parser.isSet(pollIntervalOption)) {
+        if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) ||
+            parser.isSet(pollIntervalOption)) {
             error = QStringLiteral("--game-folder and --status-file go with --headless.");
             return Mode::Error;
         }

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -66,6 +67,7 @@ bool isPlainFileName(const QString& name) {
 int exitStatusFor(ServerRun::End reason) {
     switch (reason) {
     case ServerRun::End::Stopped:
+    // A server that quits by itself (a "/quit" typed on the console) has ended its run as asked.
     case ServerRun::End::ServerEnded:
         return HeadlessRun::succeeded;
     case ServerRun::End::CouldNotStart:
@@ -78,8 +80,6 @@ int exitStatusFor(ServerRun::End reason) {
 
 HeadlessRun::HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), options(std::move(options)), preferences(preferences), clock(clock) {}
-
-HeadlessRun::~HeadlessRun() = default;
 
 std::optional<int> HeadlessRun::start() {
     const QString& path = options.documentPath;
@@ -95,8 +95,9 @@ std::optional<int> HeadlessRun::start() {
         return badRequest;
     }
     if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION)))
-        complain(QStringLiteral("%1 was saved by another version; missing settings take their current values.")
-                     .arg(path));
+        complain(
+            QStringLiteral("%1 was saved by another version; missing settings take their current values.")
+                .arg(path));
 
     const std::optional<QString> folder = chooseGameFolder();
     if (!folder) {
@@ -113,8 +114,8 @@ std::optional<int> HeadlessRun::start() {
     settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
-    if (const ConsoleCommands::BotsCheck bots = ConsoleCommands::botsCheckNeeded(settings.botsLabel,
-                                                                                  settings.setMaxPlayers);
+    if (const ConsoleCommands::BotsCheck bots =
+            ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers);
         bots.alert)
         complain(bots.title + QStringLiteral(": ") + QString(bots.message).replace(u'\n', u' '));
 
@@ -178,14 +179,17 @@ void HeadlessRun::startAfterWait() {
 
 void HeadlessRun::connectRun() {
     ServerRun* r = run.get();
-    connect(r, &ServerRun::outputReceived, this, [](const QByteArray& chunk) { writeAll(STDOUT_FILENO, chunk); });
+    connect(r, &ServerRun::outputReceived, this,
+            [](const QByteArray& chunk) { writeAll(STDOUT_FILENO, chunk); });
     connect(r, &ServerRun::childStarted, this, [](bool, const QString& errorText) {
         if (!errorText.isEmpty())
             complain(QStringLiteral("The dedicated server could not be started: %1.").arg(errorText));
     });
     connect(r, &ServerRun::serverRunning, this, [] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
-    connect(r, &ServerRun::actionStarted, this, [](const StatusText& status) { tell(status.text); });
+    // A name in the status text keeps the padding of the status answer's column.
+    connect(r, &ServerRun::actionStarted, this,
+            [](const StatusText& status) { tell(status.text.trimmed()); });
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { preferences.setServerID(id); });
     connect(r, &ServerRun::serverNotRunning, this, [] { tell(StatusText::notRunning().text); });
     connect(r, &ServerRun::ended, this, &HeadlessRun::runEnded);
@@ -198,7 +202,8 @@ void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     if (!options.statusFile)
         return;
     if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
-        complain(QStringLiteral("the status could not be written to %1: %2.").arg(*options.statusFile, reason));
+        complain(
+            QStringLiteral("the status could not be written to %1: %2.").arg(*options.statusFile, reason));
 }
 
 void HeadlessRun::stop() {
@@ -235,11 +240,10 @@ void HeadlessRun::handleInputLine(const QString& line) {
 void HeadlessRun::banClient(const QString& numberText) {
     bool isNumber = false;
     const int number = numberText.toInt(&isNumber);
-    const auto found = std::find_if(lastPlayers.records.cbegin(), lastPlayers.records.cend(),
-                                    [&](const PlayerRecord& record) {
-                                        return isNumber && record.clientNumber() == number &&
-                                               !record.number.trimmed().isEmpty();
-                                    });
+    const auto found = std::find_if(
+        lastPlayers.records.cbegin(), lastPlayers.records.cend(), [&](const PlayerRecord& record) {
+            return isNumber && record.clientNumber() == number && !record.number.trimmed().isEmpty();
+        });
     if (found == lastPlayers.records.cend()) {
         complain(QStringLiteral("there is no client %1 in the last status.").arg(numberText));
         return;
@@ -267,7 +271,8 @@ void HeadlessRun::runEnded(ServerRun::End reason) {
 void HeadlessRun::saveBanList() {
     const QStringList banList = banListFromString(run->bannedListString());
     if (const QString reason = replaceDocumentBanList(options.documentPath, banList); !reason.isEmpty())
-        complain(QStringLiteral("the ban list could not be saved into %1: %2.").arg(options.documentPath, reason));
+        complain(
+            QStringLiteral("the ban list could not be saved into %1: %2.").arg(options.documentPath, reason));
     else
         tell(QStringLiteral("The ban list was saved into %1.").arg(options.documentPath));
 }
@@ -289,13 +294,15 @@ int runHeadless(const CommandLine& commandLine) {
     ApplicationSignals signalWatcher;
     Preferences preferences;
     RealClock clock;
-    HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(), commandLine.statusFile(),
-                          commandLine.pollInterval()},
+    HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(),
+                          commandLine.statusFile(), commandLine.pollInterval()},
                          preferences, clock);
     ConsoleInput input(STDIN_FILENO);
     QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);
-    QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &headless, &HeadlessRun::stop);
-    QObject::connect(&headless, &HeadlessRun::finished, &headless, [](int status) { QCoreApplication::exit(status); });
+    QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &headless,
+                     &HeadlessRun::stop);
+    QObject::connect(&headless, &HeadlessRun::finished, &headless,
+                     [](int status) { QCoreApplication::exit(status); });
     if (const std::optional<int> status = headless.start())
         return *status;
     const int status = QCoreApplication::exec();

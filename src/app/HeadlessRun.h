@@ -35,7 +35,6 @@ public:
     };
 
     HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);
-    ~HeadlessRun() override;
 
     // Reads the document and checks the game folder, then launches: the server starts after the
     // launch's pause and finished() tells the end of the run. Returns the exit status instead when

@@ -16,7 +16,8 @@ ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& d
     applyDocument(document, settings, gameTypeCount());
     keepSlidersInRange(settings);
     checkServMessNow(settings);
-    settings.botsLabel = ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers).botsText;
+    settings.botsLabel =
+        ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers).botsText;
     return settings;
 }
 

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "TestHttpServer.h"
+#include "app/CommandLine.h"
 #include "app/LaunchConfig.h"
 #include "app/Preferences.h"
 #include "settings/ConfigDocument.h"
@@ -112,7 +113,9 @@ public:
     QString document() const { return dir.filePath(QStringLiteral("server.mrvsrv")); }
     QString statusFile() const { return dir.filePath(QStringLiteral("status.json")); }
     QString scriptPath() const { return gameFile("main/mrvsrv.cfg"); }
-    Preferences preferences() const { return Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf"))); }
+    Preferences preferences() const {
+        return Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf")));
+    }
     QStringList serverInput() const { return readLines(gameFile("simserver-input.log")); }
 
     bool writeDocument(const ServerSettings& settings) {
@@ -154,7 +157,8 @@ public:
     }
     qsizetype statusLines() {
         static const QRegularExpression line(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  \\S+  \\d+ player\\(s\\) and \\d+ bot\\(s\\)$"),
+            QStringLiteral(
+                "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  \\S+  \\d+ player\\(s\\) and \\d+ bot\\(s\\)$"),
             QRegularExpression::MultilineOption);
         qsizetype count = 0;
         for (auto match = line.globalMatch(standardError()); match.hasNext(); match.next())
@@ -216,23 +220,27 @@ private Q_SLOTS:
         QCOMPARE(status.value(QStringLiteral("bots")).toInt(-1), 1);
         const QJsonArray clients = status.value(QStringLiteral("clients")).toArray();
         QCOMPARE(clients.size(), 4);
-        QCOMPARE(clients.at(0).toObject(), (QJsonObject{{QStringLiteral("number"), 1},
-                                                         {QStringLiteral("name"), QStringLiteral("Medic")},
-                                                         {QStringLiteral("score"), 20},
-                                                         {QStringLiteral("ping"), 95},
-                                                         {QStringLiteral("address"), QStringLiteral("198.51.100.7")},
-                                                         {QStringLiteral("bot"), false}}));
-        QCOMPARE(clients.at(3).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Bot_Alpha"));
+        QCOMPARE(clients.at(0).toObject(),
+                 (QJsonObject{{QStringLiteral("number"), 1},
+                              {QStringLiteral("name"), QStringLiteral("Medic")},
+                              {QStringLiteral("score"), 20},
+                              {QStringLiteral("ping"), 95},
+                              {QStringLiteral("address"), QStringLiteral("198.51.100.7")},
+                              {QStringLiteral("bot"), false}}));
+        QCOMPARE(clients.at(3).toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Bot_Alpha"));
         QVERIFY(clients.at(3).toObject().value(QStringLiteral("ping")).isNull());
         QVERIFY(clients.at(3).toObject().value(QStringLiteral("bot")).toBool());
 
         // The document's ban list kicks Medic (client 1) after the poll.
-        QVERIFY(h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 1"); }));
+        QVERIFY(
+            h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 1"); }));
 
         // A line typed on standard input is said to all players; the end of the input ends nothing.
         h.process.write("Hello from the terminal\n");
         QVERIFY(h.waitForServerLine([](const QString& line) {
-            return line.startsWith(QLatin1String("say")) && line.contains(QLatin1String("Hello from the terminal"));
+            return line.startsWith(QLatin1String("say")) &&
+                   line.contains(QLatin1String("Hello from the terminal"));
         }));
         h.process.closeWriteChannel();
         const qsizetype polled = h.statusLines();
@@ -261,7 +269,9 @@ private Q_SLOTS:
         QVERIFY(h.writeDocument(testSettings()));
         h.startRun();
         QVERIFY2(h.waitForError(QStringLiteral("The server is running.")), qPrintable(h.standardError()));
-        QVERIFY(QTest::qWaitFor([&] { return !h.serverInput().isEmpty() || QFile::exists(h.gameFile("simserver-input.log")); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !h.serverInput().isEmpty() || QFile::exists(h.gameFile("simserver-input.log")); },
+            10000));
 
         QCOMPARE(h.endWith(signalNumber), 0);
         const QStringList input = h.serverInput();
@@ -286,12 +296,15 @@ private Q_SLOTS:
 
         h.process.write("!ban 9\n!ban 3\n!ban 0\n");
         QVERIFY(h.waitForError(QStringLiteral("BANNED: Sniper")));
-        QVERIFY(h.standardError().contains(QStringLiteral("morvane: there is no client 9 in the last status.\n")));
+        QVERIFY(h.standardError().contains(
+            QStringLiteral("morvane: there is no client 9 in the last status.\n")));
         QVERIFY(h.standardError().contains(QStringLiteral("morvane: client 3 has no address to ban.\n")));
-        QVERIFY(h.waitForServerLine(
-            [](const QString& line) { return line.contains(QLatin1String("Sniper")) && line.contains(QLatin1String("BANNED")); }));
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.contains(QLatin1String("Sniper")) && line.contains(QLatin1String("BANNED"));
+        }));
         // The next poll's auto-kick takes the new address.
-        QVERIFY(h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 0"); }));
+        QVERIFY(
+            h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 0"); }));
         QVERIFY(!h.serverInput().contains(QStringLiteral("!ban 0")));
 
         QCOMPARE(h.endWith(SIGINT), 0);
@@ -363,11 +376,14 @@ private Q_SLOTS:
         QTest::newRow("folder for a document") << QStringList{headless, doc} << "folder" << 2
                                                << "morvane: cannot read DOC: there is no such document.";
         QTest::newRow("game folder without a server")
-            << QStringList{headless, QStringLiteral("--game-folder"), QStringLiteral("GAME/main"), doc} << "" << 1
-            << "morvane: the dedicated server executable \"mohaas_server\" is not in the game folder GAME/main.";
-        QTest::newRow("server not executable") << QStringList{headless, doc} << "mode 0644" << 1
-                                               << "morvane: GAME/mohaas_server is not executable: its mode must "
-                                                  "be 0755.";
+            << QStringList{headless, QStringLiteral("--game-folder"), QStringLiteral("GAME/main"), doc} << ""
+            << 1
+            << "morvane: the dedicated server executable \"mohaas_server\" is not in the game folder "
+               "GAME/main.";
+        QTest::newRow("server not executable")
+            << QStringList{headless, doc} << "mode 0644" << 1
+            << "morvane: GAME/mohaas_server is not executable: its mode must "
+               "be 0755.";
     }
     void refusedStart() {
         QFETCH(QStringList, arguments);
@@ -383,9 +399,11 @@ private Q_SLOTS:
             QVERIFY(h.writeDocument(testSettings()));
         if (prepare == QLatin1String("mode 0644"))
             QVERIFY(QFile::setPermissions(h.gameFile("mohaas_server"), QFile::ReadOwner | QFile::WriteOwner |
-                                                                            QFile::ReadGroup | QFile::ReadOther));
+                                                                           QFile::ReadGroup |
+                                                                           QFile::ReadOther));
         for (QString& argument : arguments)
-            argument.replace(QLatin1String("DOC"), h.document()).replace(QLatin1String("GAME"), h.gameFolder());
+            argument.replace(QLatin1String("DOC"), h.document())
+                .replace(QLatin1String("GAME"), h.gameFolder());
         message.replace(QLatin1String("DOC"), h.document()).replace(QLatin1String("GAME"), h.gameFolder());
 
         h.start(arguments);
@@ -406,7 +424,8 @@ private Q_SLOTS:
         QVERIFY(h.process.waitForFinished(30000));
         QCOMPARE(h.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(h.process.exitCode(), 1);
-        QVERIFY2(h.standardError().contains(QStringLiteral("morvane: The dedicated server could not be started: ")),
+        QVERIFY2(h.standardError().contains(
+                     QStringLiteral("morvane: The dedicated server could not be started: ")),
                  qPrintable(h.standardError()));
         QVERIFY(!QFile::exists(h.scriptPath()));
     }
@@ -417,7 +436,8 @@ private Q_SLOTS:
         QVERIFY(h.process.waitForFinished(20000));
         QCOMPARE(h.process.exitCode(), 0);
         const QString help = h.standardOutput();
-        for (const char* option : {"--headless", "--game-folder <DIR>", "--status-file <PATH>", "--help", "--version"})
+        for (const char* option :
+             {"--headless", "--game-folder <DIR>", "--status-file <PATH>", "--help", "--version"})
             QVERIFY2(help.contains(QString::fromLatin1(option)), option);
         // Neither the test's short poll nor the toolkit's options are offered.
         QVERIFY(!help.contains(QStringLiteral("--poll-interval")));
@@ -425,6 +445,46 @@ private Q_SLOTS:
     }
 
     // ---- the pieces
+
+    void commandLineModes_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("documents");
+        using M = CommandLine::Mode;
+        const QString doc = QStringLiteral("a.mrvsrv");
+        QTest::newRow("nothing") << QStringList{} << int(M::Windows) << QStringList{};
+        QTest::newRow("documents") << QStringList{doc, QStringLiteral("b.mrvsrv")} << int(M::Windows)
+                                   << QStringList{doc, QStringLiteral("b.mrvsrv")};
+        QTest::newRow("the toolkit's options")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-reverse"),
+                           doc}
+            << int(M::Windows) << QStringList{doc};
+        QTest::newRow("headless") << QStringList{QStringLiteral("--headless"), doc} << int(M::Headless)
+                                  << QStringList{doc};
+        QTest::newRow("headless, one dash")
+            << QStringList{QStringLiteral("-headless"), doc} << int(M::Headless) << QStringList{doc};
+        QTest::newRow("a document named like an option")
+            << QStringList{QStringLiteral("--headless"), QStringLiteral("--"), QStringLiteral("--x.mrvsrv")}
+            << int(M::Headless) << QStringList{QStringLiteral("--x.mrvsrv")};
+        QTest::newRow("help") << QStringList{QStringLiteral("-h")} << int(M::Help) << QStringList{};
+        QTest::newRow("help over headless")
+            << QStringList{QStringLiteral("--headless"), QStringLiteral("--help")} << int(M::Help)
+            << QStringList{};
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << int(M::Version)
+                                 << QStringList{};
+        QTest::newRow("no poll interval")
+            << QStringList{QStringLiteral("--headless"), QStringLiteral("--poll-interval"),
+                           QStringLiteral("0"), doc}
+            << int(M::Error) << QStringList{doc};
+    }
+    void commandLineModes() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        QFETCH(QStringList, documents);
+        const CommandLine commandLine(QStringList{QStringLiteral("morvane")} + arguments);
+        QCOMPARE(int(commandLine.mode()), mode);
+        QCOMPARE(commandLine.documents(), documents);
+    }
 
     void banListReplacementKeepsTheRest_data() {
         QTest::addColumn<bool>("binary");
@@ -495,7 +555,8 @@ private Q_SLOTS:
         QVERIFY(unit.contains(QStringLiteral(
             "ExecStart=@MORVANE_BINDIR@/morvane --headless --game-folder /srv/morvane/%i --status-file "
             "%t/morvane/%i/status.json /etc/morvane/%i.mrvsrv\n")));
-        unit.replace(QStringLiteral("@MORVANE_BINDIR@"), QFileInfo(QStringLiteral(MORVANE_EXECUTABLE)).absolutePath());
+        unit.replace(QStringLiteral("@MORVANE_BINDIR@"),
+                     QFileInfo(QStringLiteral(MORVANE_EXECUTABLE)).absolutePath());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("morvane@eu1.service"));
         QVERIFY(writeBytes(path, unit.toUtf8()));
