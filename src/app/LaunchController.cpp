@@ -13,6 +13,7 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
+#include "app/LaunchConfig.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
 #include "online/WebAddresses.h"
@@ -124,16 +125,10 @@ void LaunchController::launchGameInit() {
     const ServerSettings settings = deps.currentSettings();
     const QString gameFolder = deps.gameFolder();
     runGameFolder = gameFolder;
-    ServerRun::Config config;
-    config.gameFolder = gameFolder;
-    config.executable = gameFolder + u'/' + program.fileName;
-    config.arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
-    config.engine = program.engine;
-    runEngine = program.engine;
-    config.settings = settings;
-    config.serverId = deps.serverID();
-    config.websiteAddress = websiteUrl().toString();
+    ServerRun::Config config = launchConfig(gameFolder, program, settings, deps.serverID());
+    // The ban list as the editor holds it, which a run's bans by hand have also changed.
     config.bannedListString = deps.bannedListString.get();
+    runEngine = program.engine;
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
 
     consoleView.reset();

@@ -1,16 +1,26 @@
 #include "app/Application.h"
 #include "app/ApplicationSignals.h"
+#include "app/CommandLine.h"
+#include "app/HeadlessRun.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+#include <cstdio>
+
+namespace {
+
+void nameProgram() {
     QCoreApplication::setOrganizationName(QStringLiteral("MORV"));
     QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+}
+
+int runWindows(int argc, char** argv, const QStringList& documents) {
+    QApplication app(argc, argv);
+    nameProgram();
     // The exit sequence decides when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -20,10 +30,10 @@ int main(int argc, char** argv) {
     // A path given relative to where this start was made means that file also to an instance
     // that runs in another folder.
     QStringList paths;
-    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    for (const QString& document : documents) {
         // An empty argument names no document; taken as a request it would open the panel.
-        if (!argument.isEmpty())
-            paths.append(QFileInfo(argument).absoluteFilePath());
+        if (!document.isEmpty())
+            paths.append(QFileInfo(document).absoluteFilePath());
     }
     SingleInstance instance;
     if (instance.handOver(paths))
@@ -52,4 +62,34 @@ int main(int argc, char** argv) {
     const int status = endRequested ? 0 : app.exec();
     application.terminate();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Decided before any application object exists: only the windows need a display.
+    const CommandLine commandLine(arguments);
+    if (commandLine.mode() == CommandLine::Mode::Windows)
+        return runWindows(argc, argv, commandLine.documents());
+
+    QCoreApplication app(argc, argv);
+    nameProgram();
+    switch (commandLine.mode()) {
+    case CommandLine::Mode::Help:
+        std::fputs(qPrintable(commandLine.helpText()), stdout);
+        return 0;
+    case CommandLine::Mode::Version:
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), MORVANE_VERSION);
+        return 0;
+    case CommandLine::Mode::Error:
+        std::fprintf(stderr, "morvane: %s\n", qPrintable(commandLine.errorText()));
+        return HeadlessRun::badRequest;
+    case CommandLine::Mode::Headless:
+    case CommandLine::Mode::Windows:
+        break;
+    }
+    return runHeadless(commandLine);
 }

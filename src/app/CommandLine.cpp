@@ -1,0 +1,115 @@
+#include "app/CommandLine.h"
+
+#include "settings/IntegerReading.h"
+
+namespace {
+
+// The options that QGuiApplication and QApplication take from a windowed start's command line.
+const char* const toolkitValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger",
+};
+const char* const toolkitFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QCommandLineOption hidden(QCommandLineOption option) {
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+} // namespace
+
+CommandLine::CommandLine(const QStringList& arguments)
+    : headlessOption(
+          QStringLiteral("headless"),
+          QStringLiteral("Run the server of the document without a desktop: its console on standard "
+                         "output, lines typed on standard input go to the server (\"!ban N\" bans "
+                         "client N), a status line after each poll on standard error.")),
+      gameFolderOption(QStringLiteral("game-folder"),
+                       QStringLiteral("The game folder to run the server in, instead of the one in the "
+                                      "preferences (with --headless)."),
+                       QStringLiteral("DIR")),
+      statusFileOption(QStringLiteral("status-file"),
+                       QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring (with "
+                                      "--headless)."),
+                       QStringLiteral("PATH")),
+      pollIntervalOption(hidden(
+          QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
+      helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show these options.")),
+      versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")) {
+    parser.setApplicationDescription(
+        QStringLiteral("Configures, launches, watches and administers a dedicated server of Medal of "
+                       "Honor: Spearhead."));
+    // Single-dash words are the toolkit's style (-platform offscreen); they must not read as
+    // bundles of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(
+        {headlessOption, gameFolderOption, statusFileOption, pollIntervalOption, helpOption, versionOption});
+    for (const char* name : toolkitValueOptions)
+        parser.addOption(
+            hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
+    for (const char* name : toolkitFlagOptions)
+        parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString())));
+    parser.addPositionalArgument(QStringLiteral("documents"),
+                                 QStringLiteral("Server configurations (.mrvsrv) to open; with --headless "
+                                                "exactly one, whose server is run."),
+                                 QStringLiteral("[FILE.mrvsrv...]"));
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        chosenMode = Mode::Error;
+        return;
+    }
+    chosenMode = decide();
+}
+
+CommandLine::Mode CommandLine::decide() {
+    if (parser.isSet(helpOption))
+        return Mode::Help;
+    if (parser.isSet(versionOption))
+        return Mode::Version;
+    if (!parser.isSet(headlessOption)) {
+        if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) ||
+            parser.isSet(pollIntervalOption)) {
+            error = QStringLiteral("--game-folder and --status-file go with --headless.");
+            return Mode::Error;
+        }
+        return Mode::Windows;
+    }
+    if (documents().size() != 1) {
+        error = QStringLiteral("--headless runs the server of one configuration document (FILE.mrvsrv).");
+        return Mode::Error;
+    }
+    for (const QCommandLineOption& option : {gameFolderOption, statusFileOption}) {
+        if (parser.isSet(option) && parser.value(option).isEmpty()) {
+            error = QStringLiteral("--%1 needs a path.").arg(option.names().constFirst());
+            return Mode::Error;
+        }
+    }
+    if (parser.isSet(pollIntervalOption) && readInteger(parser.value(pollIntervalOption)) <= 0) {
+        error = QStringLiteral("--poll-interval needs a number of milliseconds.");
+        return Mode::Error;
+    }
+    return Mode::Headless;
+}
+
+QString CommandLine::helpText() const {
+    return parser.helpText();
+}
+
+std::optional<QString> CommandLine::gameFolder() const {
+    if (!parser.isSet(gameFolderOption))
+        return std::nullopt;
+    return parser.value(gameFolderOption);
+}
+
+std::optional<QString> CommandLine::statusFile() const {
+    if (!parser.isSet(statusFileOption))
+        return std::nullopt;
+    return parser.value(statusFileOption);
+}
+
+std::optional<std::chrono::milliseconds> CommandLine::pollInterval() const {
+    if (!parser.isSet(pollIntervalOption))
+        return std::nullopt;
+    return std::chrono::milliseconds(readInteger(parser.value(pollIntervalOption)));
+}

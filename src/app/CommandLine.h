@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// The program's command line, read before any application object exists: whether to bring up
+// the windows or to run one server without a desktop decides which application object is made.
+//
+//   morvane [FILE.mrvsrv...]                         the windows, opening the documents
+//   morvane --headless [--game-folder DIR] [--status-file PATH] FILE.mrvsrv
+//   morvane --help | --version
+//
+// The toolkit's own options of a windowed start (-platform, -style, ...) are known here too, so
+// that their values are not taken for documents; the toolkit itself acts on them.
+class CommandLine {
+public:
+    enum class Mode {
+        Windows,  // the desktop program
+        Headless, // one server, its console on the terminal
+        Help,     // print the options
+        Version,  // print the version
+        Error,    // print errorText() on standard error and end with status 2
+    };
+
+    explicit CommandLine(const QStringList& arguments);
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    Mode mode() const { return chosenMode; }
+    // One line without the program's name in front, for Mode::Error.
+    QString errorText() const { return error; }
+    // The option list; an application object must exist (it names the program).
+    QString helpText() const;
+
+    QStringList documents() const { return parser.positionalArguments(); }
+    std::optional<QString> gameFolder() const;
+    std::optional<QString> statusFile() const;
+    // The time between two status polls of a headless run, when a test asks for a short one.
+    std::optional<std::chrono::milliseconds> pollInterval() const;
+
+private:
+    Mode decide();
+
+    QCommandLineParser parser;
+    QCommandLineOption headlessOption;
+    QCommandLineOption gameFolderOption;
+    QCommandLineOption statusFileOption;
+    QCommandLineOption pollIntervalOption;
+    QCommandLineOption helpOption;
+    QCommandLineOption versionOption;
+    QString error;
+    Mode chosenMode = Mode::Error;
+};

@@ -1,0 +1,325 @@
+#include "app/HeadlessRun.h"
+
+#include "admin/ConsoleCommands.h"
+#include "admin/KickCommands.h"
+#include "app/ApplicationSignals.h"
+#include "app/CommandLine.h"
+#include "app/ConsoleInput.h"
+#include "app/GameFolderCheck.h"
+#include "app/LaunchConfig.h"
+#include "app/LaunchController.h"
+#include "app/Preferences.h"
+#include "app/StatusFile.h"
+#include "bans/BanList.h"
+#include "server/ProcessList.h"
+#include "server/RealClock.h"
+#include "server/ServerScript.h"
+#include "server/SystemLog.h"
+#include "settings/ConfigDocument.h"
+#include "settings/DocumentBanList.h"
+#include "settings/FormRules.h"
+#include "settings/SettingsDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr auto launchWait = std::chrono::seconds(1);
+
+// Standard output and standard error are written through, whatever they are connected to; a
+// reader that has gone away only loses what it would have read.
+void writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+void tell(const QString& line) {
+    writeAll(STDERR_FILENO, line.toLocal8Bit() + '\n');
+}
+
+void complain(const QString& line) {
+    tell(QStringLiteral("morvane: ") + line);
+}
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+int exitStatusFor(ServerRun::End reason) {
+    switch (reason) {
+    case ServerRun::End::Stopped:
+    // A server that quits by itself (a "/quit" typed on the console) has ended its run as asked.
+    case ServerRun::End::QuitByItself:
+        return HeadlessRun::succeeded;
+    // A crash that is not restarted is a failure too, so the init system may start it again.
+    case ServerRun::End::ServerEnded:
+    case ServerRun::End::GaveUp:
+    case ServerRun::End::CouldNotStart:
+        return HeadlessRun::serverFailed;
+    }
+    return HeadlessRun::serverFailed;
+}
+
+} // namespace
+
+HeadlessRun::HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent)
+    : QObject(parent), options(std::move(options)), preferences(preferences), clock(clock) {}
+
+std::optional<int> HeadlessRun::start() {
+    const QString& path = options.documentPath;
+    const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
+    if (!document) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile())
+            complain(QStringLiteral("cannot read %1: there is no such document.").arg(path));
+        else if (!file.open(QIODevice::ReadOnly))
+            complain(QStringLiteral("cannot read %1: %2.").arg(path, file.errorString()));
+        else
+            complain(QStringLiteral("cannot read %1: the document is damaged.").arg(path));
+        return badRequest;
+    }
+    if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION)))
+        complain(
+            QStringLiteral("%1 was saved by another version; missing settings take their current values.")
+                .arg(path));
+
+    const std::optional<QString> folder = chooseGameFolder();
+    if (!folder) {
+        complain(QStringLiteral("no game folder: give --game-folder DIR or choose one in the preferences."));
+        return badRequest;
+    }
+    program = serverProgram(*folder);
+    if (const std::optional<QString> problem = checkGameFolder(*folder, program.fileName)) {
+        complain(*problem);
+        return serverFailed;
+    }
+    if (ProcessList::gameProcessRuns(program.fileName, *folder)) {
+        complain(
+            QStringLiteral("The dedicated server process is already running in %1. Please quit the process.")
+                .arg(*folder));
+        return serverFailed;
+    }
+    // No server of ours runs here: a script still there was left by a run that ended abnormally.
+    if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(*folder);
+        !removal.error.isEmpty())
+        complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
+
+    gameFolder = *folder;
+    settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
+    if (rconPasswordTooShort(settings.setRconPass))
+        complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
+    if (const ConsoleCommands::BotsCheck bots =
+            ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers);
+        bots.alert)
+        complain(bots.title + QStringLiteral(": ") + QString(bots.message).replace(u'\n', u' '));
+
+    ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
+    config.restartCrashedServer =
+        preferences.value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) !=
+        QLatin1String("0");
+    if (options.pollInterval)
+        config.pollInterval = *options.pollInterval;
+    run = std::make_unique<ServerRun>(std::move(config), clock);
+    run->console().replace(LaunchController::banner());
+    writeAll(STDOUT_FILENO, LaunchController::banner().toLocal8Bit());
+    connectRun();
+    tell(QStringLiteral("Launching the server..."));
+    // The server needs a moment after the banner, as in the window.
+    clock.callAfter(launchWait, run.get(), [this] { startAfterWait(); });
+    return std::nullopt;
+}
+
+std::optional<QString> HeadlessRun::chooseGameFolder() const {
+    const std::optional<QString> chosen =
+        options.gameFolder ? options.gameFolder
+                           : preferences.value(QString::fromLatin1(Preferences::gameAppPathKey));
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    return QDir(*chosen).absolutePath();
+}
+
+ServerProgram HeadlessRun::serverProgram(const QString& folder) const {
+    std::optional<QString> chosen = preferences.serverProgram();
+    if (chosen && !isPlainFileName(*chosen))
+        chosen.reset();
+    return resolveServerProgram(folder, chosen, preferences.serverEngine());
+}
+
+std::optional<QString> HeadlessRun::checkGameFolder(const QString& folder, const QString& program) const {
+    const QFileInfo executable(folder + u'/' + program);
+    if (!executable.isFile())
+        return QStringLiteral("the dedicated server executable \"%1\" is not in the game folder %2.")
+            .arg(program, folder);
+    if (GameFolderCheck::check(folder, program) != ExecutableState::Ready)
+        return QStringLiteral("%1 is not executable: its mode must be 0755.").arg(executable.filePath());
+    return std::nullopt;
+}
+
+void HeadlessRun::startAfterWait() {
+    if (stopAsked)
+        return;
+    if (!writeLaunchScript(gameFolder, program.engine, settings)) {
+        complain(QStringLiteral("The server configuration file could not be saved."));
+        finish(serverFailed);
+        return;
+    }
+    if (const QString pipeError = run->start(); !pipeError.isEmpty()) {
+        complain(QStringLiteral("The dedicated server could not be started: %1.").arg(pipeError));
+        ServerScript::remove(gameFolder);
+        finish(serverFailed);
+        return;
+    }
+    launched = true;
+}
+
+void HeadlessRun::connectRun() {
+    ServerRun* r = run.get();
+    connect(r, &ServerRun::outputReceived, this,
+            [](const QByteArray& chunk) { writeAll(STDOUT_FILENO, chunk); });
+    connect(r, &ServerRun::childStarted, this, [](bool, const QString& errorText) {
+        if (!errorText.isEmpty())
+            complain(QStringLiteral("The dedicated server could not be started: %1.").arg(errorText));
+    });
+    connect(r, &ServerRun::serverRunning, this, [] { tell(StatusText::running().text); });
+    connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
+    // A name in the status text keeps the padding of the status answer's column.
+    connect(r, &ServerRun::actionStarted, this,
+            [](const StatusText& status) { tell(status.text.trimmed()); });
+    connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { preferences.setServerID(id); });
+    connect(r, &ServerRun::serverNotRunning, this, [] { tell(StatusText::notRunning().text); });
+    connect(r, &ServerRun::ended, this, &HeadlessRun::runEnded);
+}
+
+void HeadlessRun::showPlayers(const ServerRun::Players& players) {
+    lastPlayers = players;
+    const QDateTime now = QDateTime::currentDateTime();
+    tell(StatusFile::statusLine(players, now));
+    if (!options.statusFile)
+        return;
+    if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
+        complain(
+            QStringLiteral("the status could not be written to %1: %2.").arg(*options.statusFile, reason));
+}
+
+void HeadlessRun::stop() {
+    if (stopAsked || done)
+        return;
+    stopAsked = true;
+    if (!launched) {
+        // Still in the launch's pause: nothing has been started or written yet.
+        finish(succeeded);
+        return;
+    }
+    tell(QStringLiteral("Please wait, server is going down..."));
+    run->requestStop();
+}
+
+void HeadlessRun::handleInputLine(const QString& line) {
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.constFirst() == QLatin1String("!ban")) {
+        if (words.size() == 2)
+            banClient(words.at(1));
+        else
+            complain(QStringLiteral("!ban takes the client number of one player of the last status."));
+        return;
+    }
+    if (line.trimmed().isEmpty())
+        return;
+    if (!launched || stopAsked || run->hasEnded()) {
+        complain(QStringLiteral("the server is not running; the line was not sent."));
+        return;
+    }
+    run->sendConsoleText(line);
+}
+
+void HeadlessRun::banClient(const QString& numberText) {
+    bool isNumber = false;
+    const int number = numberText.toInt(&isNumber);
+    const auto found = std::find_if(
+        lastPlayers.records.cbegin(), lastPlayers.records.cend(), [&](const PlayerRecord& record) {
+            return isNumber && record.clientNumber() == number && !record.number.trimmed().isEmpty();
+        });
+    if (found == lastPlayers.records.cend()) {
+        complain(QStringLiteral("there is no client %1 in the last status.").arg(numberText));
+        return;
+    }
+    if (!launched || stopAsked || run->hasEnded()) {
+        complain(QStringLiteral("the server is not running; nobody was banned."));
+        return;
+    }
+    // The window's ban is refused for a client without an address; so is this one.
+    if (!KickCommands::banConfirmation(*found)) {
+        complain(QStringLiteral("client %1 has no address to ban.").arg(number));
+        return;
+    }
+    run->banPlayer(*found);
+}
+
+void HeadlessRun::runEnded(ServerRun::End reason) {
+    if (run->banListChanged())
+        saveBanList();
+    if (options.statusFile)
+        QFile::remove(*options.statusFile);
+    finish(exitStatusFor(reason));
+}
+
+void HeadlessRun::saveBanList() {
+    const QStringList banList = banListFromString(run->bannedListString());
+    if (const QString reason = replaceDocumentBanList(options.documentPath, banList); !reason.isEmpty())
+        complain(
+            QStringLiteral("the ban list could not be saved into %1: %2.").arg(options.documentPath, reason));
+    else
+        tell(QStringLiteral("The ban list was saved into %1.").arg(options.documentPath));
+}
+
+void HeadlessRun::finish(int exitStatus) {
+    if (done)
+        return;
+    done = true;
+    emit finished(exitStatus);
+}
+
+int runHeadless(const CommandLine& commandLine) {
+    // A run in the background of a terminal must not be stopped by the terminal: its reads then
+    // fail and end the input, its writes go through.
+    std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGTTOU, SIG_IGN);
+    // A reader of standard output that goes away must not end the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    ApplicationSignals signalWatcher;
+    Preferences preferences;
+    RealClock clock;
+    HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(),
+                          commandLine.statusFile(), commandLine.pollInterval()},
+                         preferences, clock);
+    ConsoleInput input(STDIN_FILENO);
+    QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);
+    QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &headless,
+                     &HeadlessRun::stop);
+    QObject::connect(&headless, &HeadlessRun::finished, &headless,
+                     [](int status) { QCoreApplication::exit(status); });
+    if (const std::optional<int> status = headless.start())
+        return *status;
+    const int status = QCoreApplication::exec();
+    preferences.sync();
+    return status;
+}

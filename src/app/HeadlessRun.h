@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "server/ServerProgram.h"
+#include "server/ServerRun.h"
+#include "settings/ServerSettings.h"
+
+class Clock;
+class CommandLine;
+class Preferences;
+
+// One server run without a desktop (morvane --headless): the same run as the window's, with its
+// console on standard output, the administrator's lines from standard input, and a status line
+// after each poll on standard error. Only a QCoreApplication is needed.
+class HeadlessRun : public QObject {
+    Q_OBJECT
+public:
+    // The program's exit statuses.
+    static constexpr int succeeded = 0;
+    static constexpr int serverFailed = 1; // the server could not be started
+    static constexpr int badRequest = 2;   // a bad command line or an unreadable document
+
+    struct Options {
+        QString documentPath;
+        // Instead of the preferences' game folder.
+        std::optional<QString> gameFolder;
+        // Where each poll's result is written as JSON.
+        std::optional<QString> statusFile;
+        std::optional<std::chrono::milliseconds> pollInterval;
+    };
+
+    HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);
+
+    // Reads the document and checks the game folder, then launches: the server starts after the
+    // launch's pause and finished() tells the end of the run. Returns the exit status instead when
+    // nothing could be launched.
+    std::optional<int> start();
+    // The stop action, for SIGTERM, SIGINT and SIGHUP: the server is told to quit and the run ends.
+    void stop();
+    // A line of standard input: "!ban N" bans client N of the last poll; any other line is the
+    // console field's text ("/command" or a message for all players).
+    void handleInputLine(const QString& line);
+
+Q_SIGNALS:
+    void finished(int exitStatus);
+
+private:
+    std::optional<QString> chooseGameFolder() const;
+    ServerProgram serverProgram(const QString& folder) const;
+    std::optional<QString> checkGameFolder(const QString& folder, const QString& program) const;
+    void startAfterWait();
+    void connectRun();
+    void showPlayers(const ServerRun::Players& players);
+    void banClient(const QString& numberText);
+    void runEnded(ServerRun::End reason);
+    void saveBanList();
+    void finish(int exitStatus);
+
+    Options options;
+    Preferences& preferences;
+    Clock& clock;
+    // Fixed at the launch: the folder whose script the run writes and deletes, and the settings.
+    QString gameFolder;
+    ServerProgram program;
+    ServerSettings settings;
+    std::unique_ptr<ServerRun> run;
+    ServerRun::Players lastPlayers;
+    bool launched = false;
+    bool stopAsked = false;
+    bool done = false;
+};
+
+// Runs the headless mode of the command line until its run has ended; the application object
+// exists. Returns the exit status.
+int runHeadless(const CommandLine& commandLine);

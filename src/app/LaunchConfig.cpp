@@ -1,0 +1,42 @@
+#include "app/LaunchConfig.h"
+
+#include "admin/ConsoleCommands.h"
+#include "bans/BanList.h"
+#include "maps/GameTypes.h"
+#include "maps/MapDiscovery.h"
+#include "online/WebAddresses.h"
+#include "server/LaunchArguments.h"
+#include "server/ServerScript.h"
+#include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SliderRanges.h"
+
+ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword) {
+    ServerSettings settings = newConfiguration(defaultRconPassword);
+    applyDocument(document, settings, gameTypeCount());
+    keepSlidersInRange(settings);
+    checkServMessNow(settings);
+    settings.botsLabel =
+        ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers).botsText;
+    return settings;
+}
+
+bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings) {
+    return ServerScript::write(gameFolder, engine, settings, gameTypeTag(settings.gameType),
+                               joinMapList(settings.selectedMapArray));
+}
+
+ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& program,
+                               const ServerSettings& settings, const QString& serverId) {
+    ServerRun::Config config;
+    config.gameFolder = gameFolder;
+    config.executable = gameFolder + u'/' + program.fileName;
+    config.arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
+    config.engine = program.engine;
+    config.settings = settings;
+    config.serverId = serverId;
+    config.websiteAddress = websiteUrl().toString();
+    config.bannedListString = banListString(settings.banListArray);
+    return config;
+}

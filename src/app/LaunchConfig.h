@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "server/ServerProgram.h"
+#include "server/ServerRun.h"
+#include "settings/LoadedDocument.h"
+#include "settings/ServerSettings.h"
+
+// What a launch makes of a configuration, in one place for the settings window and the run
+// without a desktop, so that both start the same server from the same document.
+
+// The settings a document gives a launch: a new configuration with the installation's rcon
+// password, the document's values copied over it as the settings window loads them, the sliders
+// kept in their ranges, and the timed messages and the bots tidied as the launch tidies them.
+ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword);
+
+// The start-up script of a launch, with the server's tag of the configuration's game type and
+// its rotation joined as the rotation editor publishes it. Returns whether it was written.
+bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings);
+
+// The run of the game folder's server program with its engine's launch arguments. The ban list
+// that auto-kick uses is the configuration's.
+ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& program,
+                               const ServerSettings& settings, const QString& serverId);

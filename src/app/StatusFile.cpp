@@ -1,0 +1,67 @@
+#include "app/StatusFile.h"
+
+#include "settings/IntegerReading.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+QJsonObject clientObject(const PlayerRecord& record) {
+    const bool bot = record.isBot();
+    return QJsonObject{
+        {QStringLiteral("number"), record.clientNumber()},
+        // The status answer pads the names to its columns.
+        {QStringLiteral("name"), record.name.trimmed()},
+        {QStringLiteral("score"), record.scoreValue()},
+        {QStringLiteral("ping"), bot ? QJsonValue() : QJsonValue(readInteger(record.ping))},
+        {QStringLiteral("address"), bot ? QJsonValue() : QJsonValue(record.address)},
+        {QStringLiteral("bot"), bot},
+    };
+}
+
+} // namespace
+
+namespace StatusFile {
+
+QString statusLine(const ServerRun::Players& players, const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("  ") + players.map +
+           QStringLiteral("  ") + players.countText;
+}
+
+QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
+    QJsonArray clients;
+    int bots = 0;
+    for (const PlayerRecord& record : players.records) {
+        clients.append(clientObject(record));
+        if (record.isBot())
+            ++bots;
+    }
+    const QJsonObject status{
+        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("map"), players.map},
+        {QStringLiteral("players"), int(players.records.size()) - bots},
+        {QStringLiteral("bots"), bots},
+        {QStringLiteral("clients"), clients},
+    };
+    return QJsonDocument(status).toJson(QJsonDocument::Indented);
+}
+
+QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time) {
+    const QByteArray bytes = json(players, time);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace StatusFile
