@@ -177,10 +177,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         [doc] { doc->documentEdited(); },
         p.options.gameProcessRuns,
         p.options.log,
-        [prefs] {
-            return prefs->value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) !=
-                   QLatin1String("0");
-        },
+        [prefs] { return prefs->restartCrashedServer(); },
         [doc] { return doc->serverProgram(); },
     });
     LaunchController* launch = p.launchController.get();
@@ -229,6 +226,11 @@ void Application::start() {
 
 void Application::openFile(const QString& path) {
     parts->docController->openFile(path);
+}
+
+void Application::endUnattended() {
+    parts->docController->setUnattended();
+    parts->dialogs->dismissAll();
 }
 
 void Application::terminate() {

@@ -54,6 +54,9 @@ public:
     void openFile(const QString& path);
     // The exit sequence; once.
     void terminate();
+    // The program is told to end by a signal or a logout: open panels close unanswered, and the
+    // exit sequence asks nothing (an edited configuration goes to the recovery file).
+    void endUnattended();
 
     MainWindow& mainWindow();
     ManagementWindow& managementWindow();

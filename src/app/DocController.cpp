@@ -13,6 +13,7 @@
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
 #include "settings/FormRules.h"
+#include "settings/RecoveryFile.h"
 #include "settings/SettingsDefaults.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
@@ -22,8 +23,10 @@
 #include "ui/WindowPlacement.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalBlocker>
 
 namespace {
@@ -76,6 +79,10 @@ void DocController::connectControls() {
     Ui::PrefsPanel& prefs = deps.prefsPanel.ui;
     connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
     connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
+    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this, [this](bool on) {
+        deps.preferences.setValue(QString::fromLatin1(Preferences::restartCrashedServerKey),
+                                  on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(&serverProgramPrefs, &ServerProgramPrefs::changed, this, &DocController::checkCurrentGameFolder);
 }
 
@@ -122,6 +129,8 @@ void DocController::applicationDidFinishLaunching() {
     deps.banListEditor.setBanList({});
     deps.banListEditor.setBanListString();
 
+    offerRecoveredConfiguration();
+
     if (!deferredPath.isEmpty()) {
         const QString path = std::exchange(deferredPath, QString());
         loadServerConfig(path);
@@ -143,6 +152,27 @@ void DocController::applicationDidFinishLaunching() {
     // deferred load; it is an ordinary open request now, and launches nothing.
     if (!deferredPath.isEmpty())
         loadServerConfig(std::exchange(deferredPath, QString()));
+}
+
+void DocController::offerRecoveredConfiguration() {
+    const std::optional<QDateTime> saved = recoveryFileTime();
+    if (!saved)
+        return;
+    deps.dialogs.beep();
+    const int pressed = deps.dialogs.alert(
+        QStringLiteral("Restore the unsaved configuration from %1?")
+            .arg(QLocale().toString(*saved, QLocale::ShortFormat)),
+        QStringLiteral("The program was ended while the configuration had changes that were not saved."),
+        {QStringLiteral("Restore"), QStringLiteral("Discard")});
+    if (pressed == 0) {
+        loadServerConfig(recoveryFilePath());
+        // The restored edits belong to no file yet and are not saved.
+        currentFileName.clear();
+        autoStartFile = false;
+        setUntitledTitle();
+        documentEdited();
+    }
+    removeRecoveryFile();
 }
 
 void DocController::removeLeftOverScript() {
@@ -173,6 +203,7 @@ void DocController::readPreferences() {
         ui.autoUpdateCheck->setChecked(true);
         prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
     }
+    ui.restartCrashedServer->setChecked(prefs.restartCrashedServer());
     if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
         prefs.setServerID(QString());
 }
@@ -204,10 +235,18 @@ void DocController::applicationWillTerminate() {
         launchController->stopWithoutQuestion();
         launchController->waitForRunEnd(exitStopTimeout);
     }
-    // A Quit has asked already; an end that nobody can hold up (a signal, a logout) asks now, and
-    // offers no Cancel, as it would keep nothing from ending.
-    if (!exitQuestionAnswered)
+    // A Quit has asked already. An end that nobody answers for (a signal, a logout) keeps the
+    // edits in the recovery file; any other end asks now, without Cancel, as it would keep nothing
+    // from ending.
+    if (unattended) {
+        if (!exitQuestionAnswered && checkDocumentEdited() &&
+            !saveRecoveryFile(configDocumentBytes(deps.form.read(), QStringLiteral(MORVANE_VERSION))) &&
+            deps.log)
+            deps.log(
+                QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
+    } else if (!exitQuestionAnswered) {
         checkForChangedDocument(SaveQuestion::WithoutCancel);
+    }
     deps.preferences.setFrame(QString::fromLatin1(Preferences::mainFrameKey), deps.mainWindow.saveGeometry());
     deps.preferences.setFrame(QString::fromLatin1(Preferences::managementFrameKey),
                               deps.managementWindow.saveGeometry());

@@ -45,12 +45,17 @@ public:
     static constexpr const char* untitledTitle = "MORV Spearhead";
     static constexpr const char* runningStatus = "The server is running.";
     // How long the exit waits for a running server to end after it was told to quit.
-    static constexpr std::chrono::seconds exitStopTimeout{15};
+    // A server that ignores "quit" is terminated after 10 s and killed 5 s later; the end of its
+    // supervision takes 2 s more. The program then ends within 20 s whatever the server does.
+    static constexpr std::chrono::seconds exitStopTimeout{18};
 
     explicit DocController(Dependencies dependencies, QObject* parent = nullptr);
 
     // The launch controller and this controller know each other; it is set once after both exist.
     void setLaunchController(LaunchController* launchController);
+    // The program is being ended by a signal or a logout: nobody is there to answer, so the exit
+    // sequence asks nothing, and an edited configuration goes to the recovery file instead.
+    void setUnattended() { unattended = true; }
 
     // The start-up sequence, once, after the windows exist and before they are shown.
     void applicationDidFinishLaunching();
@@ -117,6 +122,8 @@ public Q_SLOTS:
 private:
     void connectControls();
     void readPreferences();
+    // At start-up: a configuration saved to the recovery file at an unattended end is offered back.
+    void offerRecoveredConfiguration();
     void removeLeftOverScript();
     void setReadyState();
     void setFailedState(const QString& labelText, const QString& statusText);
@@ -129,6 +136,7 @@ private:
     Dependencies deps;
     ServerProgramPrefs serverProgramPrefs;
     LaunchController* launchController = nullptr;
+    bool unattended = false;
 
     bool appLaunchFinished = false;
     bool autoStartFile = false;

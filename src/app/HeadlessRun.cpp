@@ -133,9 +133,7 @@ std::optional<int> HeadlessRun::start() {
         complain(bots.title + QStringLiteral(": ") + QString(bots.message).replace(u'\n', u' '));
 
     ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
-    config.restartCrashedServer =
-        preferences.value(QStringLiteral("restartCrashedServer")).value_or(QStringLiteral("1")) !=
-        QLatin1String("0");
+    config.restartCrashedServer = preferences.restartCrashedServer();
     if (options.pollInterval)
         config.pollInterval = *options.pollInterval;
     run = std::make_unique<ServerRun>(std::move(config), clock);

@@ -29,6 +29,7 @@ public:
     static constexpr const char* mainFrameKey = "winMain";
     static constexpr const char* managementFrameKey = "winManagement";
     static constexpr const char* defaultRconPasswordKey = "defaultRconPassword";
+    static constexpr const char* restartCrashedServerKey = "restartCrashedServer";
     // The file name of the server program inside the game folder.
     static constexpr const char* serverProgramKey = "serverProgram";
     // "openmohaa" or "spearhead": the engine that runs the program, whatever its name says.
@@ -44,6 +45,11 @@ public:
     void setFrame(const QString& name, const QByteArray& geometry);
 
     QString serverID() const;
+    // Whether a crashed server is started again; on unless turned off.
+    bool restartCrashedServer() const {
+        return value(QString::fromLatin1(restartCrashedServerKey)).value_or(QStringLiteral("1")) !=
+               QLatin1String("0");
+    }
     void setServerID(const QString& id);
 
     // The chosen server program; none when nothing is stored.

@@ -49,9 +49,12 @@ int runWindows(int argc, char** argv, const QStringList& documents) {
     // A quit asked for before the event loop runs (from an alert of the start-up) would be lost;
     // it is remembered, and the program then goes straight to the exit sequence.
     bool endRequested = false;
-    const auto requestEnd = [&endRequested] {
+    // exit, not quit: quit would first ask each window to close, and the management window
+    // answers that with the stop question of a run.
+    const auto requestEnd = [&endRequested, &application] {
         endRequested = true;
-        QCoreApplication::quit();
+        application.endUnattended();
+        QCoreApplication::exit(0);
     };
     QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &app, requestEnd);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, requestEnd);

@@ -75,7 +75,7 @@ ServerRun::~ServerRun() {
         // if it does not, so that the loop can finish and nothing is left running.
         stopAsked = true;
         quitWanted = true;
-        for (int i = 0; i < 50 && !endedFlag && currentChild()->isRunning(); ++i)
+        for (int i = 0; i < 20 && !endedFlag && currentChild()->isRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         currentChild()->kill();
         thread.join();

@@ -27,6 +27,11 @@ public:
 
     virtual void openUrl(const QUrl& url) = 0;
 
+    // The program is ending without anyone to answer (a signal, a logout): the open panel or
+    // alert closes unanswered, and every later one is answered at once the same way, an alert
+    // with -1 and a panel with nothing chosen.
+    virtual void dismissAll() {}
+
     // The usual alert with an "Online help" button: beeps, shows it, and opens the help page
     // on topic when that button is pressed. Returns the index of the button pressed.
     int alertWithHelp(const QString& title, const QString& message, const QStringList& buttons,

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,7 +30,24 @@ void QtDialogs::beep() {
     QApplication::beep();
 }
 
+void QtDialogs::dismissAll() {
+    dismissed = true;
+    // Ending the modal panels' own event loops; each returns unanswered.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal;) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog)
+            break;
+        dialog->done(QDialog::Rejected);
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == modal)
+            break;
+        modal = next;
+    }
+}
+
 int QtDialogs::alert(const QString& title, const QString& message, const QStringList& buttons) {
+    if (dismissed)
+        return -1;
     QMessageBox box(panelParent());
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(title);
@@ -49,11 +67,15 @@ int QtDialogs::alert(const QString& title, const QString& message, const QString
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
     box.exec();
+    if (dismissed)
+        return -1;
     const int pressed = static_cast<int>(added.indexOf(box.clickedButton()));
     return pressed < 0 ? 0 : pressed;
 }
 
 QString QtDialogs::chooseFolder(const QString& startFolder) {
+    if (dismissed)
+        return {};
     QFileDialog panel(panelParent(), QObject::tr("Choose the game folder"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly, true);
@@ -64,6 +86,8 @@ QString QtDialogs::chooseFolder(const QString& startFolder) {
 }
 
 QString QtDialogs::chooseFileToOpen(const QString& startFolder, const QString& suffix) {
+    if (dismissed)
+        return {};
     QFileDialog panel(panelParent(), QObject::tr("Open"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
@@ -75,6 +99,8 @@ QString QtDialogs::chooseFileToOpen(const QString& startFolder, const QString& s
 }
 
 QString QtDialogs::chooseFileToSave(const QString& startFolder, const QString& proposedName) {
+    if (dismissed)
+        return {};
     QFileDialog panel(panelParent(), QObject::tr("Save"), panelFolder(startFolder));
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setAcceptMode(QFileDialog::AcceptSave);

@@ -14,7 +14,10 @@ public:
     QString chooseFileToOpen(const QString& startFolder, const QString& suffix) override;
     QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
+    void dismissAll() override;
 
 private:
     static QWidget* panelParent();
+
+    bool dismissed = false;
 };

@@ -25,6 +25,7 @@
 #include "bans/BanListString.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "settings/RecoveryFile.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
@@ -645,6 +646,36 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.at(0).message, QStringLiteral("Would you like to save your changes?"));
         QCOMPARE(f.dialogs.alerts.at(0).buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
         QCOMPARE(f.dialogs.beeps, 1);
+    }
+
+    void unattendedEndKeepsEditsForTheNextStart() {
+        Fixture f;
+        f.app->start();
+        f.ui().serverName->setText(QStringLiteral("Kept for later"));
+        f.dialogs.clear();
+        // A signal or logout: nobody answers, and nothing may be lost.
+        f.app->endUnattended();
+        f.app->terminate();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(recoveryFileTime().has_value());
+
+        f.restart();
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("Restore"));
+        f.app->start();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QVERIFY(f.dialogs.alerts.at(0).title.startsWith(
+            QStringLiteral("Restore the unsaved configuration from ")));
+        QCOMPARE(f.dialogs.alerts.at(0).buttons,
+                 (QStringList{QStringLiteral("Restore"), QStringLiteral("Discard")}));
+        QCOMPARE(f.ui().serverName->text(), QStringLiteral("Kept for later"));
+        // The restored edits belong to no file and are still unsaved; the offer is made once.
+        QVERIFY(f.app->mainWindow().isWindowModified());
+        QVERIFY(!recoveryFileTime().has_value());
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        f.app->terminate();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
     }
 
     void gameFolderCheck_data() {
