@@ -199,6 +199,8 @@ void HeadlessRun::connectRun() {
     });
     connect(r, &ServerRun::serverRunning, this, [] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
+    connect(r, &ServerRun::programText, this,
+            [](const QString& text) { writeAll(STDOUT_FILENO, text.toLocal8Bit()); });
     // A name in the status text keeps the padding of the status answer's column.
     connect(r, &ServerRun::actionStarted, this,
             [](const StatusText& status) { tell(status.text.trimmed()); });
@@ -210,12 +212,12 @@ void HeadlessRun::connectRun() {
 void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     lastPlayers = players;
     const QDateTime now = QDateTime::currentDateTime();
+    // The file first: whoever reads the line may look at the file at once.
+    if (options.statusFile)
+        if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
+            complain(QStringLiteral("the status could not be written to %1: %2.")
+                         .arg(*options.statusFile, reason));
     tell(StatusFile::statusLine(players, now));
-    if (!options.statusFile)
-        return;
-    if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
-        complain(
-            QStringLiteral("the status could not be written to %1: %2.").arg(*options.statusFile, reason));
 }
 
 void HeadlessRun::stop() {

@@ -152,6 +152,7 @@ ServerSettings ServerRun::currentSettings() const {
 void ServerRun::report(const QString& consoleLine) {
     consoleBuffer.append(consoleLine);
     consoleLog.write(consoleLine.toUtf8());
+    emit programText(consoleLine);
 }
 
 void ServerRun::logOutput(const QByteArray& chunk) {

@@ -188,6 +188,9 @@ Q_SIGNALS:
     void serverIdChanged(const QString& id);
     // Each chunk of the server's output as it arrives (already in the console).
     void outputReceived(const QByteArray& chunk);
+    // Text the program itself adds to the console: the server-list exchanges, an unexpected end,
+    // a restart, the steps of a stop.
+    void programText(const QString& text);
     // The end of supervision, in order: the idle state can return, the status is "not running",
     // then the run is over (the output is read to its end and the threads have ended).
     void supervisionEnding();
