@@ -101,9 +101,7 @@ void DocController::applicationDidFinishLaunching() {
     deps.rotationEditor.initMapArrays();
     deps.banListEditor.setBanList({});
 
-    for (QAction* item : {ui.stopMenuItem, ui.mapMenuItem, ui.talkMenuItem, ui.kickMenuItem, ui.banMenuItem})
-        item->setEnabled(false);
-
+    // The run-dependent commands stand in their idle state since the launch controller was made.
     readPreferences();
     removeLeftOverScript();
 
