@@ -143,9 +143,9 @@ void AdminController::manBanPlayer() {
     if (!confirmation)
         return;
     deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(confirmation->title, confirmation->message, confirmation->buttons);
+    const Answer answer = deps.dialogs.ask(confirmation->title, confirmation->message, confirmation->buttons);
     // The run may have ended while the question was open.
-    if (pressed != 0 || !run)
+    if (answer != Answer::First || !run)
         return;
     run->banPlayer(*player);
 }
@@ -188,8 +188,7 @@ void AdminController::checkBotsValue() {
     if (!check.alert)
         return;
     deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(check.title, check.message, check.buttons);
-    if (pressed == 0) {
+    if (deps.dialogs.ask(check.title, check.message, check.buttons) == Answer::First) {
         ui.botsLabel->setText(QStringLiteral("0"));
         deps.managementWindow.ui.manSetBotsLabel->setText(ui.botsLabel->text());
     }

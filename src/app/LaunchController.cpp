@@ -236,11 +236,11 @@ void LaunchController::forceStop() {
     if (state != RunState::Stopping || !run)
         return;
     deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(
+    const Answer answer = deps.dialogs.ask(
         QStringLiteral("Force the server to stop?"),
         QStringLiteral("The server is ended at once, without its own shutdown. Players are dropped."),
         {QStringLiteral("Force stop"), QStringLiteral("Cancel")});
-    if (pressed == 0 && run)
+    if (answer == Answer::First && run)
         run->forceStop();
 }
 
@@ -302,10 +302,10 @@ void LaunchController::quitGame() {
         return;
     if (deps.admin.playerCount() != 0) {
         deps.dialogs.beep();
-        const int pressed = deps.dialogs.alert(QStringLiteral("There are players connected"),
+        const Answer answer = deps.dialogs.ask(QStringLiteral("There are players connected"),
                                                QStringLiteral("Are you sure you want to kill the server?"),
                                                {QStringLiteral("Cancel"), QStringLiteral("OK")});
-        if (pressed != 1)
+        if (answer != Answer::Second)
             return;
     }
     requestStop();

@@ -6,6 +6,10 @@
 
 #include "online/WebAddresses.h"
 
+// An alert's answer: the button pressed, by its place among the buttons given (the first is the
+// default), or None when the alert was closed unanswered.
+enum class Answer { First, Second, Third, None };
+
 // Everything the program asks of the desktop through a modal panel, the beep or the web browser.
 // Controllers talk only to this interface, so tests can answer the panels and read every alert.
 class Dialogs {
@@ -17,6 +21,20 @@ public:
     // A modal alert; buttons in the order default, alternate, other. Returns the index of the
     // button pressed (0 for the default). The caller sounds the beep itself where it is due.
     virtual int alert(const QString& title, const QString& message, const QStringList& buttons) = 0;
+
+    // The same alert, its answer as a value rather than an index.
+    Answer ask(const QString& title, const QString& message, const QStringList& buttons) {
+        switch (alert(title, message, buttons)) {
+        case 0:
+            return Answer::First;
+        case 1:
+            return Answer::Second;
+        case 2:
+            return Answer::Third;
+        default:
+            return Answer::None;
+        }
+    }
 
     // A folder-only chooser opening at startFolder; the empty string when cancelled.
     virtual QString chooseFolder(const QString& startFolder) = 0;
