@@ -1,5 +1,7 @@
 #include "online/HttpClient.h"
 
+#include "online/HttpCancellation.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -33,6 +35,44 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
 struct EasyHandleDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiHandleDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+
+// The transfer runs through a multi handle rather than curl_easy_perform, whose wait nothing from
+// outside can cut short: a cancellation wakes this wait at once. Returns the transfer's result,
+// or nothing when it could not be run or was called off.
+std::optional<CURLcode> perform(CURL* curl, HttpCancellation* cancellation) {
+    const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        return std::nullopt;
+    std::optional<CURLcode> result;
+    if (!cancellation || cancellation->attach(multi.get())) {
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+                break;
+            if (running == 0) {
+                int left = 0;
+                while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                    if (message->msg == CURLMSG_DONE)
+                        result = message->data.result;
+                }
+                break;
+            }
+            // The time-outs are libcurl's own timers, so a wait of at most a second suffices here.
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+            if (cancellation && cancellation->isCancelled())
+                break;
+        }
+        // Detached before the handle goes, so a late cancel() wakes nothing that is freed.
+        if (cancellation)
+            cancellation->detach();
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
 
 } // namespace
 
@@ -41,11 +81,11 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
     totalTimeout = total;
 }
 
-std::optional<QByteArray> HttpClient::get(const QUrl& url) const {
-    return get(url.toEncoded());
+std::optional<QByteArray> HttpClient::get(const QUrl& url, HttpCancellation* cancellation) const {
+    return get(url.toEncoded(), cancellation);
 }
 
-std::optional<QByteArray> HttpClient::get(const QByteArray& url) const {
+std::optional<QByteArray> HttpClient::get(const QByteArray& url, HttpCancellation* cancellation) const {
     if (!curlReady())
         return std::nullopt;
     const std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
@@ -62,7 +102,7 @@ std::optional<QByteArray> HttpClient::get(const QByteArray& url) const {
     configured = configured && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     configured = configured && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     configured = configured && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maximumRedirects) == CURLE_OK;
-    // The supervision thread calls this too; without NOSIGNAL a time-out would use signals.
+    // Worker threads call this; without NOSIGNAL a time-out would use signals.
     configured = configured && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     configured = configured && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                                                 static_cast<long>(connectTimeout.count())) == CURLE_OK;
@@ -76,7 +116,7 @@ std::optional<QByteArray> HttpClient::get(const QByteArray& url) const {
     if (!configured)
         return std::nullopt;
 
-    if (curl_easy_perform(curl) != CURLE_OK || reception.overflow)
+    if (perform(curl, cancellation) != CURLE_OK || reception.overflow)
         return std::nullopt;
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299)
