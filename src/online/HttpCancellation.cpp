@@ -1,13 +1,14 @@
 #include "online/HttpCancellation.h"
 
-#include <curl/curl.h>
+#include "online/CurlLibrary.h"
 
 void HttpCancellation::cancel() {
     const std::lock_guard lock(mutex);
     cancelled = true;
     // The handle stays valid while it is registered: the request detaches before freeing it.
+    // A request waits on a handle only once the library is loaded.
     if (waitingOn)
-        curl_multi_wakeup(static_cast<CURLM*>(waitingOn));
+        CurlLibrary::get()->multiWakeup(static_cast<CURLM*>(waitingOn));
 }
 
 bool HttpCancellation::isCancelled() const {
