@@ -9,7 +9,8 @@
 //
 // The programs take turns, run after run, after one start of each to warm the caches; medians.
 //
-// Usage: bench_startup [runs]   (default 11)
+// Usage: bench_startup [runs] [program...]   (default 11 runs)
+// Each further program (another build of morvane) gets rows of its own, side by side.
 
 #include <QDir>
 #include <QFile>
@@ -152,12 +153,21 @@ int main(int argc, char** argv) {
     silence.behaviour = TestHttpServer::Behaviour::NeverAnswer;
     silentService.setStandingReply(silence);
 
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"bare window", MORVANE_BARE_WINDOW},
         {"bare window with one label", MORVANE_BARE_WINDOW, "--label"},
         {"Morvane", MORVANE_PROGRAM},
         {"Morvane, update check, silent service", MORVANE_PROGRAM, nullptr, true},
     };
+    std::vector<std::string> otherNames;
+    for (int i = 2; i < argc; ++i) {
+        otherNames.push_back(std::string("other build ") + std::to_string(i - 1));
+        std::printf("other build %d: %s\n", i - 1, argv[i]);
+    }
+    for (int i = 2; i < argc; ++i) {
+        cases.push_back({otherNames[i - 2].c_str(), argv[i]});
+        cases.push_back({"  same, update check, silent service", argv[i], nullptr, true});
+    }
     const QByteArray nowhere = "http://127.0.0.1:9/version.plist";
     const QByteArray silent = silentService.baseUrl() + "version.plist";
 
