@@ -32,7 +32,7 @@ QImage badgeImage(int count, const QString& folder = resourceFolder);
 // The pictures of the counts as the polls show them. Each of the 42 pictures (the plain icon,
 // 1 to 40, more than 40) is drawn once, at its first use, and kept; a poll that finds the count
 // of the picture already shown gets nothing to set. Decoding and scaling two pictures and setting
-// a new icon on every window at every poll is what this saves.
+// a new application icon at every poll is what this saves.
 class Cache {
 public:
     explicit Cache(QString folder = resourceFolder);

@@ -6,11 +6,11 @@
 #include "admin/StatusText.h"
 #include "server/ServerEngine.h"
 
-// The console lines and status texts of the management window's console field, map change and
-// bots change, and the check of the bots against the maximum number of players.
+// The console lines and status texts of the administrator's console text, map change and bots
+// change, and the check of the bots against the maximum number of players.
 namespace ConsoleCommands {
 
-// The console field: text beginning with "/" is sent as a command without its slash, any other
+// The console text: text beginning with "/" is sent as a command without its slash, any other
 // text as a say line. The result is always one line: each line break (or CR LF pair) in a pasted
 // text becomes one space, so a paste can never send a second command.
 QString consoleFieldLine(const QString& text);
@@ -22,11 +22,11 @@ StatusText consoleFieldStatus();
 QStringList mapChangeLines(const QString& mapName);
 // "Changing the current map...", blue.
 StatusText mapChangeStatus();
-// Whether the change-map controls are enabled for the selected index of mapSelector (index 0 is
-// "select a map...", -1 no selection).
+// Whether a map change can be asked for with this index selected in the list of maps (index 0 is
+// the prompt "select a map...", -1 no selection).
 bool mapChangeEnabled(int selectedIndex);
-// The first item of mapSelector.
-inline const QString mapSelectorPrompt = QStringLiteral("select a map...");
+// The first item of the list of maps to change to: a prompt, not a map.
+inline const QString mapListPrompt = QStringLiteral("select a map...");
 
 // The number of bots a bots field's text asks for: its digits, after trimming, as a number of
 // 0 to 64 (the most clients a server has). Any other text reads as 0, so a typing slip is never
@@ -36,7 +36,7 @@ int botsFromText(const QString& botsText);
 // setting: "set bot_minplayers <bots>" for the Spearhead server, "set sv_minPlayers <bots>" for
 // OpenMoHAA (bots fill the teams up to this many players).
 QStringList botsChangeLines(int bots, ServerEngine engine);
-// The same for the text of manSetBotsLabel, read by botsFromText.
+// The same for a bots text, read by botsFromText.
 QStringList botsChangeLines(const QString& botsText, ServerEngine engine = ServerEngine::Spearhead);
 // "Changed the amount of bots...", blue.
 StatusText botsChangeStatus();
@@ -54,8 +54,8 @@ struct BotsCheck {
     QString message;
     QStringList buttons; // "Zero bots" (default), "Never mind"
 };
-// Alerts only when bots >= players and players != 0. On "Zero bots" the caller sets botsLabel to
-// "0" and then manSetBotsLabel to the text of botsLabel.
+// Alerts only when bots >= players and players != 0. On "Zero bots" the caller sets the form's bots
+// to "0", and the running server's bots text to the same.
 BotsCheck botsCheckNeeded(const QString& botsText, int maxPlayers);
 
 } // namespace ConsoleCommands

@@ -14,10 +14,10 @@ struct StatusParseResult {
 
     ServerState serverState = ServerState::Unchanged;
     // True only for a complete status block (map line, headings, player lines, empty line). When
-    // false, the player list, table, count text, map label and badge must be left as they were.
+    // false, the player list, the count text, the map and the badge must be left as they were.
     bool blockFound = false;
     // The rest below is meaningful only when blockFound is true.
-    QString map;                 // shown in manCurrentMap
+    QString map;                 // the current map
     QList<PlayerRecord> records; // in list order: descending score, later line first among equals
     int players = 0;
     int bots = 0;

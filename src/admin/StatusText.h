@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-// A text for the management window's status line with its colour: black when all is well, red for
+// A status text of a run with its colour: black when all is well, red for
 // a problem, blue for the administrator's own actions on the running server.
 struct StatusText {
     QString text;

@@ -219,9 +219,22 @@ Application::~Application() {
 }
 
 void Application::start() {
+    MainController* main = parts->mainController.get();
+    // The update check of the start-up answers later; its alert waits for the settings window,
+    // and an auto-start document's launch is never held up by a question nobody may be there to
+    // answer: that alert comes once the launch has been made.
+    main->holdUpdateAlerts();
     parts->docController->applicationDidFinishLaunching();
-    if (!parts->launchController->runInProgress())
-        parts->mainWindow->show();
+    LaunchController* launch = parts->launchController.get();
+    if (launch->runInProgress()) {
+        connect(launch, &LaunchController::runStarted, main, &MainController::releaseUpdateAlerts,
+                Qt::SingleShotConnection);
+        connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
+                Qt::SingleShotConnection);
+        return;
+    }
+    parts->mainWindow->show();
+    main->releaseUpdateAlerts();
 }
 
 void Application::openFile(const QString& path) {

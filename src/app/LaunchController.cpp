@@ -107,7 +107,7 @@ void LaunchController::launchGameInit() {
     deps.checkServMessNow();
 
     man.mapSelector->clear();
-    man.mapSelector->addItem(ConsoleCommands::mapSelectorPrompt);
+    man.mapSelector->addItem(ConsoleCommands::mapListPrompt);
     // An empty list must not give an empty map item.
     man.mapSelector->addItems(
         deps.rotationEditor.availableMapList().split(QLatin1Char(' '), Qt::SkipEmptyParts));

@@ -36,6 +36,7 @@ MainController::MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& a
                                QObject* parent)
     : QObject(parent), form(form), dialogs(dialogs), aboutBox(aboutBox), icon(std::move(icon)) {
     connectForm();
+    connect(&updateCheck, &BackgroundUpdateCheck::finished, this, &MainController::updateCheckFinished);
 }
 
 void MainController::connectForm() {
@@ -99,13 +100,40 @@ void MainController::updateApplicationBadge(int count) {
 }
 
 void MainController::checkForUpdateAction() {
-    const UpdateCheckResult result = UpdateCheck().check(ownVersion());
-    showUpdateAlert(dialogs, UpdateCheck::menuCheckAlert(result, ownName(), ownVersion()));
+    askForUpdate(UpdateQuestion::FromMenu);
 }
 
 void MainController::checkForUpdate() {
-    const UpdateCheckResult result = UpdateCheck().check(ownVersion());
-    if (const std::optional<UpdateAlert> alert = UpdateCheck::silentCheckAlert(result))
+    askForUpdate(UpdateQuestion::Silent);
+}
+
+void MainController::askForUpdate(UpdateQuestion question) {
+    // A check under way answers both: the menu command asked meanwhile gets every outcome of it.
+    if (updateCheck.start(ownVersion()))
+        pendingQuestion = question;
+    else if (question == UpdateQuestion::FromMenu)
+        pendingQuestion = question;
+}
+
+void MainController::updateCheckFinished(const UpdateCheckResult& result) {
+    const std::optional<UpdateAlert> alert =
+        pendingQuestion == UpdateQuestion::FromMenu
+            ? std::optional<UpdateAlert>(UpdateCheck::menuCheckAlert(result, ownName(), ownVersion()))
+            : UpdateCheck::silentCheckAlert(result);
+    if (alert && alertsHeld)
+        heldAlert = alert;
+    else if (alert)
+        showUpdateAlert(dialogs, *alert);
+    emit updateCheckAnswered();
+}
+
+void MainController::holdUpdateAlerts() {
+    alertsHeld = true;
+}
+
+void MainController::releaseUpdateAlerts() {
+    alertsHeld = false;
+    if (std::optional<UpdateAlert> alert = std::exchange(heldAlert, std::nullopt))
         showUpdateAlert(dialogs, *alert);
 }
 

@@ -4,8 +4,11 @@
 #include <QString>
 
 #include "admin/Badge.h"
+#include "online/BackgroundUpdateCheck.h"
+#include "online/UpdateAlert.h"
 
 #include <functional>
+#include <optional>
 
 class AboutBox;
 class Dialogs;
@@ -26,8 +29,16 @@ public:
     MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& aboutBox, Icon icon,
                    QObject* parent = nullptr);
 
-    // The silent update check of the start-up: speaks only when another version is offered.
+    // The silent update check of the start-up: speaks only when another version is offered. Like
+    // the menu command it returns at once; the alert comes when the makers' site has answered.
     void checkForUpdate();
+    // Whether a check has been asked for and its answer has not come yet.
+    bool updateCheckUnderWay() const { return updateCheck.isUnderWay(); }
+    // While held, an update alert is kept, not shown: the start-up holds it until its window is up,
+    // or until an auto-start document's launch has been made, since nobody may be there to answer.
+    // Releasing shows a kept alert.
+    void holdUpdateAlerts();
+    void releaseUpdateAlerts();
     // Tidies the timed-message fields; also run by the launch before it writes the script.
     void checkServMessNow();
     // Shows the count on the icon, which is set only when its picture changes, and tells the
@@ -46,15 +57,28 @@ public Q_SLOTS:
     void morvWebsite();
     void launchHelpURL();
 
+Q_SIGNALS:
+    // An update check has been answered (or has failed) and its alert, if any, shown or kept.
+    void updateCheckAnswered();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How much of the answer is to be told: the menu command tells every outcome.
+    enum class UpdateQuestion { Silent, FromMenu };
+
     void connectForm();
+    void askForUpdate(UpdateQuestion question);
+    void updateCheckFinished(const UpdateCheckResult& result);
 
     SettingsForm& form;
     Dialogs& dialogs;
     AboutBox& aboutBox;
     Icon icon;
     Badge::Cache badge;
+    BackgroundUpdateCheck updateCheck;
+    UpdateQuestion pendingQuestion = UpdateQuestion::Silent;
+    bool alertsHeld = false;
+    std::optional<UpdateAlert> heldAlert;
 };

@@ -1,17 +1,11 @@
 #include "online/HttpClient.h"
 
-#include <curl/curl.h>
+#include "online/CurlLibrary.h"
+#include "online/HttpCancellation.h"
 
 #include <memory>
 
 namespace {
-
-// libcurl wants its global set-up done once before any handle exists, and it is not itself safe
-// to run from two threads at once; a function-local static gives both for free.
-bool curlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 struct Reception {
     QByteArray body;
@@ -30,9 +24,41 @@ size_t receive(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-struct EasyHandleDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
+// The transfer runs through a multi handle rather than curl_easy_perform, whose wait nothing from
+// outside can cut short: a cancellation wakes this wait at once. Returns the transfer's result,
+// or nothing when it could not be run or was called off.
+std::optional<CURLcode> perform(const CurlLibrary& lib, CURL* curl, HttpCancellation* cancellation) {
+    const auto cleanup = [&lib](CURLM* handle) { lib.multiCleanup(handle); };
+    const std::unique_ptr<CURLM, decltype(cleanup)> multi(lib.multiInit(), cleanup);
+    if (!multi || lib.multiAddHandle(multi.get(), curl) != CURLM_OK)
+        return std::nullopt;
+    std::optional<CURLcode> result;
+    if (!cancellation || cancellation->attach(multi.get())) {
+        for (;;) {
+            int running = 0;
+            if (lib.multiPerform(multi.get(), &running) != CURLM_OK)
+                break;
+            if (running == 0) {
+                int left = 0;
+                while (const CURLMsg* message = lib.multiInfoRead(multi.get(), &left)) {
+                    if (message->msg == CURLMSG_DONE)
+                        result = message->data.result;
+                }
+                break;
+            }
+            // The time-outs are libcurl's own timers, so a wait of at most a second suffices here.
+            if (lib.multiPoll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+            if (cancellation && cancellation->isCancelled())
+                break;
+        }
+        // Detached before the handle goes, so a late cancel() wakes nothing that is freed.
+        if (cancellation)
+            cancellation->detach();
+    }
+    lib.multiRemoveHandle(multi.get(), curl);
+    return result;
+}
 
 } // namespace
 
@@ -41,14 +67,16 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
     totalTimeout = total;
 }
 
-std::optional<QByteArray> HttpClient::get(const QUrl& url) const {
-    return get(url.toEncoded());
+std::optional<QByteArray> HttpClient::get(const QUrl& url, HttpCancellation* cancellation) const {
+    return get(url.toEncoded(), cancellation);
 }
 
-std::optional<QByteArray> HttpClient::get(const QByteArray& url) const {
-    if (!curlReady())
+std::optional<QByteArray> HttpClient::get(const QByteArray& url, HttpCancellation* cancellation) const {
+    const CurlLibrary* lib = CurlLibrary::get();
+    if (!lib)
         return std::nullopt;
-    const std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
+    const auto cleanup = [lib](CURL* handle) { lib->easyCleanup(handle); };
+    const std::unique_ptr<CURL, decltype(cleanup)> handle(lib->easyInit(), cleanup);
     if (!handle)
         return std::nullopt;
     CURL* curl = handle.get();
@@ -57,29 +85,27 @@ std::optional<QByteArray> HttpClient::get(const QByteArray& url) const {
     reception.limit = maximumBodySize;
     const QByteArray target = url; // keeps the text alive and NUL-terminated for the call
 
-    bool configured = curl_easy_setopt(curl, CURLOPT_URL, target.constData()) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maximumRedirects) == CURLE_OK;
-    // The supervision thread calls this too; without NOSIGNAL a time-out would use signals.
-    configured = configured && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                                                static_cast<long>(connectTimeout.count())) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                                                static_cast<long>(totalTimeout.count())) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                                                static_cast<curl_off_t>(maximumBodySize)) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_USERAGENT, "Morvane") == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive) == CURLE_OK;
-    configured = configured && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reception) == CURLE_OK;
+    const auto set = [lib, curl](CURLoption option, auto value) {
+        return lib->easySetopt(curl, option, value) == CURLE_OK;
+    };
+    const bool configured = set(CURLOPT_URL, target.constData()) &&
+                            set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+                            set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+                            set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, maximumRedirects) &&
+                            // Worker threads call this; without NOSIGNAL a time-out would use signals.
+                            set(CURLOPT_NOSIGNAL, 1L) &&
+                            set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count())) &&
+                            set(CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeout.count())) &&
+                            set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodySize)) &&
+                            set(CURLOPT_USERAGENT, "Morvane") && set(CURLOPT_WRITEFUNCTION, &receive) &&
+                            set(CURLOPT_WRITEDATA, static_cast<void*>(&reception));
     if (!configured)
         return std::nullopt;
 
-    if (curl_easy_perform(curl) != CURLE_OK || reception.overflow)
+    if (perform(*lib, curl, cancellation) != CURLE_OK || reception.overflow)
         return std::nullopt;
     long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299)
+    if (lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299)
         return std::nullopt;
     return reception.body;
 }

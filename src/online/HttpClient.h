@@ -6,9 +6,12 @@
 #include <chrono>
 #include <optional>
 
-// A blocking HTTP GET that returns the body in memory. It is used from the main thread (the
-// sign-on at launch, the update check) and from the supervision thread (renewal, sign-off), so
-// every call sets up its own transfer and the object holds nothing but its limits.
+class HttpCancellation;
+
+// A blocking HTTP GET that returns the body in memory, for the threads that do the web exchanges
+// (a run's server-list exchanges, the update check), never the main thread. Every call sets up
+// its own transfer and the object holds nothing but its limits, so one can be copied to any
+// thread; a cancellation given to a call lets another thread end it at once.
 //
 // A dead or hostile service must not hold the caller for long nor flood its memory: the
 // exchange is bounded in time and in body size, only http and https are spoken (also after a
@@ -22,9 +25,10 @@ public:
 
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
-    // url must already be in its escaped form; it is sent exactly as given.
-    std::optional<QByteArray> get(const QByteArray& url) const;
-    std::optional<QByteArray> get(const QUrl& url) const;
+    // url must already be in its escaped form; it is sent exactly as given. A cancelled call
+    // gives no reply.
+    std::optional<QByteArray> get(const QByteArray& url, HttpCancellation* cancellation = nullptr) const;
+    std::optional<QByteArray> get(const QUrl& url, HttpCancellation* cancellation = nullptr) const;
 
 private:
     std::chrono::milliseconds connectTimeout = defaultConnectTimeout;

@@ -5,9 +5,9 @@
 
 UpdateCheck::UpdateCheck(const HttpClient& http) : http(http) {}
 
-UpdateCheckResult UpdateCheck::check(const QString& ownVersion) const {
+UpdateCheckResult UpdateCheck::check(const QString& ownVersion, HttpCancellation* cancellation) const {
     UpdateCheckResult result;
-    const std::optional<QByteArray> body = http.get(updateDocumentUrl());
+    const std::optional<QByteArray> body = http.get(updateDocumentUrl(), cancellation);
     const std::optional<QVariantMap> document = body ? readPlistDictionary(*body) : std::nullopt;
     const std::optional<QString> version =
         document ? plistText(*document, QStringLiteral("mrvsrv")) : std::nullopt;

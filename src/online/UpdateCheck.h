@@ -12,14 +12,16 @@
 // updateDocumentUrl(), a property-list dictionary whose "mrvsrv" text names the current release.
 // Versions are compared only as texts, so any difference counts as an update.
 //
-// The controller runs check() and shows the alert that menuCheckAlert() (the menu command) or
-// silentCheckAlert() (at start-up) returns, in the way UpdateAlert describes.
+// The controller has check() run off the main thread (BackgroundUpdateCheck) and shows the alert
+// that menuCheckAlert() (the menu command) or silentCheckAlert() (at start-up) returns, in the way
+// UpdateAlert describes.
 class UpdateCheck {
 public:
     UpdateCheck() = default;
     explicit UpdateCheck(const HttpClient& http);
 
-    UpdateCheckResult check(const QString& ownVersion) const;
+    // Blocks until the document has come or failed; a cancelled check finds no value.
+    UpdateCheckResult check(const QString& ownVersion, HttpCancellation* cancellation = nullptr) const;
 
     // The menu command speaks in every case; a failure is preceded by the beep.
     static UpdateAlert menuCheckAlert(const UpdateCheckResult& result, const QString& ownName,

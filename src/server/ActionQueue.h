@@ -10,7 +10,7 @@ class Clock;
 
 // The administrator's actions on a running server, done one after the other on a thread of their
 // own: an action sends its console lines with the pauses the server needs between them, and the
-// thread that asked returns at once.
+// thread that asked (the main thread) returns at once.
 //
 // While it has jobs queued or running, the queue counts as one thread of the clock, so a virtual
 // clock waits for it exactly as it waits for the supervision loop.

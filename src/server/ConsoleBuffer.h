@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-// The console text of a run (theText): the launch banner, the server's output as it arrives and
+// The console text of a run: the launch banner, the server's output as it arrives and
 // the lines the program adds itself. One mutex guards it, so an append from one thread never
 // interleaves with one from the other and the status poll always gets a whole, consistent copy.
 //

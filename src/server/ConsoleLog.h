@@ -7,8 +7,8 @@
 #include <mutex>
 
 // The console of one run, kept as a file in the program's state folder so a crash, a ban or a
-// chat can be read after the window has closed: every byte of output as it arrives, beyond the
-// limit of the console view. The folder keeps the last keptRuns runs; files are mode 0600 (they
+// chat can be read after the run has ended: every byte of output as it arrives, beyond the
+// length the console keeps in memory. The folder keeps the last keptRuns runs; files are mode 0600 (they
 // hold chat and rcon commands), the folder 0700 when this class makes it.
 //
 // Logging never stands in a run's way: when the folder or the file cannot be written, the log

@@ -15,7 +15,7 @@ class QSocketNotifier;
 // writes its console a line at a time: listening at once would wake us for nearly every line,
 // and each wake-up costs the server a switch as well. Resting lets the lines gather in the pipe
 // (made large enough for that), and one read takes them all. A line waits at most that long; the
-// console view paints far less often.
+// console is shown far less often.
 class OutputReader : public QObject {
     Q_OBJECT
 public:

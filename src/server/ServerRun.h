@@ -173,7 +173,7 @@ public:
 Q_SIGNALS:
     // The process was started (errorText empty) and runs or not, or could not be started.
     void childStarted(bool running, const QString& errorText);
-    // The server runs: "The server is running.".
+    // The server has been seen running: the status "The server is running.".
     void serverRunning();
     // What the last answer to "status" says of the server: running or not.
     void pollState(StatusParseResult::ServerState state);

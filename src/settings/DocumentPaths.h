@@ -5,10 +5,10 @@
 // The extension of configuration documents, with its dot.
 QString documentSuffix();
 
-// The name proposed by the save panel for a new document.
+// The name proposed for saving a new document.
 QString untitledDocumentName();
 
-// A name chosen in the save panel with the extension appended unless it already ends with it
+// A name chosen for saving, with the extension appended unless it already ends with it
 // exactly; "Server.MRVSRV" thus becomes "Server.MRVSRV.mrvsrv".
 QString withDocumentSuffix(const QString& name);
 

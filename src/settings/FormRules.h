@@ -9,8 +9,8 @@
 // comparing with its snapshot.
 
 // Every emptied numeric field gets its default text back, then every slider takes its field's
-// integer reading. A text of blanks is not empty and stays; no range is checked here (a slider
-// widget keeps the value within its own range).
+// integer reading. A text of blanks is not empty and stays; no range is checked here (each slider
+// keeps the value within its own range).
 void setSliderBars(ServerSettings& settings);
 
 // The server name, location and admin name travel in the query of the server-list request, so each

@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -123,6 +122,16 @@ QString shownTitle(const QWidget& window) {
 
 } // namespace
 
+// Recording dialogs that also run a test's check at the moment an alert comes up.
+struct WatchedDialogs : TestDialogs {
+    int alert(const QString& title, const QString& message, const QStringList& buttons) override {
+        if (beforeAlert)
+            beforeAlert();
+        return TestDialogs::alert(title, message, buttons);
+    }
+    std::function<void()> beforeAlert;
+};
+
 // One installation: a game folder, a preferences file, the program built on them.
 struct Fixture {
     explicit Fixture(bool firstStart = false, mode_t serverMode = 0755) {
@@ -193,7 +202,7 @@ struct Fixture {
     QString game;
     QString prefsFile;
     Application::Options options;
-    TestDialogs dialogs;
+    WatchedDialogs dialogs;
     VirtualClock clock;
     QStringList logLines;
     QList<int> badges;
@@ -1343,13 +1352,11 @@ private Q_SLOTS:
         f.dialogs.clear();
         if (!answer.isEmpty())
             f.dialogs.setNextAnswer(answer);
-        // The fetch blocks, so the answering server runs on a thread of its own here.
-        QThread thread;
-        server.moveToThread(&thread);
-        thread.start();
+        // The answering server runs on this thread: the check must leave it free to answer.
+        QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
         f.ui().checkUpdateMenuItem->trigger();
-        thread.quit();
-        thread.wait();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(answered.wait(5000));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
         QCOMPARE(f.dialogs.alertTitles(), QStringList{title});
         QCOMPARE(f.dialogs.alerts.at(0).message, message);
@@ -1368,19 +1375,47 @@ private Q_SLOTS:
         QFETCH(QString, offered);
         QFETCH(QStringList, alerts);
         OneAnswerServer server(updateDocument(offered));
-        QThread thread;
-        server.moveToThread(&thread);
-        thread.start();
         qputenv("MORVANE_UPDATE_URL", server.url().toUtf8());
         Fixture f;
         Preferences(f.prefsFile).setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("1"));
         f.dialogs.setNextAnswer(QStringLiteral("No"));
+        QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
         f.app->start();
-        thread.quit();
-        thread.wait();
+        // The window comes first; the answer follows.
+        QVERIFY(f.app->mainWindow().isVisible());
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(answered.wait(5000));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
         QCOMPARE(f.dialogs.alertTitles(), alerts);
         QCOMPARE(f.dialogs.beeps, 0);
+    }
+
+    // An auto-start is unattended: the update alert of its start-up comes once the launch has been
+    // made, not before it, where nobody might answer it. The real clock, so the launch's wait
+    // gives the answer every chance to come first.
+    void autoStartLaunchesBeforeTheUpdateAlert() {
+        OneAnswerServer server(updateDocument(QStringLiteral("2.0")));
+        qputenv("MORVANE_UPDATE_URL", server.url().toUtf8());
+        const auto restoreAddress =
+            qScopeGuard([] { qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist"); });
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("1"));
+        f.options.clock = nullptr;
+        f.restart();
+        QSignalSpy launched(&f.app->launchController(), &LaunchController::runStarted);
+        int launchesAtAlert = -1;
+        f.dialogs.beforeAlert = [&] { launchesAtAlert = int(launched.count()); };
+        f.dialogs.setNextAnswer(QStringLiteral("No"));
+        f.app->openFile(f.writeDocument(QStringLiteral("autostart.mrvsrv"), sampleSettings()));
+        f.app->start();
+        QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
+        QVERIFY(answered.wait(5000));
+        QVERIFY(f.dialogs.alerts.isEmpty()); // answered while the launch waits: kept
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.alertTitles(),
+                                  QStringList{QStringLiteral("Software update found")}, 5000);
+        QCOMPARE(launchesAtAlert, 1);
+        f.app->launchController().stopWithoutQuestion();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.app->launchController().runInProgress(), 20000);
     }
 
     void aboutBoxTexts() {

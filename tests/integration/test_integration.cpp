@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 #include "app/ConsoleView.h"
 #include "app/GameFolderCheck.h"
 #include "app/LaunchController.h"
+#include "app/MainController.h"
 #include "app/Preferences.h"
 #include "app/SettingsForm.h"
 #include "online/WebAddresses.h"
@@ -352,7 +354,9 @@ private Q_SLOTS:
         QVERIFY(f.web.requestTargets().isEmpty()); // the check at start-up is off
         f.dialogs.clear();
         f.dialogs.setNextAnswer(answer);
+        QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
         f.ui().checkUpdateMenuItem->trigger();
+        QVERIFY(answered.wait(5000));
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{"/version.plist"});
         QCOMPARE(f.dialogs.alertTitles(), QStringList{title});
         QCOMPARE(f.dialogs.alerts.at(0).message, message);
@@ -384,6 +388,8 @@ private Q_SLOTS:
         if (!answer.isEmpty())
             f.dialogs.setNextAnswer(answer);
         f.start();
+        QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
+        QVERIFY(answered.wait(5000));
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{"/version.plist"});
         QCOMPARE(f.dialogs.alertTitles(),
                  alert ? QStringList{QStringLiteral("Software update found")} : QStringList{});

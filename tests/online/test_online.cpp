@@ -1,8 +1,11 @@
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "TestHttpServer.h"
+#include "online/BackgroundUpdateCheck.h"
+#include "online/HttpCancellation.h"
 #include "online/HttpClient.h"
 #include "online/ServerList.h"
 #include "online/UpdateCheck.h"
@@ -309,6 +312,68 @@ private Q_SLOTS:
         const QByteArray base = server->baseUrl();
         server.reset(); // nothing listens on that port any more
         QVERIFY(!impatientClient().get(base));
+    }
+
+    // A silent service holds a request for its whole time-out; a cancellation from another thread
+    // ends it at once, and one that came first keeps it from being made.
+    void cancelledRequestEndsAtOnce_data() {
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::newRow("while waiting for the reply") << false;
+        QTest::newRow("before it begins") << true;
+    }
+    void cancelledRequestEndsAtOnce() {
+        QFETCH(bool, cancelFirst);
+        server->setStandingReply(silence(Behaviour::NeverAnswer));
+        HttpCancellation cancellation;
+        if (cancelFirst)
+            cancellation.cancel();
+        std::optional<QByteArray> body{"unset"};
+        std::thread request([&] { body = HttpClient().get(server->baseUrl(), &cancellation); });
+        if (!cancelFirst)
+            QTRY_COMPARE(server->requestTargets().size(), 1);
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        cancellation.cancel();
+        request.join();
+        QVERIFY2(sinceCancel.elapsed() < 500, QByteArray::number(sinceCancel.elapsed()));
+        QVERIFY(!body);
+        QCOMPARE(server->requestTargets().size(), cancelFirst ? 0 : 1);
+    }
+
+    void backgroundUpdateCheckAnswersLater() {
+        server->setStandingReply(answer(xmlPlist("<dict><key>mrvsrv</key><string>2.0</string></dict>")));
+        BackgroundUpdateCheck check;
+        QSignalSpy finished(&check, &BackgroundUpdateCheck::finished);
+        QVERIFY(check.start(QStringLiteral("1.5")));
+        QVERIFY(check.isUnderWay());
+        QVERIFY(!check.start(QStringLiteral("1.5"))); // one at a time
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.size(), 1);
+        const auto result = finished.at(0).at(0).value<UpdateCheckResult>();
+        QCOMPARE(int(result.status), int(UpdateStatus::OtherVersion));
+        QCOMPARE(result.version, QStringLiteral("2.0"));
+        QVERIFY(!check.isUnderWay());
+        // The next check may start once the last has answered.
+        QVERIFY(check.start(QStringLiteral("2.0")));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(int(finished.at(1).at(0).value<UpdateCheckResult>().status), int(UpdateStatus::SameVersion));
+        QCOMPARE(server->requestTargets().size(), 2);
+    }
+
+    // The program can end while the makers' site is silent: the check is called off at once.
+    void backgroundUpdateCheckEndsWithoutWaitingForASilentSite() {
+        server->setStandingReply(silence(Behaviour::NeverAnswer));
+        QElapsedTimer ending;
+        {
+            BackgroundUpdateCheck check;
+            QSignalSpy finished(&check, &BackgroundUpdateCheck::finished);
+            QVERIFY(check.start(QStringLiteral("1.5")));
+            QTRY_COMPARE(server->requestTargets().size(), 1);
+            QTest::qWait(100);
+            ending.start();
+        }
+        QVERIFY2(ending.elapsed() < 500, QByteArray::number(ending.elapsed()));
+        QCoreApplication::processEvents(); // nothing queued for the object that has gone
     }
 
     void httpClientLimits_data() {

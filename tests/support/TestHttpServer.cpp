@@ -59,6 +59,13 @@ void TestHttpServer::setBeforeReply(std::function<void(const QByteArray&)> hook)
     beforeReply = std::move(hook);
 }
 
+void TestHttpServer::endSilence() {
+    const std::lock_guard lock(mutex);
+    // Shut down rather than closed: the descriptors stay ours until the destructor closes them.
+    for (const int connection : silentConnections)
+        ::shutdown(connection, SHUT_RDWR);
+}
+
 QList<QByteArray> TestHttpServer::requestTargets() const {
     const std::lock_guard lock(mutex);
     return targets;
@@ -111,6 +118,7 @@ void TestHttpServer::handle(int connection) {
 
     const Reply reply = nextReply();
     if (reply.behaviour == Behaviour::NeverAnswer) {
+        const std::lock_guard lock(mutex);
         silentConnections.push_back(connection);
         return;
     }

@@ -42,6 +42,9 @@ public:
     // Runs on the server's thread after a request has been read and before it is answered, so a
     // test can look at the world while the client is still waiting for its reply.
     void setBeforeReply(std::function<void(const QByteArray& target)> hook);
+    // Hangs up on every connection held silent so far, as a service that drops them at last, so
+    // a client that cannot be called off stops waiting.
+    void endSilence();
 
 private:
     void serve();
@@ -57,6 +60,6 @@ private:
     std::deque<Reply> queued;
     QList<QByteArray> targets;
     std::function<void(const QByteArray&)> beforeReply;
-    std::vector<int> silentConnections;
+    std::vector<int> silentConnections; // guarded by mutex
     std::thread thread;
 };
