@@ -30,22 +30,26 @@ QByteArray requestUrl(const QString& mode, const QString& serverId, const Server
 ServerList::ServerList(const HttpClient& http) : http(http) {}
 
 ServerListOutcome ServerList::mrvServerSignOn(const QString& serverId, const ServerSettings& settings,
-                                              const ConsoleAppend& appendToConsole) const {
+                                              const ConsoleAppend& appendToConsole,
+                                              HttpCancellation* cancellation) const {
     appendToConsole(announcement);
-    return exchange(requestUrl(QStringLiteral("signon"), serverId, settings), true, appendToConsole);
+    return exchange(requestUrl(QStringLiteral("signon"), serverId, settings), true, appendToConsole,
+                    cancellation);
 }
 
 ServerListOutcome ServerList::mrvServerSignOff(const QString& serverId, const ServerSettings& settings,
-                                               const ConsoleAppend& appendToConsole) const {
+                                               const ConsoleAppend& appendToConsole,
+                                               HttpCancellation* cancellation) const {
     const QByteArray url = requestUrl(QStringLiteral("signoff"), serverId, settings);
     appendToConsole(announcement);
-    return exchange(url, false, appendToConsole);
+    return exchange(url, false, appendToConsole, cancellation);
 }
 
 ServerListOutcome ServerList::exchange(const QByteArray& url, bool signOn,
-                                       const ConsoleAppend& appendToConsole) const {
+                                       const ConsoleAppend& appendToConsole,
+                                       HttpCancellation* cancellation) const {
     ServerListOutcome outcome;
-    const std::optional<QByteArray> body = http.get(url);
+    const std::optional<QByteArray> body = http.get(url, cancellation);
     const std::optional<QVariantMap> reply = body ? readPlistDictionary(*body) : std::nullopt;
     if (!reply || !reply->contains(QStringLiteral("success"))) {
         appendToConsole(noReply);

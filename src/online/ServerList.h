@@ -23,14 +23,18 @@ public:
     ServerList() = default;
     explicit ServerList(const HttpClient& http);
 
+    // A cancellation, when given, can call the exchange off from another thread (the program is
+    // ending); it then counts as no reply.
     ServerListOutcome mrvServerSignOn(const QString& serverId, const ServerSettings& settings,
-                                      const ConsoleAppend& appendToConsole) const;
+                                      const ConsoleAppend& appendToConsole,
+                                      HttpCancellation* cancellation = nullptr) const;
     ServerListOutcome mrvServerSignOff(const QString& serverId, const ServerSettings& settings,
-                                       const ConsoleAppend& appendToConsole) const;
+                                       const ConsoleAppend& appendToConsole,
+                                       HttpCancellation* cancellation = nullptr) const;
 
 private:
-    ServerListOutcome exchange(const QByteArray& url, bool signOn,
-                               const ConsoleAppend& appendToConsole) const;
+    ServerListOutcome exchange(const QByteArray& url, bool signOn, const ConsoleAppend& appendToConsole,
+                               HttpCancellation* cancellation) const;
 
     HttpClient http;
 };

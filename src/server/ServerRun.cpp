@@ -72,7 +72,9 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
 ServerRun::~ServerRun() {
     if (thread.joinable()) {
         // The program is going away in the middle of a run: ask the server to quit, and end it
-        // if it does not, so that the loop can finish and nothing is left running.
+        // if it does not, so that the loop can finish and nothing is left running. A silent
+        // server list must not hold the end either.
+        listExchange.cancel();
         stopAsked = true;
         quitWanted = true;
         for (int i = 0; i < 20 && !endedFlag && currentChild()->isRunning(); ++i)
@@ -428,8 +430,8 @@ void ServerRun::sendLeadMessages() {
 
 void ServerRun::signOn() {
     ServerList list(config.http);
-    const ServerListOutcome outcome =
-        list.mrvServerSignOn(serverId(), currentSettings(), [this](const QString& text) { report(text); });
+    const ServerListOutcome outcome = list.mrvServerSignOn(
+        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange);
     if (outcome.newServerId) {
         {
             std::lock_guard lock(mutex);
@@ -441,8 +443,8 @@ void ServerRun::signOn() {
 
 void ServerRun::signOff() {
     ServerList list(config.http);
-    const ServerListOutcome outcome =
-        list.mrvServerSignOff(serverId(), currentSettings(), [this](const QString& text) { report(text); });
+    const ServerListOutcome outcome = list.mrvServerSignOff(
+        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange);
     if (outcome.newServerId) {
         {
             std::lock_guard lock(mutex);

@@ -18,6 +18,7 @@
 #include "admin/StatusParseResult.h"
 #include "admin/StatusText.h"
 #include "bans/BanListString.h"
+#include "online/HttpCancellation.h"
 #include "online/HttpClient.h"
 #include "server/ChildExit.h"
 #include "server/Clock.h"
@@ -244,6 +245,8 @@ private:
     std::optional<End> reason;
     EndInfo endInformation;
     ConsoleLog consoleLog;
+    // Calls off a server-list exchange under way when the program goes away.
+    HttpCancellation listExchange;
 
     std::atomic<bool> gameIsRunning{false};
     std::atomic<bool> stopAsked{false};
