@@ -157,12 +157,12 @@ void DocController::offerRecoveredConfiguration() {
     if (!saved)
         return;
     deps.dialogs.beep();
-    const int pressed = deps.dialogs.alert(
+    const Answer answer = deps.dialogs.ask(
         QStringLiteral("Restore the unsaved configuration from %1?")
             .arg(QLocale().toString(*saved, QLocale::ShortFormat)),
         QStringLiteral("The program was ended while the configuration had changes that were not saved."),
         {QStringLiteral("Restore"), QStringLiteral("Discard")});
-    if (pressed == 0) {
+    if (answer == Answer::First) {
         loadServerConfig(recoveryFilePath());
         // The restored edits belong to no file yet and are not saved.
         currentFileName.clear();
@@ -323,12 +323,12 @@ bool DocController::checkCurrentGameFolder() {
         setFailedState(QStringLiteral("Medal of Honor game folder:"),
                        QStringLiteral("No valid executable in game folder."));
         const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")};
-        const int pressed =
-            dialogs.alert(QStringLiteral("%1 is not executable").arg(program),
-                          QStringLiteral("Would you like MORV to try and fix this?"), buttons);
-        if (pressed == 2) {
+        const Answer answer =
+            dialogs.ask(QStringLiteral("%1 is not executable").arg(program),
+                        QStringLiteral("Would you like MORV to try and fix this?"), buttons);
+        if (answer == Answer::Third) {
             dialogs.openUrl(helpPageUrl(HelpTopic::ServerExecutable));
-        } else if (pressed == 0) {
+        } else if (answer == Answer::First) {
             if (GameFolderCheck::repair(folder, program)) {
                 dialogs.beep();
                 dialogs.alert(QStringLiteral("The fix worked"),
@@ -542,14 +542,13 @@ bool DocController::checkForChangedDocument(SaveQuestion question) {
     QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
     if (question == SaveQuestion::WithCancel)
         buttons.append(QStringLiteral("Cancel"));
-    const int pressed = deps.dialogs.alert(QStringLiteral("Server configuration changed"),
-                                           QStringLiteral("Would you like to save your changes?"), buttons);
-    switch (pressed) {
-    case 0:
+    switch (deps.dialogs.ask(QStringLiteral("Server configuration changed"),
+                             QStringLiteral("Would you like to save your changes?"), buttons)) {
+    case Answer::First:
         // Edits that did not reach a file are not given up: a cancelled panel or a failed write
         // stops the operation that asked.
         return saveServerConfig(false);
-    case 1:
+    case Answer::Second:
         return true;
     default:
         return false;

@@ -25,8 +25,8 @@ QString ownVersion() {
 void showUpdateAlert(Dialogs& dialogs, const UpdateAlert& alert) {
     if (alert.beepFirst)
         dialogs.beep();
-    const int pressed = dialogs.alert(alert.title, alert.message, alert.buttons);
-    if (alert.opensDownloadPage && pressed == 0)
+    const Answer answer = dialogs.ask(alert.title, alert.message, alert.buttons);
+    if (alert.opensDownloadPage && answer == Answer::First)
         dialogs.openUrl(downloadPageUrl());
 }
 
