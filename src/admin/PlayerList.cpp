@@ -44,3 +44,12 @@ bool PlayerList::replaceName(int row, const PlayerRecord& expected, const QStrin
     records[row].name = name;
     return true;
 }
+
+std::optional<std::pair<int, PlayerRecord>> PlayerList::find(const QString& number,
+                                                             const QString& name) const {
+    QMutexLocker lock(&mutex);
+    for (qsizetype row = 0; row < records.size(); ++row)
+        if (records.at(row).number == number && records.at(row).name == name)
+            return std::pair{int(row), records.at(row)};
+    return std::nullopt;
+}

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMutex>
 #include <optional>
+#include <utility>
 
 #include "admin/PlayerRecord.h"
 
@@ -19,6 +20,9 @@ public:
     // A copy of the record at row, or nothing when row is outside the list.
     std::optional<PlayerRecord> at(int row) const;
     int size() const;
+    // The row of the player with this client number and name, with a copy of the record, read
+    // in one step so that a poll cannot come between finding and reading.
+    std::optional<std::pair<int, PlayerRecord>> find(const QString& number, const QString& name) const;
 
     // Replaces the name of the record at row (the kick markers). False when row is outside.
     bool setName(int row, const QString& name);

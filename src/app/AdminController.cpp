@@ -163,10 +163,12 @@ void AdminController::changeMap() {
 }
 
 void AdminController::changeMapButtonControl() {
+    // A chosen map, on a server that runs and is not going down.
     const bool enabled =
-        ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex());
+        ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex()) && run &&
+        !run->hasEnded() && !run->stopRequested();
     deps.managementWindow.ui.mapSelectorButton->setEnabled(enabled);
-    deps.mainWindow.ui.mapMenuItem->setEnabled(enabled && run && !run->hasEnded());
+    deps.mainWindow.ui.mapMenuItem->setEnabled(enabled);
 }
 
 void AdminController::changeBotsAmount() {
@@ -175,6 +177,9 @@ void AdminController::changeBotsAmount() {
     auto& man = deps.managementWindow.ui;
     deps.mainWindow.ui.botsLabel->setText(man.manSetBotsLabel->text());
     checkBotsValue();
+    // The run may have ended while the bots question was open.
+    if (!run)
+        return;
     run->changeBots(ConsoleCommands::botsFromText(man.manSetBotsLabel->text()));
     emit botsChanged();
 }

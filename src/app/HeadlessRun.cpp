@@ -105,7 +105,7 @@ std::optional<int> HeadlessRun::start() {
     const std::optional<QString> folder = chooseGameFolder();
     if (!folder) {
         complain(QStringLiteral("no game folder: give --game-folder DIR or choose one in the preferences."));
-        return badRequest;
+        return serverFailed;
     }
     program = serverProgram(*folder);
     if (const std::optional<QString> problem = checkGameFolder(*folder, program.fileName)) {

@@ -145,6 +145,11 @@ void LaunchController::launchGameInit() {
 
 void LaunchController::startAfterWait(const ServerSettings& settings) {
     auto& man = deps.managementWindow.ui;
+    // A stop asked for during the wait (the exit sequence, the Stop command) starts nothing.
+    if (run->stopRequested()) {
+        returnToIdleAfterFailedLaunch();
+        return;
+    }
     if (!ServerScript::write(runGameFolder, runEngine, settings, deps.rotationEditor.currentGameTypeTag(),
                              deps.rotationEditor.mapRotation())) {
         deps.dialogs.alertWithHelp(
@@ -305,7 +310,9 @@ void LaunchController::quitGame() {
         const Answer answer = deps.dialogs.ask(QStringLiteral("There are players connected"),
                                                QStringLiteral("Are you sure you want to kill the server?"),
                                                {QStringLiteral("Cancel"), QStringLiteral("OK")});
-        if (answer != Answer::Second)
+        // The run may have ended, or been stopped, while the question was open.
+        if (answer != Answer::Second || state != RunState::Running || !run || run->hasEnded() ||
+            run->stopRequested())
             return;
     }
     requestStop();

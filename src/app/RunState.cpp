@@ -18,9 +18,15 @@ void applyRunState(Ui::MainWindow& ui, Ui::ManagementWindow& man, RunState state
     // The map command follows the map selector during a run; it is never on without one.
     if (!running)
         ui.mapMenuItem->setEnabled(false);
-    ui.talkMenuItem->setEnabled(!idle);
-    ui.kickMenuItem->setEnabled(!idle);
-    ui.banMenuItem->setEnabled(!idle);
+    // The administrator's actions need a server that is not going down.
+    ui.talkMenuItem->setEnabled(running);
+    ui.kickMenuItem->setEnabled(running);
+    ui.banMenuItem->setEnabled(running);
+    for (QPushButton* button :
+         {man.manKickButton, man.manBanButton, man.manSetBotsButton, man.rconSendButton})
+        button->setEnabled(running);
+    if (!running)
+        man.mapSelectorButton->setEnabled(false);
     ui.quitMenuItem->setEnabled(idle);
     ui.prefsMenuItem->setEnabled(idle);
     ui.checkUpdateMenuItem->setEnabled(idle);

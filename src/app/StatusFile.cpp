@@ -1,11 +1,12 @@
 #include "app/StatusFile.h"
 
+#include "settings/AtomicFileWrite.h"
+
 #include "settings/IntegerReading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -51,16 +52,9 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
 
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time) {
     const QByteArray bytes = json(players, time);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
+    if (const FileWriteResult written = writeFileAtomically(path, bytes, 0644, ExistingFileMode::Keep);
+        !written)
+        return written.reason;
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -143,6 +144,9 @@ QString ChildProcess::openPipes() {
     outputRead = output[0];
     outputWrite = output[1];
     ::fcntl(outputRead, F_SETFL, ::fcntl(outputRead, F_GETFL) | O_NONBLOCK);
+    // Our end of its input too: a server that has stopped reading must not hold a command, and
+    // with it the supervision that would stop that server, for ever.
+    ::fcntl(inputWrite, F_SETFL, ::fcntl(inputWrite, F_GETFL) | O_NONBLOCK);
     return {};
 }
 
@@ -261,6 +265,11 @@ bool ChildProcess::kill() {
     return signalGroupLocked(SIGKILL);
 }
 
+namespace {
+// How long a command waits for room in a full input pipe before it is dropped.
+constexpr int inputWaitMilliseconds = 1000;
+} // namespace
+
 bool ChildProcess::writeAll(const QByteArray& bytes) {
     // A separate lock, so a server slow to read its input never holds up the running test.
     std::lock_guard lock(inputMutex);
@@ -274,6 +283,14 @@ bool ChildProcess::writeAll(const QByteArray& bytes) {
             ::write(inputWrite, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The pipe is full: the server has not read its input for a long while. Wait a
+            // moment for room, then drop the rest.
+            pollfd room{inputWrite, POLLOUT, 0};
+            if (::poll(&room, 1, inputWaitMilliseconds) > 0)
+                continue;
+            return false;
+        }
         if (written <= 0) {
             if (errno == EPIPE)
                 closeFd(inputWrite);

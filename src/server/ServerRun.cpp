@@ -200,26 +200,35 @@ void ServerRun::supervise() {
 
 bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first) {
     const std::shared_ptr<ChildProcess> process = currentChild();
+    // A stop asked for before the start (during a slow sign-on, or a restart's wait) starts nothing.
+    if (stopAsked) {
+        if (first)
+            emit childStarted(false, QString());
+        std::lock_guard lock(mutex);
+        reason = End::Stopped;
+        return false;
+    }
     const QString startError = process->start();
     const bool running = startError.isEmpty() && process->isRunning();
     gameIsRunning = running;
     if (first)
         emit childStarted(running, startError);
-    if (!running) {
+    // A process that was started but has ended already is judged as any other end.
+    if (!startError.isEmpty()) {
         std::lock_guard lock(mutex);
-        if (first)
+        if (first) {
             reason = End::CouldNotStart;
-        if (!first) {
+        } else {
             endInformation.unexpectedLine =
                 QStringLiteral("The server could not be started again: %1").arg(startError);
             reason = End::ServerEnded;
-        }
-        if (!first)
             report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
+        }
         return false;
     }
     if (first) {
-        emit serverRunning();
+        if (running)
+            emit serverRunning();
         const ServerSettings initial = currentSettings();
         const Clock::TimePoint start = clock.now();
         deadlines.poll = start + config.pollInterval;
@@ -288,15 +297,22 @@ std::shared_ptr<ChildProcess> ServerRun::makeChild() {
         report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
         return nullptr;
     }
+    std::shared_ptr<ChildProcess> previous;
     {
         std::lock_guard lock(mutex);
-        child = next;
+        previous = std::exchange(child, next);
     }
     channel.setChild(next);
     // The output of the new process is read on the main thread like the first one's; what it
-    // prints before the reader is there waits in its pipe.
+    // prints before the reader is there waits in its pipe. The old process keeps its pipe open
+    // until its reader has stopped.
     QMetaObject::invokeMethod(
-        this, [this, next] { attachOutput(next); }, Qt::QueuedConnection);
+        this,
+        [this, next, previous] {
+            attachOutput(next);
+            (void)previous;
+        },
+        Qt::QueuedConnection);
     return next;
 }
 
@@ -489,14 +505,6 @@ void ServerRun::finishOnMainThread() {
 
 // --- The administrator's actions --------------------------------------------------------------------
 
-std::optional<int> ServerRun::rowOf(const PlayerRecord& player) const {
-    const QList<PlayerRecord> records = playerArray.copy();
-    for (qsizetype row = 0; row < records.size(); ++row)
-        if (records.at(row).number == player.number && records.at(row).name == player.name)
-            return int(row);
-    return std::nullopt;
-}
-
 void ServerRun::postLines(const StatusText& status, const QStringList& lines) {
     emit actionStarted(status);
     if (!actions)
@@ -537,11 +545,11 @@ void ServerRun::kickPlayer(const PlayerRecord& record) {
         return;
     actions->post([this, record] {
         // The slot must still hold the player the administrator chose; a poll may have changed it.
-        if (const std::optional<int> row = rowOf(record)) {
-            const PlayerRecord current = *playerArray.at(*row);
+        if (const auto found = playerArray.find(record.number, record.name)) {
+            const auto& [row, current] = *found;
             for (const QString& line : KickCommands::kickLines(current))
                 channel.talkToServer(line);
-            playerArray.replaceName(*row, current, KickCommands::kickedMarker);
+            playerArray.replaceName(row, current, KickCommands::kickedMarker);
             clock.sleepFor(kickSettle);
             emit playersMarked(playerArray.copy());
         }

@@ -224,8 +224,6 @@ private:
     void endOfSupervision();
     void finishOnMainThread();
     void postLines(const StatusText& status, const QStringList& lines);
-    // The row that holds the player (same client number and name) now.
-    std::optional<int> rowOf(const PlayerRecord& player) const;
     ServerSettings currentSettings() const;
     // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);

@@ -6,7 +6,6 @@
 #include "settings/ServerSettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>

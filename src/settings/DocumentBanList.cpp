@@ -1,10 +1,11 @@
 #include "settings/DocumentBanList.h"
 
+#include "settings/AtomicFileWrite.h"
+
 #include "settings/ConfigDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
@@ -65,15 +66,8 @@ QString replaceDocumentBanList(const QString& path, const QStringList& banList) 
 
     // Over an existing file the save keeps that file's permissions: the administrator's choice
     // for a document that holds the rcon password.
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly))
-        return save.errorString();
-    if (save.write(updated) != updated.size()) {
-        const QString reason = save.errorString();
-        save.cancelWriting();
-        return reason;
-    }
-    if (!save.commit())
-        return save.errorString();
+    if (const FileWriteResult written = writeFileAtomically(path, updated, 0600, ExistingFileMode::Keep);
+        !written)
+        return written.reason;
     return {};
 }

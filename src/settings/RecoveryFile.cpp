@@ -1,8 +1,9 @@
 #include "settings/RecoveryFile.h"
 
+#include "settings/AtomicFileWrite.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString recoveryFilePath() {
@@ -14,16 +15,8 @@ bool saveRecoveryFile(const QByteArray& documentBytes) {
     const QString path = recoveryFilePath();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Before the first byte, so the password is never readable by others, not even for a moment.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(documentBytes) != documentBytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Mode 0600 from the first byte: the configuration holds the rcon password.
+    return writeFileAtomically(path, documentBytes, 0600, ExistingFileMode::Replace).written;
 }
 
 std::optional<QDateTime> recoveryFileTime() {

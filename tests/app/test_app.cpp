@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include "app/SettingsForm.h"
 #include "app/SingleInstance.h"
 #include "bans/BanListString.h"
+#include "server/ConsoleLog.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
 #include "settings/RecoveryFile.h"
@@ -685,6 +687,23 @@ private Q_SLOTS:
         f.dialogs.setNextAnswer(QStringLiteral("No"));
         f.app->terminate();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+    }
+
+    void serverLogsAndCrashRestartPreference() {
+        Fixture f;
+        f.app->start();
+        f.dialogs.clear();
+        f.ui().serverLogsMenuItem->trigger();
+        QCOMPARE(f.dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(ConsoleLog::folderPath())});
+        QVERIFY(QFileInfo(ConsoleLog::folderPath()).isDir());
+
+        QCheckBox* restart = f.app->prefsPanel().ui.restartCrashedServer;
+        QVERIFY(restart->isChecked());
+        restart->click();
+        QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("restartCrashedServer")), QStringLiteral("0"));
+        f.restart();
+        f.app->start();
+        QVERIFY(!f.app->prefsPanel().ui.restartCrashedServer->isChecked());
     }
 
     void gameFolderCheck_data() {

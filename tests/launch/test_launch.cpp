@@ -836,6 +836,16 @@ private Q_SLOTS:
             !f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
     }
 
+    void stopDuringTheLaunchWaitStartsNothing() {
+        Fixture f;
+        f.controller->launchGameInit();
+        // The stop comes before the launch's one-second wait is over.
+        f.controller->stopWithoutQuestion();
+        QVERIFY(f.runUntilIdle());
+        QVERIFY(!QFile::exists(f.gameFile("simserver-args.txt")));
+        verifyIdle(f);
+    }
+
     void launchFailures_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
