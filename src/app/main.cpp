@@ -75,8 +75,18 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // Decided before any application object exists: only the windows need a display.
     const CommandLine commandLine(arguments);
-    if (commandLine.mode() == CommandLine::Mode::Windows)
+    if (commandLine.mode() == CommandLine::Mode::Windows) {
+        // Without any display the toolkit could only abort; say what to do instead.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            !arguments.contains(QStringLiteral("-platform"))) {
+            std::fputs("morvane: no display to show the windows on; to run a server without a desktop, use "
+                       "morvane --headless FILE.mrvsrv (see morvane --help)\n",
+                       stderr);
+            return HeadlessRun::badRequest;
+        }
         return runWindows(argc, argv, commandLine.documents());
+    }
 
     QCoreApplication app(argc, argv);
     nameProgram();

@@ -369,6 +369,10 @@ private Q_SLOTS:
         QTest::newRow("a headless option for the windows")
             << QStringList{QStringLiteral("--game-folder"), QStringLiteral("/tmp"), doc} << "" << 2
             << "morvane: --game-folder and --status-file go with --headless.";
+        QTest::newRow("the windows without a display")
+            << QStringList{doc} << "" << 2
+            << "morvane: no display to show the windows on; to run a server without a desktop, use "
+               "morvane --headless FILE.mrvsrv (see morvane --help)";
         QTest::newRow("missing document") << QStringList{headless, doc} << "none" << 2
                                           << "morvane: cannot read DOC: there is no such document.";
         QTest::newRow("damaged document") << QStringList{headless, doc} << "damaged" << 2
