@@ -24,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/Application.h"
 #include "app/ConsoleView.h"
@@ -89,14 +90,9 @@ const QByteArray nowhere = "http://127.0.0.1:9/";
 // service standing in for the makers' site, and the program built on them.
 struct Fixture {
     Fixture() {
-        qputenv("MORVANE_SERVER_LIST_URL", web.baseUrl());
-        qputenv("MORVANE_UPDATE_URL", web.baseUrl() + "version.plist");
-        qputenv("MORVANE_WEBSITE_URL", web.baseUrl() + "site/");
+        pointWebAddressesAt(web.baseUrl());
         game = dir.filePath(QStringLiteral("Medal of Honor"));
-        QDir().mkpath(game + QStringLiteral("/main"));
-        const QString server = GameFolderCheck::executablePath(game);
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+        installSimulatedServer(game);
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         Preferences prefs(prefsFile);
         prefs.setValue(QStringLiteral("gameAppPath"), game);

@@ -23,6 +23,7 @@
 
 #include "EventLoopWatch.h"
 #include "JumpingClock.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/KickCommands.h"
 #include "app/Application.h"
@@ -65,14 +66,9 @@ bool tableHolds(const QAbstractItemModel& model, const QString& text) {
 
 struct Fixture {
     explicit Fixture(bool updateCheckAtStart = false) {
-        qputenv("MORVANE_SERVER_LIST_URL", web.baseUrl());
-        qputenv("MORVANE_UPDATE_URL", web.baseUrl() + "version.plist");
-        qputenv("MORVANE_WEBSITE_URL", web.baseUrl() + "site/");
+        pointWebAddressesAt(web.baseUrl());
         game = dir.filePath(QStringLiteral("Medal of Honor"));
-        QDir().mkpath(game + QStringLiteral("/main"));
-        const QString server = GameFolderCheck::executablePath(game);
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+        installSimulatedServer(game);
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         Preferences prefs(prefsFile);
         prefs.setValue(QStringLiteral("gameAppPath"), game);

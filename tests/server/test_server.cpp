@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
@@ -32,15 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeText(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    QVERIFY(writeFileBytes(path, content));
 }
 
 // A game folder with a main folder and the simulated server installed under the given name.
@@ -114,8 +108,8 @@ private Q_SLOTS:
         QVERIFY(QDir(game.path()).mkdir(QStringLiteral("main")));
         QVERIFY(ServerScript::write(game.path(), engine, settings, 4,
                                     QStringLiteral("obj/obj_team2 obj/obj_team4")));
-        const QByteArray written = readAll(ServerScript::path(game.path()));
-        QCOMPARE(written, readAll(QStringLiteral(MORVANE_TEST_DATA "/server/") + fixture));
+        const QByteArray written = readFileBytes(ServerScript::path(game.path()));
+        QCOMPARE(written, readFileBytes(QStringLiteral(MORVANE_TEST_DATA "/server/") + fixture));
         QCOMPARE(written.count('\n'), lines);
         QVERIFY(!written.contains('\r'));
         QCOMPARE(written.contains("seta sv_gamespy 0\n"), !online);
@@ -242,11 +236,11 @@ private Q_SLOTS:
             QVERIFY(readOnly.ok);
             QVERIFY(!ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1,
                                          QStringLiteral("x")));
-            QCOMPARE(readAll(script), QByteArray("old script\n"));
+            QCOMPARE(readFileBytes(script), QByteArray("old script\n"));
         }
         QVERIFY(ServerScript::write(game.path(), ServerEngine::Spearhead, ServerSettings(), 1,
                                     QStringLiteral("x")));
-        QVERIFY(readAll(script).startsWith("// Created by Morvane -Spearhead-]\n"));
+        QVERIFY(readFileBytes(script).startsWith("// Created by Morvane -Spearhead-]\n"));
         QVERIFY(!ServerScript::write(game.filePath(QStringLiteral("missing")), ServerEngine::OpenMoHAA,
                                      ServerSettings(), 1, {}));
     }
@@ -300,7 +294,7 @@ private Q_SLOTS:
         if (failed)
             QCOMPARE(error, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
         if (before == QLatin1String("link"))
-            QCOMPARE(readAll(elsewhere), QByteArray("kept\n"));
+            QCOMPARE(readFileBytes(elsewhere), QByteArray("kept\n"));
     }
 
     // ---- console buffer and command lines
@@ -600,7 +594,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!child->isRunning());
         QTRY_COMPARE(finished.size(), 1);
         QVERIFY(!armed.isActive());
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("simserver-input.log"))),
+        QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("simserver-input.log"))),
                  QByteArray("say Gr??e\nquit\n"));
         QVERIFY(console.snapshot().contains(QStringLiteral("console: Gr??e\n")));
         // The child has gone: the line is dropped and nothing else happens.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "server/ConsoleBuffer.h"
 #include "server/ProcessList.h"
@@ -29,15 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeText(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    QVERIFY(writeFileBytes(path, content));
 }
 
 // A game folder with a main folder and the simulated server installed under the server's name.
@@ -264,13 +258,15 @@ struct Run {
     QStringList receivedLines() const {
         const QString path = game.filePath(QStringLiteral("simserver-input.log"));
         const auto lines = [&] {
-            return QString::fromLatin1(readAll(path)).split(u'\n', Qt::SkipEmptyParts);
+            return QString::fromLatin1(readFileBytes(path)).split(u'\n', Qt::SkipEmptyParts);
         };
         (void)waitUntil([&] { return lines().size() >= server->commandChannel().recordedLines().size(); },
                         2000ms);
         return lines();
     }
-    QByteArray file(const char* name) const { return readAll(game.filePath(QString::fromLatin1(name))); }
+    QByteArray file(const char* name) const {
+        return readFileBytes(game.filePath(QString::fromLatin1(name)));
+    }
 
     // Stops the server process where it is, so it neither reads its input nor answers.
     void freeze() {
