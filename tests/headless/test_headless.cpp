@@ -19,6 +19,7 @@
 #include "app/CommandLine.h"
 #include "app/LaunchConfig.h"
 #include "app/Preferences.h"
+#include "server/RestartGuard.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentBanList.h"
 #include "settings/SettingsDefaults.h"
@@ -431,6 +432,22 @@ private Q_SLOTS:
         QVERIFY2(h.standardError().contains(
                      QStringLiteral("morvane: The dedicated server could not be started: ")),
                  qPrintable(h.standardError()));
+        QVERIFY(!QFile::exists(h.scriptPath()));
+    }
+
+    void serverThatKeepsCrashingEndsWithStatusOne() {
+        Headless h;
+        QVERIFY(h.writeDocument(testSettings()));
+        QVERIFY(writeBytes(h.gameFile("simserver-mode.txt"), "exit-at-once\n"));
+        h.startRun();
+        // Started three times, five seconds apart; then the guard gives up.
+        QVERIFY(h.process.waitForFinished(60000));
+        QCOMPARE(h.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(h.process.exitCode(), 1);
+        const QString output = h.standardOutput();
+        QCOMPARE(output.count(QStringLiteral("The server ended unexpectedly (exit status 1)")), 3);
+        QCOMPARE(output.count(QStringLiteral("---------- The server was started again at ")), 2);
+        QVERIFY(output.contains(RestartGuard::gaveUpLine()));
         QVERIFY(!QFile::exists(h.scriptPath()));
     }
 
