@@ -45,9 +45,9 @@ public:
     static constexpr const char* untitledTitle = "MORV Spearhead";
     static constexpr const char* runningStatus = "The server is running.";
     // How long the exit waits for a running server to end after it was told to quit.
-    // A server that ignores "quit" is terminated after 10 s and killed 5 s later; the end of its
-    // supervision takes 2 s more. The program then ends within 20 s whatever the server does.
-    static constexpr std::chrono::seconds exitStopTimeout{18};
+    // A server that ignores "quit" is terminated after 10 s and killed 5 s later; past this wait
+    // the run is ended outright, so the program ends within 20 s whatever the server does.
+    static constexpr std::chrono::seconds exitStopTimeout{16};
 
     explicit DocController(Dependencies dependencies, QObject* parent = nullptr);
 

@@ -77,7 +77,7 @@ ServerRun::~ServerRun() {
         listExchange.cancel();
         stopAsked = true;
         quitWanted = true;
-        for (int i = 0; i < 20 && !endedFlag && currentChild()->isRunning(); ++i)
+        for (int i = 0; i < 10 && !endedFlag && currentChild()->isRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         currentChild()->kill();
         thread.join();
