@@ -738,8 +738,9 @@ private Q_SLOTS:
             QVERIFY(!console.contains(QStringLiteral("unexpectedly")));
             return;
         }
-        // An end nobody asked for is said in the console and, right after the start, in an alert
-        // with the console's last lines.
+        // An end nobody asked for is said in red on the settings window, in the console and,
+        // right after the start, in an alert with the console's last lines.
+        QCOMPARE(f.main.ui.statusMessage->palette().color(QPalette::WindowText), QColor(Qt::red));
         QVERIFY(console.contains(QLatin1Char('\n') + statusLine + QLatin1Char('\n')));
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("The server stopped at start-up")});
         const QString message = f.dialogs.alerts.at(0).message;
