@@ -1,6 +1,7 @@
 #include "app/OctetValidator.h"
 
 #include "bans/BanList.h"
+#include "ui/NumberValidator.h"
 
 QValidator::State OctetValidator::validate(QString& input, int& pos) const {
     // An address copied from elsewhere often comes with a blank or a line break around it.
@@ -9,13 +10,5 @@ QValidator::State OctetValidator::validate(QString& input, int& pos) const {
         input = trimmed;
         pos = static_cast<int>(std::min<qsizetype>(pos, input.size()));
     }
-    switch (octetFieldState(input)) {
-    case NumberTextState::Acceptable:
-        return Acceptable;
-    case NumberTextState::Intermediate:
-        return Intermediate;
-    case NumberTextState::Invalid:
-        break;
-    }
-    return Invalid;
+    return validatorState(octetFieldState(input));
 }

@@ -5,16 +5,20 @@
 NumberValidator::NumberValidator(int minimum, int maximum, QObject* parent)
     : QValidator(parent), least(minimum), most(maximum) {}
 
-QValidator::State NumberValidator::validate(QString& input, int&) const {
-    switch (numberTextState(input, least, most)) {
+QValidator::State validatorState(NumberTextState state) {
+    switch (state) {
     case NumberTextState::Acceptable:
-        return Acceptable;
+        return QValidator::Acceptable;
     case NumberTextState::Intermediate:
-        return Intermediate;
+        return QValidator::Intermediate;
     case NumberTextState::Invalid:
         break;
     }
-    return Invalid;
+    return QValidator::Invalid;
+}
+
+QValidator::State NumberValidator::validate(QString& input, int&) const {
+    return validatorState(numberTextState(input, least, most));
 }
 
 void NumberValidator::fixup(QString& input) const {

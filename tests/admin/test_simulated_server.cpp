@@ -82,13 +82,6 @@ private:
     QProcess process;
 };
 
-QStringList rendered(const QList<PlayerRecord>& records) {
-    QStringList rows;
-    for (const PlayerRecord& r : records)
-        rows.append(QStringLiteral("|%1|%2|%3|%4|%5|").arg(r.number, r.ping, r.score, r.name, r.address));
-    return rows;
-}
-
 } // namespace
 
 class TestSimulatedServer : public QObject {

@@ -61,14 +61,6 @@ QString block(const QStringList& playerLines, const QString& map = QStringLitera
     return text + u'\n';
 }
 
-// Each record as its five fields between bars, exactly as held.
-QStringList rendered(const QList<PlayerRecord>& records) {
-    QStringList rows;
-    for (const PlayerRecord& r : records)
-        rows.append(QStringLiteral("|%1|%2|%3|%4|%5|").arg(r.number, r.ping, r.score, r.name, r.address));
-    return rows;
-}
-
 } // namespace
 
 class TestStatusParser : public QObject {

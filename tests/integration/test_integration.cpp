@@ -24,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include "TestApplication.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/Application.h"
@@ -112,13 +113,7 @@ struct Fixture {
     }
 
     void start() {
-        Application::Options options;
-        options.dialogs = &dialogs;
-        options.clock = &clock;
-        options.preferencesFile = prefsFile;
-        options.log = [](const QString&) {};
-        options.icon.setApplicationIcon = [](const QImage&) {};
-        options.icon.sendLauncherCount = [](int) {};
+        Application::Options options = quietApplicationOptions(dialogs, clock, prefsFile);
         // Servers of other tests running beside this one must not block its launches.
         options.gameProcessRuns = [] { return false; };
         app = std::make_unique<Application>(options);
@@ -184,10 +179,7 @@ private Q_SLOTS:
     void initTestCase() {
         QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
         QCoreApplication::setApplicationVersion(ownVersion);
-        // A proxy from the environment would carry the requests away from 127.0.0.1.
-        for (const char* name :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
+        TestHttpServer::keepRequestsLocal();
     }
 
     void listedRunSignsOnRenewsAndSignsOff() {

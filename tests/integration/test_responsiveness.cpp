@@ -23,6 +23,7 @@
 
 #include "EventLoopWatch.h"
 #include "JumpingClock.h"
+#include "TestApplication.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/KickCommands.h"
@@ -75,13 +76,7 @@ struct Fixture {
         prefs.setValue(QStringLiteral("autoUpdateCheck"),
                        updateCheckAtStart ? QStringLiteral("1") : QStringLiteral("0"));
 
-        Application::Options options;
-        options.dialogs = &dialogs;
-        options.clock = &clock;
-        options.preferencesFile = prefsFile;
-        options.log = [](const QString&) {};
-        options.icon.setApplicationIcon = [](const QImage&) {};
-        options.icon.sendLauncherCount = [](int) {};
+        Application::Options options = quietApplicationOptions(dialogs, clock, prefsFile);
         options.gameProcessRuns = [] { return false; };
         app = std::make_unique<Application>(options);
     }
@@ -125,9 +120,7 @@ private Q_SLOTS:
     void initTestCase() {
         QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
         QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-        for (const char* name :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
+        TestHttpServer::keepRequestsLocal();
     }
 
     void kickLeavesTheWindowFree() {

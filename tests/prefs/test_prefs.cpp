@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "TestApplication.h"
 #include "app/Application.h"
 #include "app/DocController.h"
 #include "app/LaunchController.h"
@@ -58,13 +59,7 @@ struct Installation {
         prefs.setValue(QStringLiteral("serverID"), QString());
         if (storedProgram)
             prefs.setServerProgram(*storedProgram);
-        Application::Options options;
-        options.dialogs = &dialogs;
-        options.clock = &clock;
-        options.preferencesFile = prefsFile;
-        options.log = [](const QString&) {};
-        options.icon.setApplicationIcon = [](const QImage&) {};
-        options.icon.sendLauncherCount = [](int) {};
+        Application::Options options = quietApplicationOptions(dialogs, clock, prefsFile);
         app = std::make_unique<Application>(options);
     }
     ~Installation() {

@@ -326,12 +326,7 @@ class TestServerRun : public QObject {
     std::unique_ptr<TestHttpServer> serverList;
 
 private Q_SLOTS:
-    void initTestCase() {
-        // A proxy from the environment would carry the requests away from 127.0.0.1.
-        for (const char* name :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
-    }
+    void initTestCase() { TestHttpServer::keepRequestsLocal(); }
     void init() {
         serverList = std::make_unique<TestHttpServer>();
         TestHttpServer::Reply reply;

@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include <QtGlobal>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -8,6 +10,12 @@
 #include <unistd.h>
 
 #include <stdexcept>
+
+void TestHttpServer::keepRequestsLocal() {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+}
 
 TestHttpServer::TestHttpServer() {
     listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

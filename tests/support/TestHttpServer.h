@@ -28,6 +28,10 @@ public:
         bool sendContentLength = true;
     };
 
+    // Unsets the proxy variables of the environment, which would carry the requests of the
+    // program under test away from 127.0.0.1; for a test's start.
+    static void keepRequestsLocal();
+
     TestHttpServer();
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
