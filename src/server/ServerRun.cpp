@@ -445,29 +445,25 @@ void ServerRun::sendLeadMessages() {
 }
 
 void ServerRun::signOn() {
-    ServerList list(config.http);
-    const ServerListOutcome outcome = list.mrvServerSignOn(
-        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange);
-    if (outcome.newServerId) {
-        {
-            std::lock_guard lock(mutex);
-            serverIdValue = *outcome.newServerId;
-        }
-        emit serverIdChanged(*outcome.newServerId);
-    }
+    const ServerList list(config.http);
+    keepServerId(list.mrvServerSignOn(
+        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange));
 }
 
 void ServerRun::signOff() {
-    ServerList list(config.http);
-    const ServerListOutcome outcome = list.mrvServerSignOff(
-        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange);
-    if (outcome.newServerId) {
-        {
-            std::lock_guard lock(mutex);
-            serverIdValue = *outcome.newServerId;
-        }
-        emit serverIdChanged(*outcome.newServerId);
+    const ServerList list(config.http);
+    keepServerId(list.mrvServerSignOff(
+        serverId(), currentSettings(), [this](const QString& text) { report(text); }, &listExchange));
+}
+
+void ServerRun::keepServerId(const ServerListOutcome& outcome) {
+    if (!outcome.newServerId)
+        return;
+    {
+        std::lock_guard lock(mutex);
+        serverIdValue = *outcome.newServerId;
     }
+    emit serverIdChanged(*outcome.newServerId);
 }
 
 void ServerRun::endOfSupervision() {

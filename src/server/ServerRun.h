@@ -31,6 +31,7 @@
 
 class ActionQueue;
 class RestartGuard;
+struct ServerListOutcome;
 class ChildProcess;
 class OutputReader;
 
@@ -221,6 +222,8 @@ private:
     void sendLeadMessages();
     void signOn();
     void signOff();
+    // The server-list ID an exchange hands back, kept and reported.
+    void keepServerId(const ServerListOutcome& outcome);
     void endOfSupervision();
     void finishOnMainThread();
     void postLines(const StatusText& status, const QStringList& lines);

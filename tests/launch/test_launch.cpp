@@ -662,6 +662,19 @@ private Q_SLOTS:
                                     "set bot_minplayers 0"}));
     }
 
+    void botsOfAnOpenMohaaServer() {
+        Fixture f;
+        QVERIFY(f.useOpenMohaa());
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        f.management.ui.manSetBotsLabel->setText(QStringLiteral("3"));
+        f.admin.changeBotsAmount();
+        f.advance(2s);
+        // The engine's own setting: bots fill up to this many players.
+        QCOMPARE(f.run().commandChannel().recordedLines().value(1), QByteArray("set sv_minPlayers 3"));
+        QVERIFY(f.receivedInput().contains(QStringLiteral("set sv_minPlayers 3")));
+    }
+
     void botsCheck_data() {
         QTest::addColumn<QString>("bots");
         QTest::addColumn<int>("maxPlayers");
