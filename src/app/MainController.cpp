@@ -76,7 +76,7 @@ void MainController::checkRconPass() {
     if (!rconPasswordTooShort(form.widgets().setRconPass->text()))
         return;
     dialogs.alertWithHelp(QStringLiteral("Your rcon password is too short"),
-                          QStringLiteral("Please us a password of more than 6 characters."),
+                          QStringLiteral("Please use a password of more than 6 characters."),
                           {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::RconPassword);
 }
 

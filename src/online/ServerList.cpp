@@ -7,7 +7,7 @@
 namespace {
 
 const QString announcement = QStringLiteral("\nConnecting to the main MRV server... ");
-const QString accepted = QStringLiteral("succesful!\n\n");
+const QString accepted = QStringLiteral("successful!\n\n");
 const QString refused = QStringLiteral("failed!\n\n");
 const QString noReply = QStringLiteral("no reply from the server!\n\n");
 

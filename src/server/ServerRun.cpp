@@ -49,7 +49,7 @@ QString ServerRun::scriptNotDeletedLine(const QString& path, const QString& reas
 }
 
 QString ServerRun::advertisementLine(const QString& webAddress) {
-    return QStringLiteral("*** this server is run by MORV for Mac OSX! (") + webAddress +
+    return QStringLiteral("*** this server is run by MORV for Linux! (") + webAddress +
            QStringLiteral(") ***");
 }
 

@@ -70,7 +70,7 @@ struct ServerSettings {
     bool enableRealism = true;
 
     // General group
-    QString serverName = QStringLiteral("Mac OSX power server");
+    QString serverName = QStringLiteral("Linux power server");
     QString serverLocation = QStringLiteral("Earth, Universe");
     QString serverHours = QStringLiteral("weekdays 24 hours");
     QString adminName = QStringLiteral("Vellamy");
@@ -78,7 +78,7 @@ struct ServerSettings {
     bool enableServMess = true;
     QString servMessTime = QStringLiteral("4");
     QString servMessWait = QStringLiteral("8");
-    QString servMessText = QStringLiteral("Welcome to Mac OSX Power server.\n"
+    QString servMessText = QStringLiteral("Welcome to Linux Power server.\n"
                                           "No spawn- or typekilling!\n"
                                           "The admin is always right!\n"
                                           "Please get our maps from maps.morvane.example.\n");

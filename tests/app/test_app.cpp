@@ -629,7 +629,7 @@ private Q_SLOTS:
             QCOMPARE(f.dialogs.openSuffixes, QStringList{});
             QCOMPARE(f.dialogs.alertTitles().count(QStringLiteral("Server configuration changed")), 1);
         } else if (operation == QLatin1String("new")) {
-            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Mac OSX power server"));
+            QCOMPARE(f.app->form().read().serverName, QStringLiteral("Linux power server"));
         } else if (operation == QLatin1String("handed")) {
             QCOMPARE(f.doc().currentFile(), other);
         }
@@ -889,7 +889,7 @@ private Q_SLOTS:
         f.ui().fileNewMenuItem->trigger(); // unedited: no question
         QVERIFY(f.dialogs.alerts.isEmpty());
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
-        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Mac OSX power server"));
+        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Linux power server"));
 
         f.dialogs.setNextFileName(path);
         f.ui().fileOpenMenuItem->trigger();
@@ -1002,7 +1002,7 @@ private Q_SLOTS:
         f.doc().loadServerConfig(path);
         QCOMPARE(f.dialogs.alertTitles(), alerts);
         QCOMPARE(f.app->form().read().serverName,
-                 loaded ? QStringLiteral("Sample Server") : QStringLiteral("Mac OSX power server"));
+                 loaded ? QStringLiteral("Sample Server") : QStringLiteral("Linux power server"));
         QCOMPARE(f.doc().currentFile(), loaded ? path : before);
         QCOMPARE(shownTitle(f.app->mainWindow()),
                  loaded ? QStringLiteral("doc.mrvsrv") : QStringLiteral("MORV Spearhead"));
@@ -1231,9 +1231,9 @@ private Q_SLOTS:
         Ui::MainWindow& ui = f.ui();
         if (change == QLatin1String("nameBack")) {
             ui.serverName->setText(QStringLiteral("Something else"));
-            ui.serverName->setText(QStringLiteral("Mac OSX power server"));
+            ui.serverName->setText(QStringLiteral("Linux power server"));
         } else if (change == QLatin1String("capitals")) {
-            ui.serverName->setText(QStringLiteral("Mac OSX Power server"));
+            ui.serverName->setText(QStringLiteral("Linux Power server"));
         } else if (change == QLatin1String("leadingZero")) {
             ui.maxPlayersLabel->setText(QStringLiteral("08"));
             Q_EMIT ui.maxPlayersLabel->editingFinished();

@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         // The banner, then the sign-on's line, then the server's own output.
         const QString console = f.console();
-        const QString signedOn = connecting + QStringLiteral("succesful!\n\n");
+        const QString signedOn = connecting + QStringLiteral("successful!\n\n");
         QVERIFY(console.startsWith(LaunchController::banner()));
         QCOMPARE(console.indexOf(signedOn), LaunchController::banner().size());
         QVERIFY(console.indexOf(serverOwnOutput) > console.indexOf(signedOn));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY2(renewedAfter >= 28800 && renewedAfter <= 28810, QByteArray::number(renewedAfter));
         QCOMPARE(f.web.requestTargets().at(1), signRequest("signon", "srv-1"));
         QVERIFY(f.waitUntil([&f] { return f.serverID() == QStringLiteral("srv-2"); }));
-        QVERIFY(f.console().contains(connecting + QStringLiteral("succesful!\n\n")));
+        QVERIFY(f.console().contains(connecting + QStringLiteral("successful!\n\n")));
         QVERIFY(f.running());
 
         // The stop, then the sign-off under the renewed ID, which an accepted sign-off keeps.
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(f.web.requestTargets().size(), 3);
         QCOMPARE(f.web.requestTargets().at(2), signRequest("signoff", "srv-2"));
         QCOMPARE(f.serverID(), QStringLiteral("srv-2"));
-        QVERIFY(f.console().endsWith(connecting + QStringLiteral("succesful!\n\n")));
+        QVERIFY(f.console().endsWith(connecting + QStringLiteral("successful!\n\n")));
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("There are players connected")});
     }
 

@@ -120,10 +120,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("typical configuration")
             << "4711"
-            << "Mac OSX power server"
+            << "Linux power server"
             << "Vellamy"
             << "Earth, Universe" << 12203
-            << QByteArray("/mrvservers/submit.php?mode=signon&id=4711&hostname=Mac%20OSX%20power%20server"
+            << QByteArray("/mrvservers/submit.php?mode=signon&id=4711&hostname=Linux%20power%20server"
                           "&adminname=Vellamy&gametype=mrvsrv&location=Earth,%20Universe&netport=12203");
         QTest::newRow("first sign-on has an empty id")
             << ""
@@ -180,7 +180,7 @@ private Q_SLOTS:
         ServerList().mrvServerSignOff(QStringLiteral("9"), ServerSettings(), [](const QString&) {});
         QCOMPARE(
             server->requestTargets(),
-            QList<QByteArray>{"/mrvservers/submit.php?mode=signoff&id=9&hostname=Mac%20OSX%20power%20server"
+            QList<QByteArray>{"/mrvservers/submit.php?mode=signoff&id=9&hostname=Linux%20power%20server"
                               "&adminname=Vellamy&gametype=mrvsrv&location=Earth,%20Universe&netport=12203"});
     }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         const int accepted = int(ServerListReply::Accepted);
         const int refused = int(ServerListReply::Refused);
         const int none = int(ServerListReply::NoReply);
-        const QString ok = QStringLiteral("succesful!\n\n");
+        const QString ok = QStringLiteral("successful!\n\n");
         const QString failed = QStringLiteral("failed!\n\n");
         const QString noReply = QStringLiteral("no reply from the server!\n\n");
 
@@ -256,7 +256,7 @@ private Q_SLOTS:
         ServerList().mrvServerSignOn(QString(), ServerSettings(),
                                      [&console](const QString& text) { console += text; });
         QCOMPARE(console,
-                 QStringLiteral("earlier output\nConnecting to the main MRV server... succesful!\n\n"));
+                 QStringLiteral("earlier output\nConnecting to the main MRV server... successful!\n\n"));
     }
 
     void signOffReply_data() {
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QTest::newRow("accepted keeps the id")
             << answer(xmlPlist(
                    "<dict><key>success</key><string>yes</string><key>id</key><string>9</string></dict>"))
-            << false << "succesful!\n\n";
+            << false << "successful!\n\n";
         QTest::newRow("refused empties the id")
             << answer(xmlPlist("<dict><key>success</key><string>no</string></dict>")) << true
             << "failed!\n\n";

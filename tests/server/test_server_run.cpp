@@ -316,7 +316,7 @@ int requestsOf(const TestHttpServer& list, const char* mode) {
 }
 
 const QString advertisement =
-    QStringLiteral("*** this server is run by MORV for Mac OSX! (www.example.org) ***");
+    QStringLiteral("*** this server is run by MORV for Linux! (www.example.org) ***");
 
 } // namespace
 
@@ -491,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(run.sentLines().isEmpty());
         QVERIFY(run.server->console().snapshot().endsWith(
             ServerRun::closingLine() +
-            QStringLiteral("\nConnecting to the main MRV server... succesful!\n\n")));
+            QStringLiteral("\nConnecting to the main MRV server... successful!\n\n")));
     }
 
     // ---- the timed messages

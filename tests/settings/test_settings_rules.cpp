@@ -141,14 +141,14 @@ private Q_SLOTS:
                 onOff(s.enableRealism),
             "onoffoffonoffonon");
         row("team kills", s.teamKillWarn + "/" + s.teamKillKick, "1/2");
-        row("server name", s.serverName, "Mac OSX power server");
+        row("server name", s.serverName, "Linux power server");
         row("location", s.serverLocation, "Earth, Universe");
         row("hours", s.serverHours, "weekdays 24 hours");
         row("admin", s.adminName, "Vellamy");
         row("messages", onOff(s.enableServMess) + "/" + s.servMessTime + "/" + s.servMessWait, "on/4/8");
         row("lead messages", onOff(s.leadMessEnabled), "on");
         row("welcome lines", number(s.servMessText.count('\n')), "4");
-        row("welcome first line", s.servMessText.section('\n', 0, 0), "Welcome to Mac OSX Power server.");
+        row("welcome first line", s.servMessText.section('\n', 0, 0), "Welcome to Linux Power server.");
         row("welcome ends with line feed", number(s.servMessText.endsWith('\n')), "1");
         row("game type", number(s.gameType), "0");
         row("rotation", s.selectedMapArray.join(' '), "");
@@ -202,7 +202,7 @@ private Q_SLOTS:
                                  });
         QTest::newRow("general") << Edit([](ServerSettings& s) { generalDefaults(s); })
                                  << Edit([](ServerSettings& s) {
-                                        QCOMPARE(s.serverName, "Mac OSX power server");
+                                        QCOMPARE(s.serverName, "Linux power server");
                                         QCOMPARE(s.servMessText, ServerSettings().servMessText);
                                         QCOMPARE(s.gravityLabel, "17");
                                         QCOMPARE(s.setRconPass, "old");
@@ -408,10 +408,10 @@ private Q_SLOTS:
         QTest::newRow("nothing") << Edit([](ServerSettings&) {}) << false;
         QTest::newRow("old name typed back") << Edit([](ServerSettings& s) {
             s.serverName = "Something else";
-            s.serverName = "Mac OSX power server";
+            s.serverName = "Linux power server";
         }) << false;
         QTest::newRow("capitals count")
-            << Edit([](ServerSettings& s) { s.serverName = "Mac OSX Power server"; }) << true;
+            << Edit([](ServerSettings& s) { s.serverName = "Linux Power server"; }) << true;
         QTest::newRow("08 over 8 in a number field")
             << Edit([](ServerSettings& s) { s.teamKillWarn = "01"; }) << false;
         QTest::newRow("number field value")
