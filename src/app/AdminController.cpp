@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,10 @@ AdminController::AdminController(Dependencies dependencies, QObject* parent)
     // view follows the indicator rather than keeping an order of its own.
     QHeaderView* header = man.playerTable->horizontalHeader();
     header->setSectionsClickable(true);
+    // Names take the free width; the numbers and the address only what they need.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(PlayerRecord::Name, QHeaderView::Stretch);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this, header](int column, Qt::SortOrder order) {
@@ -54,6 +59,7 @@ void AdminController::connectControls() {
     connect(man.manKickButton, &QPushButton::clicked, this, &AdminController::manKickPlayer);
     connect(man.manBanButton, &QPushButton::clicked, this, &AdminController::manBanPlayer);
     connect(man.rconSendButton, &QPushButton::clicked, this, &AdminController::rconCommand);
+    man.rconCommandText->installEventFilter(this);
     man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     man.playerTable->addAction(ui.kickMenuItem);
     man.playerTable->addAction(ui.banMenuItem);
@@ -151,8 +157,35 @@ void AdminController::manBanPlayer() {
 }
 
 void AdminController::rconCommand() {
-    if (run)
-        run->sendConsoleText(deps.managementWindow.ui.rconCommandText->text());
+    QLineEdit& field = *deps.managementWindow.ui.rconCommandText;
+    const QString text = field.text();
+    // An empty field sends nothing: a "say" of nothing would only put a blank line on every
+    // player's screen.
+    if (!run || text.isEmpty())
+        return;
+    run->sendConsoleText(text);
+    history.add(text);
+    // The next line starts afresh; Up brings this one back.
+    field.clear();
+}
+
+bool AdminController::eventFilter(QObject* watched, QEvent* event) {
+    QLineEdit& field = *deps.managementWindow.ui.rconCommandText;
+    if (watched != &field || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+        return false;
+    std::optional<QString> line;
+    if (key->key() == Qt::Key_Up)
+        line = history.previous(field.text());
+    else if (key->key() == Qt::Key_Down)
+        line = history.next();
+    else
+        return false;
+    if (line)
+        field.setText(*line);
+    return true;
 }
 
 void AdminController::changeMap() {

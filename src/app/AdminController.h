@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "admin/CommandHistory.h"
 #include "admin/PlayerRecord.h"
 #include "admin/StatusText.h"
 #include "app/PlayerTableModel.h"
@@ -49,6 +50,9 @@ public:
     // Sets the management window's status line.
     void setManServerStatus(const StatusText& status);
 
+    // The lines sent from the console field in this session of the program, oldest first.
+    const CommandHistory& consoleHistory() const { return history; }
+
 public Q_SLOTS:
     void manKickPlayer();
     void manBanPlayer();
@@ -64,6 +68,10 @@ Q_SIGNALS:
     // The bots of the form changed during a run; the run's copy of the settings must follow.
     void botsChanged();
 
+protected:
+    // Up and Down in the console field step through the lines sent before.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void connectControls();
     void showPlayers(const ServerRun::Players& players);
@@ -75,6 +83,7 @@ private:
     Dependencies deps;
     ServerRun* run = nullptr;
     int lastCount = 0;
+    CommandHistory history;
     PlayerTableModel tableModel;
     QSortFilterProxyModel tableProxy;
 };

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
+
 #include "server/ConsoleBuffer.h"
 
 ConsoleView::ConsoleView(ConsoleBuffer& buffer, QPlainTextEdit& view, QObject* parent)
@@ -26,15 +28,24 @@ void ConsoleView::flush() {
     const ConsoleBuffer::Update update = buffer.changesSince(generation, shownLength);
     generation = update.generation;
     shownLength = update.length;
+    if (!update.replaced && update.text.isEmpty())
+        return;
+    // The view follows new output only while its end is in sight: scrolled up to read earlier
+    // output, the administrator keeps their place (and their selection).
+    QScrollBar& scrollBar = *view.verticalScrollBar();
+    const bool following = scrollBar.value() >= scrollBar.maximum();
+    const int place = scrollBar.value();
     if (update.replaced) {
         view.setPlainText(update.text);
-    } else if (!update.text.isEmpty()) {
+    } else {
         QTextCursor cursor(view.document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(update.text);
-    } else {
-        return;
     }
-    view.moveCursor(QTextCursor::End);
-    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    if (following) {
+        view.moveCursor(QTextCursor::End);
+        scrollBar.setValue(scrollBar.maximum());
+    } else {
+        scrollBar.setValue(std::min(place, scrollBar.maximum()));
+    }
 }

@@ -8,8 +8,9 @@ class QPlainTextEdit;
 
 // Shows the console text of a run in the management window's theText. Changes are gathered and
 // painted at most every repaintInterval: only the new tail is appended, or the whole text is set
-// when the buffer was replaced, and the view then scrolls to its end. However fast a server
-// prints, the window only ever does one small update per interval.
+// when the buffer was replaced. The view then scrolls to its end if it was at its end before;
+// scrolled up, it stays where it is. However fast a server prints, the window only ever does one
+// small update per interval.
 class ConsoleView : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "app/DocController.h"
 
 #include "app/BanListEditor.h"
+#include "app/GameFolderAlerts.h"
 #include "app/GameFolderCheck.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
@@ -24,6 +25,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -31,7 +33,10 @@
 
 namespace {
 
-const QString defaultGameFolder = QStringLiteral("/Applications/Medal of Honor");
+// The game's usual place on Linux: a folder of that name in the home folder.
+QString defaultGameFolder() {
+    return QDir::homePath() + QStringLiteral("/Medal of Honor");
+}
 
 QString folderOf(const QString& path) {
     return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
@@ -41,7 +46,9 @@ QString folderOf(const QString& path) {
 
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),
-      serverProgramPrefs(deps.prefsPanel.ui, deps.preferences, deps.dialogs) {
+      serverProgramPrefs(deps.prefsPanel.ui, deps.preferences, deps.dialogs),
+      recentMenu(*deps.mainWindow.recentMenu(), deps.preferences,
+                 [this](const QString& path) { loadServerConfig(path); }) {
     connectControls();
     setUntitledTitle();
 }
@@ -79,10 +86,10 @@ void DocController::connectControls() {
     Ui::PrefsPanel& prefs = deps.prefsPanel.ui;
     connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
     connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
-    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this, [this](bool on) {
-        deps.preferences.setValue(QString::fromLatin1(Preferences::restartCrashedServerKey),
-                                  on ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this,
+            [this](bool on) { deps.preferences.setSwitch(Preferences::restartCrashedServerKey, on); });
+    connect(deps.mainWindow.ui.advertise, &QCheckBox::clicked, this,
+            [this](bool on) { deps.preferences.setSwitch(Preferences::advertiseKey, on); });
     connect(&serverProgramPrefs, &ServerProgramPrefs::changed, this, &DocController::checkCurrentGameFolder);
 }
 
@@ -136,7 +143,9 @@ void DocController::applicationDidFinishLaunching() {
 
     deps.mainController.updateApplicationBadge(0);
 
-    if (checkCurrentGameFolder() && autoStartFile) {
+    const bool ready = checkCurrentGameFolder();
+    firstStart = false;
+    if (ready && autoStartFile) {
         autoStartFile = false;
         if (deps.log)
             deps.log(QStringLiteral("Auto-launching now."));
@@ -191,8 +200,9 @@ void DocController::readPreferences() {
     if (const std::optional<QString> folder = prefs.value(QString::fromLatin1(Preferences::gameAppPathKey))) {
         ui.gameFolder->setText(*folder);
     } else {
-        ui.gameFolder->setText(defaultGameFolder);
-        prefs.setValue(QString::fromLatin1(Preferences::gameAppPathKey), defaultGameFolder);
+        firstStart = true;
+        ui.gameFolder->setText(defaultGameFolder());
+        prefs.setValue(QString::fromLatin1(Preferences::gameAppPathKey), defaultGameFolder());
     }
     if (const std::optional<QString> check =
             prefs.value(QString::fromLatin1(Preferences::autoUpdateCheckKey))) {
@@ -202,6 +212,7 @@ void DocController::readPreferences() {
         prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
     }
     ui.restartCrashedServer->setChecked(prefs.restartCrashedServer());
+    deps.mainWindow.ui.advertise->setChecked(prefs.advertise());
     if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
         prefs.setServerID(QString());
 }
@@ -269,8 +280,8 @@ void DocController::showPrefs() {
 }
 
 void DocController::setCheckForUpdatePref() {
-    const int on = deps.prefsPanel.ui.autoUpdateCheck->isChecked() ? 1 : 0;
-    deps.preferences.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QString::number(on));
+    deps.preferences.setSwitch(Preferences::autoUpdateCheckKey,
+                               deps.prefsPanel.ui.autoUpdateCheck->isChecked());
 }
 
 void DocController::browseForGameFolder() {
@@ -290,6 +301,7 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
     setColouredText(*ui.statusMessage, statusText, Qt::red);
     deps.rotationEditor.setEditorEnabled(false);
     deps.rotationEditor.clearAvailable();
+    ui.mapsHint->show();
 }
 
 void DocController::setReadyState() {
@@ -301,6 +313,8 @@ void DocController::setReadyState() {
     setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
     deps.rotationEditor.setEditorEnabled(true);
     deps.rotationEditor.getMapsFromDisk();
+    ui.mapsHint->hide();
+    deps.prefsPanel.hideGameFolderHint();
 }
 
 bool DocController::checkCurrentGameFolder() {
@@ -312,38 +326,24 @@ bool DocController::checkCurrentGameFolder() {
     case ExecutableState::Missing:
         setFailedState(QStringLiteral("%1 is not here:").arg(program),
                        QStringLiteral("No valid game folder in preferences."));
-        dialogs.alertWithHelp(
-            QStringLiteral("Dedicated server executable missing"),
-            QStringLiteral("The dedicated server executable \"%1\" is not in the selected game folder.")
-                .arg(program),
-            {QStringLiteral("Online help"), QStringLiteral("Cancel")}, HelpTopic::ServerExecutable);
+        // A first start where the game is not in its usual place: no alert about what is missing,
+        // but the panel where it is chosen, saying what to choose.
+        if (firstStart)
+            deps.prefsPanel.askForGameFolder(
+                QStringLiteral("Choose the Medal of Honor folder that holds the dedicated server %1.")
+                    .arg(program));
+        else
+            GameFolderAlerts::reportMissing(dialogs, program);
         return false;
-    case ExecutableState::NotExecutable: {
+    case ExecutableState::NotExecutable:
         dialogs.beep();
         setFailedState(QStringLiteral("Medal of Honor game folder:"),
                        QStringLiteral("No valid executable in game folder."));
-        const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Online help")};
-        const Answer answer =
-            dialogs.ask(QStringLiteral("%1 is not executable").arg(program),
-                        QStringLiteral("Would you like MORV to try and fix this?"), buttons);
-        if (answer == Answer::Third) {
-            dialogs.openUrl(helpPageUrl(HelpTopic::ServerExecutable));
-        } else if (answer == Answer::First) {
-            if (GameFolderCheck::repair(folder, program)) {
-                dialogs.beep();
-                dialogs.alert(QStringLiteral("The fix worked"),
-                              QStringLiteral("Your %1 is now executable.").arg(program),
-                              {QStringLiteral("OK")});
-                setReadyState();
-            } else {
-                dialogs.alertWithHelp(
-                    QStringLiteral("The fix failed"), QStringLiteral("Please consult our online help."),
-                    {QStringLiteral("Online help"), QStringLiteral("Cancel")}, HelpTopic::ServerDoesNotStart);
-            }
-        }
+        if (GameFolderAlerts::offerRepair(dialogs, folder, program) ==
+            GameFolderAlerts::RepairOutcome::Repaired)
+            setReadyState();
         // Even a successful repair answers no, so a repaired folder never auto-launches.
         return false;
-    }
     case ExecutableState::Ready:
         setReadyState();
         return true;
@@ -483,6 +483,9 @@ void DocController::loadServerConfig(const QString& requested) {
     // The values just written were compared with the old snapshot; the mark follows the new one.
     updateModifiedMark();
     autoStartFile = isAutoStartPath(path);
+    // The recovery file is the program's own, not a document the administrator opened.
+    if (path != recoveryFilePath())
+        recentMenu.add(path);
 
     if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION))) {
         serverEdited = true;
@@ -522,6 +525,7 @@ bool DocController::saveServerConfig(bool ask) {
     setDocumentCurrentState();
     setTitleFromPath(path);
     updateModifiedMark();
+    recentMenu.add(path);
     return true;
 }
 
@@ -582,13 +586,11 @@ void DocController::applyAutoKickRule() {
 // ---- the window title ----
 
 void DocController::setUntitledTitle() {
-    deps.mainWindow.setWindowFilePath(QString());
-    deps.mainWindow.setWindowTitle(QString::fromLatin1(untitledTitle) + QStringLiteral("[*]"));
+    deps.mainWindow.showDocumentTitle(QString(), QString::fromLatin1(untitledTitle));
 }
 
 void DocController::setTitleFromPath(const QString& path) {
-    deps.mainWindow.setWindowFilePath(path);
-    deps.mainWindow.setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*]"));
+    deps.mainWindow.showDocumentTitle(path, QFileInfo(path).fileName());
 }
 
 void DocController::updateModifiedMark() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/RecentMenu.h"
 #include "app/ServerProgramPrefs.h"
 #include "settings/DocumentSnapshot.h"
 
@@ -99,6 +100,7 @@ public:
     bool isServerEdited() const { return serverEdited; }
     bool isAutoStartFile() const { return autoStartFile; }
     const QString& currentFile() const { return currentFileName; }
+    RecentMenu& recentDocuments() { return recentMenu; }
 
 public Q_SLOTS:
     void showPrefs();
@@ -135,10 +137,13 @@ private:
 
     Dependencies deps;
     ServerProgramPrefs serverProgramPrefs;
+    RecentMenu recentMenu;
     LaunchController* launchController = nullptr;
     bool unattended = false;
 
     bool appLaunchFinished = false;
+    // No game folder was stored when the program started: the first check asks for one.
+    bool firstStart = false;
     bool autoStartFile = false;
     bool terminated = false;
     bool exitQuestionAnswered = false;

@@ -134,6 +134,7 @@ std::optional<int> HeadlessRun::start() {
 
     ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
     config.restartCrashedServer = preferences.restartCrashedServer();
+    config.advertise = preferences.advertise();
     if (options.pollInterval)
         config.pollInterval = *options.pollInterval;
     run = std::make_unique<ServerRun>(std::move(config), clock);

@@ -130,6 +130,8 @@ void LaunchController::launchGameInit() {
     config.bannedListString = deps.bannedListString.get();
     runEngine = program.engine;
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
+    // A preference shown among the message settings, so it is read from its box like they are.
+    config.advertise = ui.advertise->isChecked();
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
@@ -160,6 +162,7 @@ void LaunchController::startAfterWait(const ServerSettings& settings) {
     }
 
     man.manServerName->setText(settings.serverName);
+    man.manServerName->setToolTip(settings.serverName);
     deps.admin.setManServerStatus(StatusText::action(launchingText));
     showManagementWindow();
 

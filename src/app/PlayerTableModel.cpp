@@ -24,6 +24,9 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
     const PlayerRecord& record = rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        // A bot has no address; the record's "IP Error" is for the kick and ban rules, not to show.
+        if (index.column() == PlayerRecord::Address && record.isBot())
+            return QString();
         return record.field(index.column());
     case sortRole:
         if (index.column() == PlayerRecord::Number)

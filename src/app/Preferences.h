@@ -30,6 +30,10 @@ public:
     static constexpr const char* managementFrameKey = "winManagement";
     static constexpr const char* defaultRconPasswordKey = "defaultRconPassword";
     static constexpr const char* restartCrashedServerKey = "restartCrashedServer";
+    // "1" or "0": whether every cycle of timed messages ends with the advertisement line.
+    static constexpr const char* advertiseKey = "advertise";
+    // The documents opened or saved last, newest first, one path a line.
+    static constexpr const char* recentDocumentsKey = "recentDocuments";
     // The file name of the server program inside the game folder.
     static constexpr const char* serverProgramKey = "serverProgram";
     // "openmohaa" or "spearhead": the engine that runs the program, whatever its name says.
@@ -38,6 +42,10 @@ public:
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
     void setValue(const QString& key, const QString& value);
+    // An on-off preference, stored as "1" or "0".
+    void setSwitch(const char* key, bool on) {
+        setValue(QString::fromLatin1(key), on ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     bool contains(const QString& key) const;
     void remove(const QString& key);
 
@@ -51,6 +59,10 @@ public:
                QLatin1String("0");
     }
     void setServerID(const QString& id);
+    // Whether the message cycles end with the advertisement line; on unless turned off.
+    bool advertise() const {
+        return value(QString::fromLatin1(advertiseKey)).value_or(QStringLiteral("1")) != QLatin1String("0");
+    }
 
     // The chosen server program; none when nothing is stored.
     std::optional<QString> serverProgram() const;

@@ -206,6 +206,8 @@ void SettingsForm::writeFields(const ServerSettings& s) {
 
     putText(ui.serverName, s.serverName);
     ui.serverNameLabel->setText(s.serverName);
+    // The heading cuts a long name to the window's width; the whole of it is a hover away.
+    ui.serverNameLabel->setToolTip(s.serverName);
     putText(ui.serverLocation, s.serverLocation);
     putText(ui.serverHours, s.serverHours);
     putText(ui.adminName, s.adminName);

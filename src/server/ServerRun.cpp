@@ -53,9 +53,10 @@ QString ServerRun::advertisementLine(const QString& webAddress) {
            QStringLiteral(") ***");
 }
 
-QStringList ServerRun::messageList(const QString& servMessText, const QString& webAddress) {
+QStringList ServerRun::messageList(const QString& servMessText, const QString& webAddress, bool advertise) {
     QStringList messages = servMessText.split(u'\n');
-    messages.append(advertisementLine(webAddress));
+    if (advertise)
+        messages.append(advertisementLine(webAddress));
     return messages;
 }
 
@@ -236,7 +237,7 @@ bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsiz
         deadlines.nextLine = deadlines.messageCycle;
         deadlines.renewal = start + renewalInterval;
         emit messageShown(waitingText());
-        messages = messageList(initial.servMessText, config.websiteAddress);
+        messages = messageList(initial.servMessText, config.websiteAddress, config.advertise);
     }
     std::optional<StopEscalation> escalation;
     while (gameIsRunning)
@@ -400,7 +401,7 @@ void ServerRun::timedMessageStep(Deadlines& deadlines, const QStringList& messag
     if (line.isEmpty())
         return;
     // The advertisement goes to the players but is not the administrator's message to show.
-    if (line != messages.last())
+    if (line != advertisementLine(config.websiteAddress))
         emit messageShown(line);
     channel.talkToServer(sayLine(line));
     deadlines.nextLine += seconds(currentSettings().servMessWait);

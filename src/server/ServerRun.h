@@ -62,16 +62,19 @@ public:
     // The fixed last line of every message cycle.
     static QString advertisementLine(const QString& webAddress);
     // The message list of a run: servMessText split at every line feed (empty pieces kept), then
-    // the advertisement line.
-    static QStringList messageList(const QString& servMessText, const QString& webAddress);
+    // the advertisement line unless the administrator turned it off.
+    static QStringList messageList(const QString& servMessText, const QString& webAddress,
+                                   bool advertise = true);
 
     struct Config {
         QString gameFolder; // the working folder; its start-up script is deleted at the end
         QString executable;
         QStringList arguments;
-        ServerSettings settings;  // as the form held them at the launch; updateSettings() follows
-        QString serverId;         // the stored server-list ID
-        QString websiteAddress;   // inside the advertisement line
+        ServerSettings settings; // as the form held them at the launch; updateSettings() follows
+        QString serverId;        // the stored server-list ID
+        QString websiteAddress;  // inside the advertisement line
+        // Whether every message cycle ends with the advertisement line (preference "advertise").
+        bool advertise = true;
         QString bannedListString; // the ban list that auto-kick and bans use
         HttpClient http;          // limits of the server-list exchanges
         // A server that ends on its own by a crash or an error status is started again

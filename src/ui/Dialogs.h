@@ -10,6 +10,10 @@
 // default), or None when the alert was closed unanswered.
 enum class Answer { First, Second, Third, None };
 
+// What an alert is about, which decides its icon: a problem, a report that something worked, or a
+// question to the administrator.
+enum class AlertKind { Warning, Information, Question };
+
 // Everything the program asks of the desktop through a modal panel, the beep or the web browser.
 // Controllers talk only to this interface, so tests can answer the panels and read every alert.
 class Dialogs {
@@ -20,11 +24,18 @@ public:
 
     // A modal alert; buttons in the order default, alternate, other. Returns the index of the
     // button pressed (0 for the default). The caller sounds the beep itself where it is due.
-    virtual int alert(const QString& title, const QString& message, const QStringList& buttons) = 0;
+    virtual int showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                          AlertKind kind) = 0;
 
-    // The same alert, its answer as a value rather than an index.
-    Answer ask(const QString& title, const QString& message, const QStringList& buttons) {
-        switch (alert(title, message, buttons)) {
+    int alert(const QString& title, const QString& message, const QStringList& buttons,
+              AlertKind kind = AlertKind::Warning) {
+        return showAlert(title, message, buttons, kind);
+    }
+
+    // An alert that asks, its answer as a value rather than an index.
+    Answer ask(const QString& title, const QString& message, const QStringList& buttons,
+               AlertKind kind = AlertKind::Question) {
+        switch (alert(title, message, buttons, kind)) {
         case 0:
             return Answer::First;
         case 1:

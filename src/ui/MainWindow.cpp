@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "ui/KeyboardAccess.h"
+
 #include <QMenu>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -12,6 +14,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // "Open Recent" is an action of its own so that the controllers can enable it like any
     // other command; its submenu is filled by whoever keeps the list of recent documents.
     ui.fileRecentMenuItem->setMenu(new QMenu(this));
+    KeyboardAccess::giveCaptionsTheirFields(*this);
+    KeyboardAccess::keepSlidersOutOfTabChain(*this);
+    // The menu bar's File, Server and Help.
+    KeyboardAccess::assignMnemonics(*this, QStringLiteral("fsh"));
 }
 
 QMenu* MainWindow::recentMenu() const {
@@ -24,4 +30,9 @@ QList<QAction*> MainWindow::serverActions() const {
 
 QList<QAction*> MainWindow::helpActions() const {
     return ui.helpMenu->actions();
+}
+
+void MainWindow::showDocumentTitle(const QString& path, const QString& title) {
+    setWindowFilePath(path);
+    setWindowTitle(title + QStringLiteral("[*]"));
 }

@@ -21,6 +21,9 @@ public:
     // The submenu of fileRecentMenuItem, empty until a controller fills it.
     QMenu* recentMenu() const;
     QList<QAction*> helpActions() const;
+    // The title of a configuration: its document's name, or the untitled title when path is
+    // empty, with the mark of unsaved edits that setWindowModified() shows.
+    void showDocumentTitle(const QString& path, const QString& title);
 
     Ui::MainWindow ui;
 };

@@ -2,12 +2,15 @@
 
 #include "settings/NumberFieldText.h"
 #include "settings/ServerSettings.h"
+#include "ui/KeyboardAccess.h"
 #include "ui/NumberValidator.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QShowEvent>
 
 ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
@@ -21,8 +24,9 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.theText->setReadOnly(true);
     // Compact rows, so a full server's players fit without scrolling.
     ui.playerTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    ui.managementSplitter->setStretchFactor(0, 1);
-    ui.managementSplitter->setStretchFactor(1, 2);
+    // A window that grows gives the room to the console; the table's share is set when shown.
+    ui.managementSplitter->setStretchFactor(0, 0);
+    ui.managementSplitter->setStretchFactor(1, 1);
     ui.manSpinner->setHiddenWhenStopped(true);
     // Enter in the command field sends it, as the Send button does.
     connect(ui.rconCommandText, &QLineEdit::returnPressed, ui.rconSendButton, &QPushButton::click);
@@ -35,6 +39,30 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
         if (tidy != text)
             ui.manSetBotsLabel->setText(tidy);
     });
+    KeyboardAccess::giveCaptionsTheirFields(*this);
+    // The menu bar's Server and Help.
+    KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
+}
+
+int ManagementWindow::playerTableHeight(int rows) const {
+    const QTableView& table = *ui.playerTable;
+    const int frame = 2 * table.frameWidth();
+    return table.horizontalHeader()->sizeHint().height() +
+           rows * table.verticalHeader()->defaultSectionSize() + frame +
+           table.horizontalScrollBar()->sizeHint().height();
+}
+
+void ManagementWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splitterPlaced)
+        return;
+    splitterPlaced = true;
+    // A full server's players in view at once, as far as the window allows; the console the rest.
+    const int total = ui.managementSplitter->height() - ui.managementSplitter->handleWidth();
+    const int table =
+        std::min(playerTableHeight(shownPlayerRows), total - ui.theText->minimumSizeHint().height());
+    if (table > 0)
+        ui.managementSplitter->setSizes({table, total - table});
 }
 
 void ManagementWindow::useActions(const QList<QAction*>& serverActions, const QList<QAction*>& helpActions) {

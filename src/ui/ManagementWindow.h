@@ -13,6 +13,9 @@ class QMenu;
 class ManagementWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The rows of the player table in view at the window's first showing, room permitting.
+    static constexpr int shownPlayerRows = 12;
+
     explicit ManagementWindow(QWidget* parent = nullptr);
 
     // Fills the menu bar with the given actions, which stay owned by the window they come from.
@@ -32,8 +35,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The height of the table with rows rows, its header and a horizontal scroll bar.
+    int playerTableHeight(int rows) const;
+
+    bool splitterPlaced = false;
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;
 };

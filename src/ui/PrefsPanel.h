@@ -11,5 +11,10 @@ class PrefsPanel : public QDialog {
 public:
     explicit PrefsPanel(QWidget* parent = nullptr);
 
+    // Shows the hint above the game folder and brings the panel up once the event loop runs, so
+    // it comes after the settings window it belongs with. A ready folder hides the hint again.
+    void askForGameFolder(const QString& hint);
+    void hideGameFolderHint();
+
     Ui::PrefsPanel ui;
 };

@@ -45,11 +45,28 @@ void QtDialogs::dismissAll() {
     }
 }
 
-int QtDialogs::alert(const QString& title, const QString& message, const QStringList& buttons) {
+namespace {
+
+QMessageBox::Icon iconOf(AlertKind kind) {
+    switch (kind) {
+    case AlertKind::Information:
+        return QMessageBox::Information;
+    case AlertKind::Question:
+        return QMessageBox::Question;
+    case AlertKind::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+
+} // namespace
+
+int QtDialogs::showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                         AlertKind kind) {
     if (dismissed)
         return -1;
     QMessageBox box(panelParent());
-    box.setIcon(QMessageBox::Warning);
+    box.setIcon(iconOf(kind));
     box.setWindowTitle(title);
     box.setText(title);
     box.setInformativeText(message);

@@ -9,7 +9,8 @@ class QWidget;
 class QtDialogs : public Dialogs {
 public:
     void beep() override;
-    int alert(const QString& title, const QString& message, const QStringList& buttons) override;
+    int showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                  AlertKind kind) override;
     QString chooseFolder(const QString& startFolder) override;
     QString chooseFileToOpen(const QString& startFolder, const QString& suffix) override;
     QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;

@@ -14,14 +14,16 @@ public:
         QString title;
         QString message;
         QStringList buttons;
+        AlertKind kind = AlertKind::Warning;
     };
 
     void setNextAnswer(const QString& buttonTitle) { answers.enqueue(buttonTitle); }
     void setNextFileName(const QString& path) { fileNames.enqueue(path); }
 
     void beep() override { ++beeps; }
-    int alert(const QString& title, const QString& message, const QStringList& buttons) override {
-        alerts.append({title, message, buttons});
+    int showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                  AlertKind kind) override {
+        alerts.append({title, message, buttons, kind});
         if (answers.isEmpty())
             return 0;
         const int index = static_cast<int>(buttons.indexOf(answers.dequeue()));

@@ -126,10 +126,11 @@ QString shownTitle(const QWidget& window) {
 
 // Recording dialogs that also run a test's check at the moment an alert comes up.
 struct WatchedDialogs : TestDialogs {
-    int alert(const QString& title, const QString& message, const QStringList& buttons) override {
+    int showAlert(const QString& title, const QString& message, const QStringList& buttons,
+                  AlertKind kind) override {
         if (beforeAlert)
             beforeAlert();
-        return TestDialogs::alert(title, message, buttons);
+        return TestDialogs::showAlert(title, message, buttons, kind);
     }
     std::function<void()> beforeAlert;
 };
@@ -767,10 +768,10 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alertTitles(), alerts);
         QLabel* folderText = f.app->prefsPanel().ui.gameFolderText;
         QCOMPARE(folderText->text(), label);
-        QCOMPARE(folderText->palette().color(QPalette::WindowText),
+        QCOMPARE(folderText->property("statusColour").value<QColor>(),
                  ready ? QColor(Qt::black) : QColor(Qt::red));
         QCOMPARE(f.ui().statusMessage->text(), status);
-        QCOMPARE(f.ui().statusMessage->palette().color(QPalette::WindowText),
+        QCOMPARE(f.ui().statusMessage->property("statusColour").value<QColor>(),
                  ready ? QColor(Qt::black) : QColor(Qt::red));
         QCOMPARE(f.ui().launchButton->isEnabled(), ready);
         QCOMPARE(f.ui().launchMenuItem->isEnabled(), ready);

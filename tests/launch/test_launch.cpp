@@ -753,7 +753,7 @@ private Q_SLOTS:
         }
         // An end nobody asked for is said in red on the settings window, in the console and,
         // right after the start, in an alert with the console's last lines.
-        QCOMPARE(f.main.ui.statusMessage->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(f.main.ui.statusMessage->property("statusColour").value<QColor>(), QColor(Qt::red));
         QVERIFY(console.contains(QLatin1Char('\n') + statusLine + QLatin1Char('\n')));
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("The server stopped at start-up")});
         const QString message = f.dialogs.alerts.at(0).message;

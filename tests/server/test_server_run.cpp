@@ -504,13 +504,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("advertise");
         QTest::newRow("every minute 0: at once, empty pieces cost a tick")
             << true << "0"
             << "2"
             << "A\n\nB\n"
             << 13 << QStringList{"say \"A\"@1",    "say \"B\"@3.25", "say \"" + advertisement + "\"@5.5",
                                  "say \"A\"@7.75", "say \"B\"@10",   "say \"" + advertisement + "\"@12.25"}
-            << QStringList{"A", "B", "A", "B"};
+            << QStringList{"A", "B", "A", "B"} << true;
+        // Without the advertisement a cycle is the administrator's lines alone.
+        QTest::newRow("no advertisement")
+            << true << "0"
+            << "2"
+            << "A\n\nB\n"
+            << 13 << QStringList{"say \"A\"@1", "say \"B\"@3.25", "say \"A\"@5.5", "say \"B\"@7.75"}
+            << QStringList{"A", "B", "A", "B"} << false;
         // The "status" of every poll (31, 62.25, 93.5, ...) holds the ticks after it back by its
         // quarter of a second; the deadlines stand.
         QTest::newRow("every 4 minutes")
@@ -520,16 +528,16 @@ private Q_SLOTS:
             << 500
             << QStringList{"say \"Hello\"@240.75", "say \"" + advertisement + "\"@250.25",
                            "say \"Hello\"@497.25"}
-            << QStringList{"Hello", "Hello"};
+            << QStringList{"Hello", "Hello"} << true;
         QTest::newRow("a line like the advertisement is not shown")
             << true << "0"
             << "1" << advertisement + "\n"
             << 4 << QStringList{"say \"" + advertisement + "\"@1", "say \"" + advertisement + "\"@3.25"}
-            << QStringList{};
+            << QStringList{} << true;
         QTest::newRow("off") << false << "0"
                              << "1"
                              << "A\n"
-                             << 300 << QStringList{} << QStringList{};
+                             << 300 << QStringList{} << QStringList{} << true;
     }
     void timedMessages() {
         QFETCH(bool, enabled);
@@ -539,8 +547,10 @@ private Q_SLOTS:
         QFETCH(int, seconds);
         QFETCH(QStringList, sent);
         QFETCH(QStringList, shown);
+        QFETCH(bool, advertise);
         Run run;
         QVERIFY(run.ready);
+        run.config.advertise = advertise;
         run.config.settings.enableServMess = enabled;
         run.config.settings.servMessTime = time;
         run.config.settings.servMessWait = wait;
