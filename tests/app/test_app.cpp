@@ -222,29 +222,74 @@ private Q_SLOTS:
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
     }
 
+    void firstStart_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("the game in the home folder") << true;
+        QTest::newRow("no game folder") << false;
+    }
     void firstStart() {
-        Fixture f(true);
+        QFETCH(bool, installed);
+        Fixture f(true, installed ? 0755 : 0);
+        // The default game folder is the home folder's "Medal of Honor": here the test's own.
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(f.dir.path()));
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
         f.app->start();
         Preferences prefs(f.prefsFile);
-        QCOMPARE(prefs.value(QStringLiteral("gameAppPath")),
-                 std::optional<QString>(QStringLiteral("/Applications/Medal of Honor")));
+        QCOMPARE(prefs.value(QStringLiteral("gameAppPath")), std::optional<QString>(f.game));
         QCOMPARE(prefs.value(QStringLiteral("autoUpdateCheck")), std::optional<QString>(QStringLiteral("1")));
         QCOMPARE(prefs.value(QStringLiteral("serverID")), std::optional<QString>(QString()));
         QVERIFY(!prefs.value(QStringLiteral("defaultRconPassword")).value_or(QString()).isEmpty());
-        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), QStringLiteral("/Applications/Medal of Honor"));
-        QVERIFY(f.app->prefsPanel().ui.autoUpdateCheck->isChecked());
+        PrefsPanel& panel = f.app->prefsPanel();
+        QCOMPARE(panel.ui.gameFolder->text(), f.game);
+        QVERIFY(panel.ui.autoUpdateCheck->isChecked());
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
         QVERIFY(f.doc().currentFile().isEmpty());
         QVERIFY(!f.doc().isServerEdited());
         QCOMPARE(f.app->bannedListString().get(), QString());
         QCOMPARE(f.logLines, QStringList{QStringLiteral(
                                  "Morvane (Spearhead) greets those who are playing Medal of Honor!")});
-        // The silent update check found nobody and said nothing; the folder check did.
-        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Dedicated server executable missing")});
+        // The silent update check found nobody and said nothing; a missing game is asked for, not
+        // reported as an error.
+        QVERIFY(f.dialogs.alerts.isEmpty());
         QCOMPARE(f.badges, QList<int>{0});
         QVERIFY(f.app->mainWindow().isVisible());
         QVERIFY(!f.ui().stopMenuItem->isEnabled());
         QVERIFY(!f.ui().kickMenuItem->isEnabled());
+        QCOMPARE(f.ui().launchButton->isEnabled(), installed);
+        QCOMPARE(!f.ui().mapsHint->isHidden(), !installed);
+        if (installed) {
+            QCoreApplication::processEvents();
+            QVERIFY(!panel.isVisible());
+            return;
+        }
+        // The panel comes up after the settings window, saying what to choose.
+        QVERIFY(!panel.isVisible());
+        QTRY_VERIFY(panel.isVisible());
+        QVERIFY(panel.ui.gameFolderHint->isVisible());
+        QCOMPARE(panel.ui.gameFolderHint->text(),
+                 QStringLiteral(
+                     "Choose the Medal of Honor folder that holds the dedicated server mohaas_server."));
+        QCOMPARE(f.ui().statusMessage->text(), QStringLiteral("No valid game folder in preferences."));
+        QVERIFY(f.dialogs.alerts.isEmpty());
+
+        // Choosing a folder that holds the server takes the hints away and readies the launch.
+        const QString chosen = f.dir.filePath(QStringLiteral("Games/Spearhead"));
+        QDir().mkpath(chosen);
+        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), GameFolderCheck::executablePath(chosen)));
+        ::chmod(QFile::encodeName(GameFolderCheck::executablePath(chosen)).constData(), 0755);
+        f.dialogs.setNextFileName(chosen);
+        panel.ui.browseButton->click();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(!panel.ui.gameFolderHint->isVisible());
+        QVERIFY(f.ui().mapsHint->isHidden());
+        QVERIFY(f.ui().launchButton->isEnabled());
+
+        // Later starts report a folder that has lost its server as before.
+        QFile::remove(GameFolderCheck::executablePath(chosen));
+        f.restart();
+        f.app->start();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Dedicated server executable missing")});
     }
 
     void storedOffTurnsTheBoxOff_data() {
@@ -795,7 +840,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("buttons");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<bool>("help");
-        const QStringList missingButtons{QStringLiteral("Online help"), QStringLiteral("Cancel")};
+        // "Online help" is never the default: Return closes the alert.
+        const QStringList missingButtons{QStringLiteral("Cancel"), QStringLiteral("Online help")};
         const QStringList fixButtons{QStringLiteral("Yes"), QStringLiteral("No"),
                                      QStringLiteral("Online help")};
         const QString missingMessage = QStringLiteral(
@@ -833,9 +879,15 @@ private Q_SLOTS:
             f.dialogs.setNextAnswer(answer);
         f.app->start();
         QCOMPARE(f.dialogs.alertTitles(), titles);
+        // A problem warns, a question asks, a success informs.
+        const QHash<QString, AlertKind> kinds{
+            {QStringLiteral("Dedicated server executable missing"), AlertKind::Warning},
+            {QStringLiteral("mohaas_server is not executable"), AlertKind::Question},
+            {QStringLiteral("The fix worked"), AlertKind::Information}};
         for (qsizetype i = 0; i < titles.size(); ++i) {
             QCOMPARE(f.dialogs.alerts.at(i).message, messages.at(i));
             QCOMPARE(f.dialogs.alerts.at(i).buttons, buttons.at(i));
+            QVERIFY(f.dialogs.alerts.at(i).kind == kinds.value(titles.at(i)));
         }
         QCOMPARE(f.dialogs.beeps, beeps);
         QCOMPARE(f.dialogs.openedUrls,

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableView>
@@ -636,8 +637,8 @@ private Q_SLOTS:
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         f.advance(2s);
         const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
-        QCOMPARE(lines.mid(0, 4),
-                 (QList<QByteArray>{"status", "say \"hello all\"", "say \"\"", "say \"one two\""}));
+        // The empty field sent nothing.
+        QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{"status", "say \"hello all\"", "say \"one two\""}));
 
         QVERIFY(!man.mapSelectorButton->isEnabled());
         man.mapSelector->setCurrentIndex(1);
@@ -655,11 +656,86 @@ private Q_SLOTS:
         QCOMPARE(f.main.ui.botsLabel->text(), QStringLiteral("0"));
         QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
         f.advance(2s);
-        QCOMPARE(f.run().commandChannel().recordedLines().mid(4),
+        QCOMPARE(f.run().commandChannel().recordedLines().mid(3),
                  (QList<QByteArray>{"say \"---- The admin is changing the current map...\"",
                                     "map " + map.toLatin1(),
                                     "say \"---- The admin has changed the number of bots to 0...\"",
                                     "set bot_minplayers 0"}));
+    }
+
+    void consoleFieldClearsAndRemembers() {
+        Fixture f;
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        QLineEdit* field = f.management.ui.rconCommandText;
+        const auto send = [field](const QString& text) {
+            field->setText(text);
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+        send(QStringLiteral("Hello all, the map changes at 22:00 CET"));
+        // Each line starts in an empty field: the next one is not appended to the last.
+        QCOMPARE(field->text(), QString());
+        send(QStringLiteral("/status"));
+        QCOMPARE(field->text(), QString());
+        send(QStringLiteral("/status"));        // twice in a row is remembered once
+        QTest::keyClick(field, Qt::Key_Return); // an empty field sends nothing
+        f.advance(2s);
+        QCOMPARE(f.run().commandChannel().recordedLines().mid(0, 3),
+                 (QList<QByteArray>{"say \"Hello all, the map changes at 22:00 CET\"", "status", "status"}));
+        QCOMPARE(f.run().commandChannel().recordedLines().count("status"), 2);
+
+        // Up steps back through the lines sent, keeping what was being typed for Down to bring back.
+        field->setText(QStringLiteral("half typed"));
+        const auto press = [field](Qt::Key key) {
+            QTest::keyClick(field, key);
+            return field->text();
+        };
+        QCOMPARE(press(Qt::Key_Up), QStringLiteral("/status"));
+        QCOMPARE(press(Qt::Key_Up), QStringLiteral("Hello all, the map changes at 22:00 CET"));
+        QCOMPARE(press(Qt::Key_Up), QStringLiteral("Hello all, the map changes at 22:00 CET"));
+        QCOMPARE(press(Qt::Key_Down), QStringLiteral("/status"));
+        QCOMPARE(press(Qt::Key_Down), QStringLiteral("half typed"));
+        QCOMPARE(press(Qt::Key_Down), QStringLiteral("half typed"));
+        // A line brought back is sent like a typed one.
+        press(Qt::Key_Up);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString());
+        f.advance(2s);
+        QCOMPARE(f.run().commandChannel().recordedLines().count("status"), 3);
+    }
+
+    void consoleFollowsTheEndOnlyAtTheEnd() {
+        Fixture f;
+        QVERIFY(f.launchAndWait());
+        f.management.resize(900, 700);
+        f.management.show();
+        QPlainTextEdit* view = f.management.ui.theText;
+        QScrollBar* bar = view->verticalScrollBar();
+        const auto output = [&f](int from, int count) {
+            QString text;
+            for (int line = from; line < from + count; ++line)
+                text += QStringLiteral("output line %1\n").arg(line);
+            f.run().console().append(text);
+            QTRY_VERIFY(f.management.ui.theText->toPlainText().contains(text));
+        };
+        output(0, 200);
+        // At the end, the view follows new output.
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        output(200, 50);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Scrolled up to read, the place stays while output arrives.
+        bar->setValue(bar->maximum() / 3);
+        const int reading = bar->value();
+        output(250, 50);
+        QCOMPARE(bar->value(), reading);
+        QVERIFY(bar->value() < bar->maximum());
+
+        // Back at the end, it follows again.
+        bar->setValue(bar->maximum());
+        output(300, 50);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void botsOfAnOpenMohaaServer() {

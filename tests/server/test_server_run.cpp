@@ -517,8 +517,9 @@ private Q_SLOTS:
             << true << "0"
             << "2"
             << "A\n\nB\n"
-            << 13 << QStringList{"say \"A\"@1", "say \"B\"@3.25", "say \"A\"@5.5", "say \"B\"@7.75"}
-            << QStringList{"A", "B", "A", "B"} << false;
+            << 13
+            << QStringList{"say \"A\"@1", "say \"B\"@3.25", "say \"A\"@6.5", "say \"B\"@8.75", "say \"A\"@12"}
+            << QStringList{"A", "B", "A", "B", "A"} << false;
         // The "status" of every poll (31, 62.25, 93.5, ...) holds the ticks after it back by its
         // quarter of a second; the deadlines stand.
         QTest::newRow("every 4 minutes")

@@ -25,6 +25,7 @@
 #include "settings/ServerSettings.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationIcon.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
@@ -390,7 +391,13 @@ void TestUi::serverTextLabelsArePlainText() {
     const bool wraps = shown->wordWrap();
     shown->setWordWrap(false);
     shown->setText(name);
-    QVERIFY(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(name));
+    if (auto* heading = qobject_cast<ElidedLabel*>(shown)) {
+        // A heading is cut to its width, never asking for more; with room it shows every character.
+        heading->resize(heading->fontMetrics().horizontalAdvance(name) + 40, heading->height());
+        QCOMPARE(heading->shownText(), name);
+    } else {
+        QVERIFY(shown->sizeHint().width() >= shown->fontMetrics().horizontalAdvance(name));
+    }
     shown->setText(before);
     shown->setWordWrap(wraps);
 }
