@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
@@ -367,6 +368,66 @@ private Q_SLOTS:
         QCOMPARE(f.doc().currentFile(), path);
         QVERIFY(!f.app->launchController().runInProgress());
         QVERIFY(!f.logLines.contains(QStringLiteral("Auto-launching now.")));
+    }
+
+    void openRecentAcrossStarts() {
+        Fixture f;
+        f.app->start();
+        const QString first = f.writeDocument(QStringLiteral("first.mrvsrv"), sampleSettings());
+        const QString second = f.writeDocument(QStringLiteral("second & more.mrvsrv"), sampleSettings());
+        const QString third = f.documentPath(QStringLiteral("third.mrvsrv"));
+        f.app->openFile(first);
+        f.app->openFile(second);
+        f.dialogs.setNextFileName(third);
+        f.doc().saveAsFile();
+        f.app->openFile(first); // opened again: first in the list, and only once
+        const auto shown = [&f] {
+            QMenu* menu = f.app->mainWindow().recentMenu();
+            Q_EMIT menu->aboutToShow();
+            QStringList paths;
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator() && action->objectName() != QLatin1String("clearRecentMenuItem"))
+                    paths.append(action->toolTip());
+            return paths;
+        };
+        QCOMPARE(shown(), (QStringList{first, third, second}));
+        QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("recentDocuments")),
+                 QStringList({first, third, second}).join(u'\n'));
+
+        // The next start lists the same documents; one deleted since is dropped when the menu opens.
+        f.restart();
+        f.app->start();
+        QCOMPARE(shown(), (QStringList{first, third, second}));
+        QVERIFY(QFile::remove(third));
+        QCOMPARE(shown(), (QStringList{first, second}));
+        QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("recentDocuments")),
+                 QStringList({first, second}).join(u'\n'));
+        QMenu* menu = f.app->mainWindow().recentMenu();
+        QCOMPARE(menu->actions().at(1)->text(),
+                 QStringLiteral("&2 ") +
+                     QDir::toNativeSeparators(second).replace(u'&', QStringLiteral("&&")));
+        // Choosing one opens it.
+        menu->actions().at(1)->trigger();
+        QCOMPARE(f.doc().currentFile(), second);
+        QCOMPARE(shown(), (QStringList{second, first}));
+
+        // At most ten, newest first.
+        QStringList opened;
+        for (int i = 0; i < 12; ++i) {
+            opened.prepend(f.writeDocument(QStringLiteral("doc%1.mrvsrv").arg(i), sampleSettings()));
+            f.app->openFile(opened.first());
+        }
+        QCOMPARE(shown(), opened.mid(0, 10));
+
+        // Clear Menu empties it for good.
+        QAction* clear = menu->findChild<QAction*>(QStringLiteral("clearRecentMenuItem"));
+        QVERIFY(clear && clear->isEnabled());
+        clear->trigger();
+        QCOMPARE(shown(), QStringList{});
+        QVERIFY(!clear->isEnabled());
+        f.restart();
+        f.app->start();
+        QCOMPARE(shown(), QStringList{});
     }
 
     void secondInstanceHandsItsDocumentOver() {
