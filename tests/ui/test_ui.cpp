@@ -116,6 +116,7 @@ private slots:
     void launcherCountReachesTheBus();
 
     void windowsDrawTheirForms();
+    void desktopGetsTheIcons();
     void gameFolderLabelCaptionsItsField();
 
 private:
@@ -736,3 +737,33 @@ int main(int argc, char** argv) {
 }
 
 #include "test_ui.moc"
+
+void TestUi::desktopGetsTheIcons() {
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(QStringLiteral(MORVANE_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(MORVANE_BUILD_DIR), QStringLiteral("--prefix"),
+                   prefix.path(), QStringLiteral("--component"), QStringLiteral("desktop")});
+    QVERIFY(install.waitForFinished(60000));
+    QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    const QDir share(prefix.filePath(QStringLiteral("share")));
+    // The launcher entry's icon and the document type's, drawn at each size rather than scaled by the
+    // desktop.
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("icons/hicolor/%1x%1/").arg(size);
+        for (const QString& name :
+             {QStringLiteral("apps/morvane.png"), QStringLiteral("mimetypes/application-x-mrvsrv.png")}) {
+            const QImage picture(share.filePath(folder + name));
+            QVERIFY2(picture.size() == QSize(size, size), qPrintable(folder + name));
+            QVERIFY(picture.hasAlphaChannel());
+        }
+    }
+    QFile desktop(share.filePath(QStringLiteral("applications/morvane.desktop")));
+    QVERIFY(desktop.open(QIODevice::ReadOnly));
+    QVERIFY(desktop.readAll().contains("\nIcon=morvane\n"));
+    QFile mime(share.filePath(QStringLiteral("mime/packages/morvane.xml")));
+    QVERIFY(mime.open(QIODevice::ReadOnly));
+    const QByteArray type = mime.readAll();
+    QVERIFY(type.contains("<glob pattern=\"*.mrvsrv\"/>"));
+    QVERIFY(type.contains("<icon name=\"application-x-mrvsrv\"/>"));
+}

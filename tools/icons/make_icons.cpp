@@ -1,5 +1,7 @@
-// Draws the application icon (a soldier's helmet with a white star on an olive rounded square) and
-// the round red badges with white numbers that the icon shows for 1 to 40 players and for more.
+// Draws the application icon (a soldier's helmet with a white star on an olive rounded square),
+// the round red badges with white numbers that the icon shows for 1 to 40 players and for more,
+// and the icon theme's pictures: the application icon and the configuration document's icon (a
+// sheet with a folded corner that carries the helmet) at the sizes the desktop asks for.
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -89,6 +91,74 @@ QImage icon(int size) {
     return image;
 }
 
+// A sheet of paper with its top right corner folded over and the application's tile on it; at
+// the smallest sizes the tile fills the sheet's lower part so the helmet can still be made out.
+QImage documentIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(size / 256.0, size / 256.0);
+
+    const double left = 36, top = 8, right = 220, bottom = 248, fold = 60;
+    QPainterPath sheet;
+    sheet.moveTo(left, top);
+    sheet.lineTo(right - fold, top);
+    sheet.lineTo(right, top + fold);
+    sheet.lineTo(right, bottom);
+    sheet.lineTo(left, bottom);
+    sheet.closeSubpath();
+    QLinearGradient paper(QPointF(0, top), QPointF(0, bottom));
+    paper.setColorAt(0, QColor(0xfb, 0xfa, 0xf4));
+    paper.setColorAt(1, QColor(0xe2, 0xdf, 0xd0));
+    p.setPen(QPen(QColor(0x5a, 0x58, 0x4c), size < 32 ? 12 : 5));
+    p.setBrush(paper);
+    p.drawPath(sheet);
+
+    QPainterPath corner;
+    corner.moveTo(right - fold, top);
+    corner.lineTo(right - fold, top + fold);
+    corner.lineTo(right, top + fold);
+    corner.closeSubpath();
+    p.setBrush(QColor(0xc9, 0xc5, 0xb2));
+    p.drawPath(corner);
+
+    // Lines of text above the tile, left out where they would only be grey noise.
+    if (size >= 48) {
+        p.setPen(QPen(QColor(0xa8, 0xa4, 0x92), 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(left + 24, top + 40), QPointF(right - fold - 16, top + 40));
+        for (const double y : {top + fold + 18, top + fold + 40})
+            p.drawLine(QPointF(left + 24, y), QPointF(right - 24, y));
+    }
+    const double tileSize = size < 32 ? 150 : 116;
+    const QRectF tile((left + right - tileSize) / 2, bottom - tileSize - 14, tileSize, tileSize);
+    p.drawImage(tile, icon(256));
+    p.end();
+    return image;
+}
+
+// The pictures of the icon theme under out: hicolor/<n>x<n>/apps/morvane.png and
+// hicolor/<n>x<n>/mimetypes/application-x-mrvsrv.png.
+bool writeThemeIcons(const QDir& out) {
+    bool ok = true;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("hicolor/%1x%1/").arg(size);
+        ok = out.mkpath(folder + QStringLiteral("apps")) &&
+             out.mkpath(folder + QStringLiteral("mimetypes")) && ok;
+        // Small sizes are drawn large and scaled down, which keeps the thin lines soft.
+        const QImage app = icon(size < 64 ? 256 : size);
+        ok = app.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .save(out.filePath(folder + QStringLiteral("apps/morvane.png"))) &&
+             ok;
+        const QImage document = documentIcon(size < 64 ? 256 : size);
+        ok = document.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .save(out.filePath(folder + QStringLiteral("mimetypes/application-x-mrvsrv.png"))) &&
+             ok;
+    }
+    return ok;
+}
+
 QFont badgeFont() {
     const int id = QFontDatabase::addApplicationFont(
         QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"));
@@ -144,6 +214,7 @@ int main(int argc, char** argv) {
     ok = GifWriter::write(badge(QStringLiteral("40+"), font),
                           out.filePath(QStringLiteral("badge_over_40.gif"))) &&
          ok;
+    ok = writeThemeIcons(out) && ok;
     if (!ok)
         err << "could not write every picture into " << out.absolutePath() << "\n";
     return ok ? 0 : 1;
