@@ -726,18 +726,6 @@ void TestUi::gameFolderLabelCaptionsItsField() {
     prefs->hide();
 }
 
-int main(int argc, char** argv) {
-    // No session bus may be found, so the launcher count has nothing to reach.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DISPLAY");
-    QApplication app(argc, argv);
-    TestUi test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_ui.moc"
-
 void TestUi::desktopGetsTheIcons() {
     QTemporaryDir prefix;
     QProcess install;
@@ -767,3 +755,15 @@ void TestUi::desktopGetsTheIcons() {
     QVERIFY(type.contains("<glob pattern=\"*.mrvsrv\"/>"));
     QVERIFY(type.contains("<icon name=\"application-x-mrvsrv\"/>"));
 }
+
+int main(int argc, char** argv) {
+    // No session bus may be found, so the launcher count has nothing to reach.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DISPLAY");
+    QApplication app(argc, argv);
+    TestUi test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui.moc"
