@@ -104,6 +104,8 @@ private slots:
 
     void alertKeepsTheButtonOrder_data();
     void alertKeepsTheButtonOrder();
+    void alertIconFollowsItsKind_data();
+    void alertIconFollowsItsKind();
     void folderPanelChoosesFolders();
     void panelWithoutAFolderOpensAtHome();
     void openPanelShowsDocumentsOnly();
@@ -511,6 +513,38 @@ void TestUi::alertKeepsTheButtonOrder_data() {
         << QStringList{"Yes", "No", "Cancel"} << "<escape>" << 2;
     QTest::newRow("closing is cancel") << QStringList{"Yes", "No", "Cancel"} << "<close>" << 2;
     QTest::newRow("enter is the default") << QStringList{"Launch", "Online help"} << "<enter>" << 0;
+    QTest::newRow("enter is not the help") << QStringList{"Cancel", "Online help"} << "<enter>" << 0;
+    QTest::newRow("enter answers yes") << QStringList{"Yes", "No", "Online help"} << "<enter>" << 0;
+}
+
+void TestUi::alertIconFollowsItsKind_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("a problem") << int(AlertKind::Warning) << int(QMessageBox::Warning);
+    QTest::newRow("a success") << int(AlertKind::Information) << int(QMessageBox::Information);
+    QTest::newRow("a question") << int(AlertKind::Question) << int(QMessageBox::Question);
+}
+
+void TestUi::alertIconFollowsItsKind() {
+    QFETCH(int, kind);
+    QFETCH(int, icon);
+    int shown = -1;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown = int(box->icon());
+        box->defaultButton()->click();
+    });
+    QtDialogs dialogs;
+    dialogs.alert("The fix worked", "Your mohaas_server is now executable.", {"OK"}, AlertKind(kind));
+    QCOMPARE(shown, icon);
+    // Asking is a question unless said otherwise.
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown = int(box->icon());
+        box->defaultButton()->click();
+    });
+    QCOMPARE(
+        dialogs.ask("Server configuration changed", "Would you like to save your changes?", {"Yes", "No"}),
+        Answer::First);
+    QCOMPARE(shown, int(QMessageBox::Question));
 }
 
 void TestUi::alertKeepsTheButtonOrder() {
@@ -536,7 +570,8 @@ void TestUi::alertKeepsTheButtonOrder() {
         else if (press == "<close>")
             box->close();
         else if (press == "<enter>")
-            QTest::keyClick(box, Qt::Key_Return);
+            // Where a real key goes: the widget with the focus.
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
         else
             buttonTitled(box, press)->click();
     });
@@ -735,8 +770,7 @@ void TestUi::desktopGetsTheIcons() {
     QVERIFY(install.waitForFinished(60000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
     const QDir share(prefix.filePath(QStringLiteral("share")));
-    // The launcher entry's icon and the document type's, drawn at each size rather than scaled by the
-    // desktop.
+    // The launcher entry's icon and the document type's, one picture for each size.
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const QString folder = QStringLiteral("icons/hicolor/%1x%1/").arg(size);
         for (const QString& name :
