@@ -15,6 +15,18 @@ ConsoleView::ConsoleView(ConsoleBuffer& buffer, QPlainTextEdit& view, QObject* p
     connect(&repaintTimer, &QTimer::timeout, this, &ConsoleView::flush);
     // The buffer may change on the supervision thread; the connection then queues to ours.
     connect(&buffer, &ConsoleBuffer::changed, this, &ConsoleView::bufferChanged);
+    // Whether the view follows the output is the administrator's choice, made by scrolling: to the
+    // end to follow, anywhere above it to read. A view that grows, or is laid out once its window
+    // shows, keeps following.
+    QScrollBar* scrollBar = view.verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        if (!updating)
+            following = value >= scrollBar->maximum();
+    });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this, scrollBar](int, int maximum) {
+        if (following)
+            scrollBar->setValue(maximum);
+    });
     flush();
 }
 
@@ -30,11 +42,10 @@ void ConsoleView::flush() {
     shownLength = update.length;
     if (!update.replaced && update.text.isEmpty())
         return;
-    // The view follows new output only while its end is in sight: scrolled up to read earlier
-    // output, the administrator keeps their place (and their selection).
+    // Scrolled up to read earlier output, the administrator keeps their place and their selection.
     QScrollBar& scrollBar = *view.verticalScrollBar();
-    const bool following = scrollBar.value() >= scrollBar.maximum();
     const int place = scrollBar.value();
+    updating = true;
     if (update.replaced) {
         view.setPlainText(update.text);
     } else {
@@ -48,4 +59,5 @@ void ConsoleView::flush() {
     } else {
         scrollBar.setValue(std::min(place, scrollBar.maximum()));
     }
+    updating = false;
 }

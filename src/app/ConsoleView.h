@@ -8,9 +8,9 @@ class QPlainTextEdit;
 
 // Shows the console text of a run in the management window's theText. Changes are gathered and
 // painted at most every repaintInterval: only the new tail is appended, or the whole text is set
-// when the buffer was replaced. The view then scrolls to its end if it was at its end before;
-// scrolled up, it stays where it is. However fast a server prints, the window only ever does one
-// small update per interval.
+// when the buffer was replaced. The view keeps to its end while the administrator leaves it
+// there; scrolled up, it stays where it is. However fast a server prints, the window only ever
+// does one small update per interval.
 class ConsoleView : public QObject {
     Q_OBJECT
 public:
@@ -29,4 +29,8 @@ private:
     QTimer repaintTimer;
     quint64 generation = 0;
     qsizetype shownLength = 0;
+    // The view shows the end and keeps showing it as output arrives.
+    bool following = true;
+    // The view is being changed here, not scrolled by the administrator.
+    bool updating = false;
 };

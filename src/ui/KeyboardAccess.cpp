@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,24 +26,39 @@ QWidget* fieldOf(QLayoutItem* item) {
     return nullptr;
 }
 
+// A label that captions what follows it ends with a colon.
+QLabel* captionOf(QLayoutItem* item) {
+    auto* label = qobject_cast<QLabel*>(item ? item->widget() : nullptr);
+    return label && !label->buddy() && label->text().endsWith(u':') ? label : nullptr;
+}
+
+QLabel* captionAt(QGridLayout& grid, int row, int column) {
+    return captionOf(grid.itemAtPosition(row, column));
+}
+
+// A caption names the field right of it in its row: the first one before the next label.
 void captionsOfGrid(QGridLayout& grid) {
-    for (int row = 0; row < grid.rowCount(); ++row) {
-        auto* caption = qobject_cast<QLabel*>(
-            grid.itemAtPosition(row, 0) ? grid.itemAtPosition(row, 0)->widget() : nullptr);
-        if (!caption || caption->buddy())
-            continue;
-        for (int column = 1; column < grid.columnCount(); ++column)
-            if (QWidget* field = fieldOf(grid.itemAtPosition(row, column))) {
-                caption->setBuddy(field);
-                break;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int column = 0; column + 1 < grid.columnCount(); ++column) {
+            QLabel* caption = captionAt(grid, row, column);
+            if (!caption)
+                continue;
+            for (int next = column + 1; next < grid.columnCount(); ++next) {
+                QLayoutItem* item = grid.itemAtPosition(row, next);
+                if (item && qobject_cast<QLabel*>(item->widget()))
+                    break;
+                if (QWidget* field = fieldOf(item)) {
+                    caption->setBuddy(field);
+                    break;
+                }
             }
-    }
+        }
 }
 
 void captionsOfBox(QBoxLayout& box) {
     for (int index = 0; index + 1 < box.count(); ++index) {
-        auto* caption = qobject_cast<QLabel*>(box.itemAt(index)->widget());
-        if (!caption || caption->buddy())
+        QLabel* caption = captionOf(box.itemAt(index));
+        if (!caption)
             continue;
         if (QWidget* field = fieldOf(box.itemAt(index + 1)))
             caption->setBuddy(field);
@@ -53,6 +69,9 @@ void captionsOfBox(QBoxLayout& box) {
 struct Control {
     std::function<QString()> text;
     std::function<void(const QString&)> setText;
+    // Where letters run short, fields' captions and tabs come first, then buttons, then check
+    // boxes.
+    int priority = 0;
 };
 
 // Whether widget lies on a tab page below root: the page is a group of its own.
@@ -78,39 +97,54 @@ QList<Control> controlsOf(QWidget& root) {
         else if (auto* button = qobject_cast<QAbstractButton*>(widget);
                  button && !button->text().isEmpty() && button->focusPolicy() != Qt::NoFocus &&
                  button->objectName() != QLatin1String("qt_tabwidget_scrollbutton"))
-            controls.append(
-                {[button] { return button->text(); }, [button](const QString& t) { button->setText(t); }});
+            controls.append({[button] { return button->text(); },
+                             [button](const QString& t) { button->setText(t); },
+                             qobject_cast<QCheckBox*>(button) ? 2 : 1});
     }
     return controls;
 }
 
-// Puts the ampersand before the first free letter, preferring the first letters of words.
-bool giveMnemonic(const Control& control, QSet<QChar>& used) {
-    const QString text = control.text();
-    const auto freeAt = [&](qsizetype i) {
-        return text.at(i).isLetterOrNumber() && !used.contains(text.at(i).toLower());
-    };
-    qsizetype chosen = -1;
-    for (qsizetype i = 0; i < text.size() && chosen < 0; ++i)
-        if ((i == 0 || text.at(i - 1).isSpace()) && freeAt(i))
-            chosen = i;
-    for (qsizetype i = 0; i < text.size() && chosen < 0; ++i)
-        if (freeAt(i) && text.at(i).unicode() < 128)
-            chosen = i;
-    if (chosen < 0)
-        return false;
-    used.insert(text.at(chosen).toLower());
-    control.setText(text.left(chosen) + u'&' + text.mid(chosen));
-    return true;
+// The letters of text that could become its mnemonic: those not used yet, the first letters of
+// words before the others.
+QList<qsizetype> freePlaces(const QString& text, const QSet<QChar>& used) {
+    QList<qsizetype> initials;
+    QList<qsizetype> others;
+    QSet<QChar> seen;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 128 || !c.isLetterOrNumber() || used.contains(c.toLower()) ||
+            seen.contains(c.toLower()))
+            continue;
+        seen.insert(c.toLower());
+        (i == 0 || text.at(i - 1).isSpace() ? initials : others).append(i);
+    }
+    return initials + others;
 }
 
-void assignGroup(const QList<Control>& controls, QSet<QChar>& used) {
+// Each control in turn, by priority and then the one with the fewest letters left first, gets
+// its best free letter.
+void assignGroup(QList<Control> controls, QSet<QChar>& used) {
     for (const Control& control : controls)
         if (const QChar letter = mnemonicOf(control.text()); !letter.isNull())
             used.insert(letter);
-    for (const Control& control : controls)
-        if (mnemonicOf(control.text()).isNull())
-            giveMnemonic(control, used);
+    controls.removeIf([](const Control& control) { return !mnemonicOf(control.text()).isNull(); });
+    while (!controls.isEmpty()) {
+        qsizetype best = 0;
+        for (qsizetype i = 1; i < controls.size(); ++i) {
+            const auto rank = [&](qsizetype at) {
+                return std::pair(controls.at(at).priority, freePlaces(controls.at(at).text(), used).size());
+            };
+            if (rank(i) < rank(best))
+                best = i;
+        }
+        const Control control = controls.takeAt(best);
+        const QString text = control.text();
+        const QList<qsizetype> places = freePlaces(text, used);
+        if (places.isEmpty())
+            continue;
+        used.insert(text.at(places.first()).toLower());
+        control.setText(text.left(places.first()) + u'&' + text.mid(places.first()));
+    }
 }
 
 } // namespace

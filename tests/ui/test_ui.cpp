@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "ui/AboutBox.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/ElidedLabel.h"
+#include "ui/KeyboardAccess.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
@@ -118,6 +120,8 @@ private slots:
     void launcherCountReachesTheBus();
 
     void windowsDrawTheirForms();
+    void keyboardReachesEveryControl_data();
+    void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
     void gameFolderLabelCaptionsItsField();
 
@@ -759,6 +763,87 @@ void TestUi::gameFolderLabelCaptionsItsField() {
     QVERIFY(label->mapTo(prefs.get(), label->rect().bottomLeft()).y() <
             field->mapTo(prefs.get(), field->rect().topLeft()).y());
     prefs->hide();
+}
+
+void TestUi::keyboardReachesEveryControl_data() {
+    QTest::addColumn<QString>("windowName");
+    QTest::addColumn<QString>("menuLetters");
+    QTest::newRow("settings window") << "mainWindow"
+                                     << "fsh";
+    QTest::newRow("management window") << "managementWindow"
+                                       << "sh";
+    QTest::newRow("preferences") << "prefsPanel"
+                                 << "";
+}
+
+void TestUi::keyboardReachesEveryControl() {
+    QFETCH(QString, windowName);
+    QFETCH(QString, menuLetters);
+    QWidget* w = window(windowName);
+    QVERIFY(w);
+    // Every field's caption names its field, sliders included through their text fields.
+    for (QLabel* label : w->findChildren<QLabel*>())
+        if (label->objectName().endsWith(QLatin1String("Caption")) && label->text().endsWith(u':') &&
+            w->findChild<QWidget*>(label->objectName().chopped(7)) &&
+            !qobject_cast<QLabel*>(w->findChild<QWidget*>(label->objectName().chopped(7))))
+            QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+    for (QSlider* slider : w->findChildren<QSlider*>())
+        QVERIFY2(!(slider->focusPolicy() & Qt::TabFocus), qPrintable(slider->objectName()));
+    // The controls shown together have a mnemonic each, no two alike, none of the menu bar's.
+    const auto lettersOf = [](const QList<QWidget*>& controls, QSet<QChar>& used, QStringList& problems) {
+        QList<QPair<QWidget*, QString>> texts;
+        for (QWidget* control : controls) {
+            // The game folder's caption reports the folder check in the program's own words.
+            if (control->objectName() == QLatin1String("gameFolderText"))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
+                texts.append({control, label->text()});
+            else if (auto* button = qobject_cast<QAbstractButton*>(control);
+                     button && !button->text().isEmpty() &&
+                     !button->objectName().startsWith(QLatin1String("qt_")))
+                texts.append({control, button->text()});
+        }
+        for (const auto& [control, text] : texts) {
+            const QChar letter = KeyboardAccess::mnemonicOf(text);
+            if (!letter.isNull() && used.contains(letter))
+                problems.append(control->objectName() + QStringLiteral(": ") + letter +
+                                QStringLiteral(" again"));
+            used.insert(letter);
+        }
+        // A check box goes without only where every letter of it is taken already.
+        for (const auto& [control, text] : texts) {
+            const bool lettersLeft = std::any_of(text.begin(), text.end(), [&used](QChar c) {
+                return c.isLetter() && c.unicode() < 128 && !used.contains(c.toLower());
+            });
+            if (KeyboardAccess::mnemonicOf(text).isNull() &&
+                (!qobject_cast<QCheckBox*>(control) || lettersLeft))
+                problems.append(control->objectName() + QStringLiteral(": none"));
+        }
+    };
+    QSet<QChar> windowLetters;
+    for (const QChar letter : menuLetters)
+        windowLetters.insert(letter);
+    QStringList problems;
+    QList<QWidget*> windowControls;
+    auto* tabs = w->findChild<QTabWidget*>();
+    for (QWidget* control : w->findChildren<QWidget*>()) {
+        bool onPage = false;
+        for (int page = 0; tabs && page < tabs->count(); ++page)
+            onPage = onPage || tabs->widget(page)->isAncestorOf(control);
+        if (!onPage)
+            windowControls.append(control);
+    }
+    lettersOf(windowControls, windowLetters, problems);
+    for (int page = 0; tabs && page < tabs->count(); ++page) {
+        const QChar letter = KeyboardAccess::mnemonicOf(tabs->tabText(page));
+        QVERIFY2(!letter.isNull() && !windowLetters.contains(letter), qPrintable(tabs->tabText(page)));
+        windowLetters.insert(letter);
+    }
+    for (int page = 0; tabs && page < tabs->count(); ++page) {
+        QSet<QChar> pageLetters = windowLetters;
+        lettersOf(tabs->widget(page)->findChildren<QWidget*>(), pageLetters, problems);
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void TestUi::desktopGetsTheIcons() {

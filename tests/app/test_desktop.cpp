@@ -1,0 +1,327 @@
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "admin/PlayerRecord.h"
+#include "app/Application.h"
+#include "app/GameFolderCheck.h"
+#include "app/LaunchController.h"
+#include "app/Preferences.h"
+#include "server/VirtualClock.h"
+#include "settings/ConfigDocument.h"
+#include "ui/ColouredText.h"
+#include "ui/ElidedLabel.h"
+#include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
+#include "ui/PrefsPanel.h"
+#include "ui/TestDialogs.h"
+
+namespace {
+
+// A dark theme as desktops ship them: light text on dark grey.
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2d, 0x2d, 0x30);
+    const QColor text(0xe6, 0xe6, 0xe6);
+    const QColor muted(0x80, 0x80, 0x80);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, muted);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, muted);
+    return p;
+}
+
+// The controls a user would see cut: smaller than they need to show their text, or reaching out
+// of the widget that holds them. The insides of views, text areas and pop-ups are their own.
+QStringList clippedControls(QWidget& window) {
+    QStringList clipped;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        bool insideView = false;
+        for (QWidget* parent = w->parentWidget(); parent && parent != &window;
+             parent = parent->parentWidget())
+            insideView =
+                insideView || qobject_cast<QAbstractScrollArea*>(parent) || qobject_cast<QComboBox*>(parent);
+        if (insideView)
+            continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QComboBox*>(w) && !qobject_cast<QSlider*>(w) && !qobject_cast<QTabBar*>(w) &&
+            !qobject_cast<QGroupBox*>(w) && !qobject_cast<QAbstractScrollArea*>(w))
+            continue;
+        const QString name =
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        QSize needed = w->minimumSizeHint();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap() && label->hasHeightForWidth())
+            needed.setHeight(label->heightForWidth(label->width()));
+        if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
+            clipped.append(QStringLiteral("%1: %2x%3 of %4x%5")
+                               .arg(name)
+                               .arg(w->width())
+                               .arg(w->height())
+                               .arg(needed.width())
+                               .arg(needed.height()));
+        if (QWidget* parent = w->parentWidget(); parent && !parent->rect().contains(w->geometry()))
+            clipped.append(name + QStringLiteral(": outside ") + parent->objectName());
+        if (!window.rect().contains(QRect(w->mapTo(&window, QPoint()), w->size())))
+            clipped.append(name + QStringLiteral(": outside the window"));
+    }
+    return clipped;
+}
+
+// The strongest contrast of any drawn pixel of the label against the window's colour: the text's
+// own colour where its strokes are solid.
+double drawnContrast(QLabel& label, const QColor& background) {
+    const QImage image = label.grab().toImage();
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
+    return best;
+}
+
+QString longServerName() {
+    return QStringLiteral("[EU] The Spearhead Veterans' Friday Night Objective and Team Match Server - "
+                          "all maps, no campers, admins online")
+        .leftJustified(117, u'!');
+}
+
+QString playersFile() {
+    QString lines;
+    for (int slot = 0; slot < 29; ++slot)
+        lines += QStringLiteral("Rifleman_%1 %2 %3 192.0.2.%4:12203\n")
+                     .arg(slot)
+                     .arg(40 - slot)
+                     .arg(30 + slot)
+                     .arg(slot + 10);
+    lines += QStringLiteral("\"[1st Inf] Sergeant Longname Jr.\" 3 45 198.51.100.250:12203\n");
+    lines += QStringLiteral("Bot_Alpha 2 0 bot\nBot_Bravo 1 0 bot\n");
+    return lines;
+}
+
+// One installation with a server of 32 players (two of them bots) in its game folder.
+struct Fixture {
+    Fixture() {
+        game = dir.filePath(QStringLiteral("Medal of Honor"));
+        QDir().mkpath(game + QStringLiteral("/main"));
+        const QString server = GameFolderCheck::executablePath(game);
+        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
+        ::chmod(QFile::encodeName(server).constData(), 0755);
+        QFile players(game + QStringLiteral("/simserver-players.txt"));
+        if (players.open(QIODevice::WriteOnly))
+            players.write(playersFile().toUtf8());
+        prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
+        Preferences prefs(prefsFile);
+        prefs.setValue(QStringLiteral("gameAppPath"), game);
+        prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
+        prefs.setValue(QStringLiteral("serverID"), QString());
+        Application::Options options;
+        options.dialogs = &dialogs;
+        options.clock = &clock;
+        options.preferencesFile = prefsFile;
+        options.log = [](const QString&) {};
+        options.icon.setApplicationIcon = [](const QImage&) {};
+        options.icon.sendLauncherCount = [](int) {};
+        options.gameProcessRuns = [] { return false; };
+        app = std::make_unique<Application>(options);
+    }
+    ~Fixture() {
+        if (app->launchController().runInProgress()) {
+            app->launchController().stopWithoutQuestion();
+            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
+                clock.release();
+        }
+        app.reset();
+    }
+    bool waitUntil(const std::function<bool()>& done) {
+        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        });
+    }
+
+    QTemporaryDir dir;
+    QString game;
+    QString prefsFile;
+    TestDialogs dialogs;
+    VirtualClock clock;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+        qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    }
+
+    void windowsOnASmallScreen_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QApplication::style()->standardPalette();
+        QTest::newRow("dark") << darkPalette();
+    }
+    void windowsOnASmallScreen() {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const auto keep = [&](QWidget& window, const QString& name) {
+            const QPixmap picture = window.grab();
+            QVERIFY(!picture.isNull());
+            if (!shots.isEmpty())
+                QVERIFY(picture.save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name, tag))));
+        };
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+        Fixture f;
+        ServerSettings settings;
+        settings.serverName = longServerName();
+        settings.setRconPass = QStringLiteral("a long secret");
+        const QString document = f.dir.filePath(QStringLiteral("long name.mrvsrv"));
+        QVERIFY(writeConfigDocument(document, settings, QStringLiteral(MORVANE_VERSION)));
+        f.app->openFile(document);
+        f.app->start();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+
+        // The settings window: within the screen whatever the server is called, every control whole
+        // on every tab.
+        MainWindow& main = f.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(screen.contains(main.frameGeometry()));
+        QVERIFY(main.width() <= 1280);
+        QVERIFY(main.minimumSizeHint().width() <= 1280);
+        auto* heading = qobject_cast<ElidedLabel*>(main.ui.serverNameLabel);
+        QVERIFY(heading);
+        QCOMPARE(heading->toolTip(), longServerName());
+        QVERIFY(heading->shownText().endsWith(QChar(0x2026)));
+        for (int tab = 0; tab < main.ui.settingsTabs->count(); ++tab) {
+            main.ui.settingsTabs->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            expectWhole(main);
+            keep(main, QStringLiteral("mainWindow-%1").arg(tab));
+        }
+        main.ui.settingsTabs->setCurrentIndex(0);
+        checkStatusColours(*main.ui.statusMessage, main);
+
+        PrefsPanel& prefs = f.app->prefsPanel();
+        prefs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prefs));
+        QVERIFY(screen.contains(prefs.frameGeometry()));
+        expectWhole(prefs);
+        checkStatusColours(*prefs.ui.gameFolderText, prefs);
+        keep(prefs, QStringLiteral("prefsPanel"));
+        prefs.hide();
+
+        // The management window of a full server: a dozen players in view, the names whole.
+        main.ui.launchButton->click();
+        ManagementWindow& management = f.app->managementWindow();
+        QVERIFY(f.waitUntil([&management] {
+            return management.ui.noOfPlayers->text().startsWith(QLatin1String("30 player"));
+        }));
+        QVERIFY(QTest::qWaitForWindowExposed(&management));
+        QVERIFY(screen.contains(management.frameGeometry()));
+        QVERIFY(management.width() <= 1280);
+        QCOMPARE(management.ui.manServerName->toolTip(), longServerName());
+        QCoreApplication::processEvents();
+        expectWhole(management);
+
+        QTableView& table = *management.ui.playerTable;
+        QCOMPARE(table.model()->rowCount(), 32);
+        const int rowHeight = table.verticalHeader()->defaultSectionSize();
+        QVERIFY2(table.viewport()->height() >= ManagementWindow::shownPlayerRows * rowHeight,
+                 qPrintable(QString::number(table.viewport()->height())));
+        QVERIFY(management.ui.theText->height() >= 100);
+        // The console, filled while its window was still hidden, shows the latest output.
+        QScrollBar* console = management.ui.theText->verticalScrollBar();
+        QVERIFY(console->maximum() > 0);
+        QCOMPARE(console->value(), console->maximum());
+        const QFontMetrics metrics = table.fontMetrics();
+        QVERIFY(table.columnWidth(PlayerRecord::Name) >
+                metrics.horizontalAdvance(QStringLiteral("[1st Inf] Sergeant Longname Jr.")));
+        // The address column takes what its longest address needs, the names the rest.
+        QVERIFY(table.columnWidth(PlayerRecord::Address) <
+                metrics.horizontalAdvance(QStringLiteral("198.51.100.250:12203")) + 40);
+        QVERIFY(table.columnWidth(PlayerRecord::Name) > table.columnWidth(PlayerRecord::Address));
+        // A bot has no address to show.
+        for (int row = 0; row < table.model()->rowCount(); ++row) {
+            const QString name = table.model()->index(row, PlayerRecord::Name).data().toString();
+            const QString address = table.model()->index(row, PlayerRecord::Address).data().toString();
+            QCOMPARE(address.isEmpty(), name.startsWith(QLatin1String("Bot_")));
+        }
+
+        management.ui.rconCommandText->setText(QStringLiteral("Hello all"));
+        management.ui.rconSendButton->click();
+        QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
+        checkStatusColours(*management.ui.manServerStatus, management);
+        keep(management, QStringLiteral("managementWindow"));
+    }
+
+private:
+    void expectWhole(QWidget& window) {
+        const QStringList clipped = clippedControls(window);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // A status label in the colour the program gives it now, then in each of the three named
+    // colours: drawn and set readable against the window.
+    void checkStatusColours(QLabel& label, QWidget& window) {
+        const QColor background = window.palette().color(QPalette::Window);
+        const QColor current = label.property("statusColour").value<QColor>();
+        const QString text = label.text();
+        for (const QColor& named : {QColor(Qt::black), QColor(Qt::red), QColor(Qt::blue), current}) {
+            if (!named.isValid())
+                continue;
+            setColouredText(label, text, named);
+            QCoreApplication::processEvents();
+            const double set = contrastRatio(label.palette().color(QPalette::WindowText), background);
+            QVERIFY2(
+                set >= minimumStatusContrast,
+                qPrintable(QStringLiteral("%1 in %2: %3").arg(label.objectName(), named.name()).arg(set)));
+            QVERIFY2(drawnContrast(label, background) >= minimumStatusContrast, qPrintable(named.name()));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    // A laptop screen of 1366 x 768 pixels, where the windows must fit with their controls whole.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" MORVANE_TEST_DATA "/desktop/screen-1366x768.json");
+    QApplication app(argc, argv);
+    TestDesktop test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_desktop.moc"
