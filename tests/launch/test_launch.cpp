@@ -814,10 +814,16 @@ private Q_SLOTS:
         writeFile(f.gameFile("simserver-mode.txt"), mode);
         f.launch();
         f.advance(1s);
-        if (stop)
+        if (stop) {
+            // The stop is for a server that has come up and reads its console: on a loaded machine
+            // the process takes a while to start, while the virtual clock would rush the stop's
+            // escalation past it.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f.run().console().snapshot().contains(QStringLiteral("Server spawned map")), 20000);
             f.controller->quitGame();
-        else
+        } else {
             QTest::qWait(400);
+        }
         QVERIFY(f.runUntilIdle());
         verifyIdle(f, statusLine.isEmpty() ? QStringLiteral("The server is not running.") : statusLine);
         QCOMPARE(f.input().count(QStringLiteral("quit")), quits);
