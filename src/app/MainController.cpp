@@ -25,7 +25,11 @@ QString ownVersion() {
 void showUpdateAlert(Dialogs& dialogs, const UpdateAlert& alert) {
     if (alert.beepFirst)
         dialogs.beep();
-    const Answer answer = dialogs.ask(alert.title, alert.message, alert.buttons);
+    // Offering the download asks; a failure warns; "you have the latest" only informs.
+    const AlertKind kind = alert.opensDownloadPage ? AlertKind::Question
+                           : alert.beepFirst       ? AlertKind::Warning
+                                                   : AlertKind::Information;
+    const Answer answer = dialogs.ask(alert.title, alert.message, alert.buttons, kind);
     if (alert.opensDownloadPage && answer == Answer::First)
         dialogs.openUrl(downloadPageUrl());
 }

@@ -370,6 +370,25 @@ private Q_SLOTS:
         QVERIFY(!f.logLines.contains(QStringLiteral("Auto-launching now.")));
     }
 
+    void advertisementIsAPreference() {
+        Fixture f;
+        f.app->start();
+        // On unless turned off, and kept outside the documents.
+        QCheckBox* box = f.ui().advertise;
+        QVERIFY(box->isChecked());
+        box->click();
+        QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("advertise")),
+                 std::optional<QString>(QStringLiteral("0")));
+        QVERIFY(!Preferences(f.prefsFile).advertise());
+        QVERIFY(!f.doc().isServerEdited());
+        f.restart();
+        f.app->start();
+        QVERIFY(!f.ui().advertise->isChecked());
+        f.ui().advertise->click();
+        QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("advertise")),
+                 std::optional<QString>(QStringLiteral("1")));
+    }
+
     void openRecentAcrossStarts() {
         Fixture f;
         f.app->start();
@@ -1227,6 +1246,9 @@ private Q_SLOTS:
             QCOMPARE(line->text(), result);
         }
         QCOMPARE(f.dialogs.alertTitles(), alerts);
+        if (!alerts.isEmpty() && alerts.first() == QLatin1String("Your rcon password is too short"))
+            QCOMPARE(f.dialogs.alerts.first().message,
+                     QStringLiteral("Please use a password of more than 6 characters."));
         if (field == QLatin1String("maxPlayersLabel"))
             QCOMPARE(f.ui().setMaxPlayers->value(), 8);
         if (field == QLatin1String("serverName"))
@@ -1495,6 +1517,11 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.at(0).message, message);
         QCOMPARE(f.dialogs.beeps, beeps);
         QCOMPARE(f.dialogs.openedUrls.size(), download ? 1 : 0);
+        // The latest version is news, not a problem; an update is a question; no answer is a problem.
+        const AlertKind kind = title == QLatin1String("No updates found")        ? AlertKind::Information
+                               : title == QLatin1String("Software update found") ? AlertKind::Question
+                                                                                 : AlertKind::Warning;
+        QVERIFY(f.dialogs.alerts.at(0).kind == kind);
     }
 
     void silentUpdateCheckSpeaksOnlyOfAnotherVersion_data() {

@@ -663,6 +663,29 @@ private Q_SLOTS:
                                     "set bot_minplayers 0"}));
     }
 
+    void advertisementFollowsItsBox_data() {
+        QTest::addColumn<bool>("advertise");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void advertisementFollowsItsBox() {
+        QFETCH(bool, advertise);
+        Fixture f;
+        f.settings.enableServMess = true;
+        f.settings.servMessTime = QStringLiteral("0");
+        f.settings.servMessWait = QStringLiteral("1");
+        f.settings.servMessText = QStringLiteral("Welcome\n");
+        f.main.ui.advertise->setChecked(advertise);
+        QVERIFY(f.launchAndWait());
+        f.advance(10s);
+        const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
+        QVERIFY(lines.contains("say \"Welcome\""));
+        const auto advertisement = [](const QByteArray& line) {
+            return line.startsWith("say \"*** this server is run by MORV for Linux! (");
+        };
+        QCOMPARE(std::any_of(lines.begin(), lines.end(), advertisement), advertise);
+    }
+
     void consoleFieldClearsAndRemembers() {
         Fixture f;
         QVERIFY(f.launchAndWait());

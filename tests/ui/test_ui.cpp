@@ -286,6 +286,9 @@ void TestUi::menuShortcuts_data() {
     QTest::newRow("save") << "fileSaveMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_S);
     QTest::newRow("save as") << "fileSaveAsMenuItem" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
     QTest::newRow("quit") << "quitMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    // Save As has Ctrl+Shift+S; stopping takes the stop key of Linux development tools.
+    QTest::newRow("stop") << "stopMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_F2);
+    QTest::newRow("preferences") << "prefsMenuItem" << QKeySequence(Qt::CTRL | Qt::Key_Comma);
 }
 
 void TestUi::menuShortcuts() {
