@@ -3,6 +3,7 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
+#include "app/FirstPaint.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
 #include "app/RotationEditor.h"
@@ -227,6 +228,8 @@ void Application::start() {
     parts->docController->applicationDidFinishLaunching();
     LaunchController* launch = parts->launchController.get();
     if (launch->runInProgress()) {
+        // No window to wait for: the answer has the launch's wait to come in.
+        main->makeDueStartUpCheck();
         connect(launch, &LaunchController::runStarted, main, &MainController::releaseUpdateAlerts,
                 Qt::SingleShotConnection);
         connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
@@ -234,6 +237,9 @@ void Application::start() {
         return;
     }
     parts->mainWindow->show();
+    // The check's thread loads the web libraries; started now, it would hold up the loading of
+    // what the first paint needs.
+    callAfterFirstPaint(*parts->mainWindow, [main] { main->makeDueStartUpCheck(); });
     main->releaseUpdateAlerts();
 }
 

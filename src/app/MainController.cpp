@@ -107,6 +107,11 @@ void MainController::checkForUpdate() {
     askForUpdate(UpdateQuestion::Silent);
 }
 
+void MainController::makeDueStartUpCheck() {
+    if (std::exchange(startUpCheckDue, false))
+        checkForUpdate();
+}
+
 void MainController::askForUpdate(UpdateQuestion question) {
     // A check under way answers both: the menu command asked meanwhile gets every outcome of it.
     if (updateCheck.start(ownVersion()))

@@ -32,6 +32,10 @@ public:
     // The silent update check of the start-up: speaks only when another version is offered. Like
     // the menu command it returns at once; the alert comes when the makers' site has answered.
     void checkForUpdate();
+    // The start-up asks for that check while it builds the program, and makes it once the
+    // settings window is on screen (at once when a run starts unattended instead).
+    void askForStartUpCheck() { startUpCheckDue = true; }
+    void makeDueStartUpCheck();
     // Whether a check has been asked for and its answer has not come yet.
     bool updateCheckUnderWay() const { return updateCheck.isUnderWay(); }
     // While held, an update alert is kept, not shown: the start-up holds it until its window is up,
@@ -78,6 +82,7 @@ private:
     Icon icon;
     Badge::Cache badge;
     BackgroundUpdateCheck updateCheck;
+    bool startUpCheckDue = false;
     UpdateQuestion pendingQuestion = UpdateQuestion::Silent;
     bool alertsHeld = false;
     std::optional<UpdateAlert> heldAlert;
