@@ -115,7 +115,6 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     p.mainWindow = std::make_unique<MainWindow>();
     p.managementWindow = std::make_unique<ManagementWindow>();
     p.prefsPanel = std::make_unique<PrefsPanel>();
-    p.aboutBox = std::make_unique<AboutBox>();
     p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
     Ui::MainWindow& ui = p.mainWindow->ui;
 
@@ -143,7 +142,8 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     connect(rotation, &RotationEditor::edited, form, &SettingsForm::listChanged);
     connect(bans, &BanListEditor::edited, form, &SettingsForm::listChanged);
 
-    p.mainController = std::make_unique<MainController>(*p.form, *p.dialogs, *p.aboutBox, p.options.icon);
+    p.mainController = std::make_unique<MainController>(
+        *p.form, *p.dialogs, [this]() -> AboutBox& { return aboutBox(); }, p.options.icon);
     MainController* main = p.mainController.get();
 
     Preferences* prefs = p.preferences.get();
@@ -196,8 +196,6 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     });
     connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
     connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
-    connect(p.aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
-    connect(p.aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
     connect(ui.quitMenuItem, &QAction::triggered, doc, [doc] {
         if (doc->applicationShouldTerminate())
             QCoreApplication::quit();
@@ -266,6 +264,13 @@ PrefsPanel& Application::prefsPanel() {
     return *parts->prefsPanel;
 }
 AboutBox& Application::aboutBox() {
+    // Built when first shown: few starts ever open it.
+    if (!parts->aboutBox) {
+        parts->aboutBox = std::make_unique<AboutBox>();
+        MainController* main = parts->mainController.get();
+        connect(parts->aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
+        connect(parts->aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
+    }
     return *parts->aboutBox;
 }
 SettingsForm& Application::form() {

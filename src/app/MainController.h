@@ -26,7 +26,8 @@ public:
         std::function<void(int)> sendLauncherCount;
     };
 
-    MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& aboutBox, Icon icon,
+    // aboutBox gives the about box, built by its first call: most starts never show it.
+    MainController(SettingsForm& form, Dialogs& dialogs, std::function<AboutBox&()> aboutBox, Icon icon,
                    QObject* parent = nullptr);
 
     // The silent update check of the start-up: speaks only when another version is offered. Like
@@ -78,7 +79,7 @@ private:
 
     SettingsForm& form;
     Dialogs& dialogs;
-    AboutBox& aboutBox;
+    std::function<AboutBox&()> aboutBox;
     Icon icon;
     Badge::Cache badge;
     BackgroundUpdateCheck updateCheck;
