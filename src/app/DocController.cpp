@@ -1,6 +1,7 @@
 #include "app/DocController.h"
 
 #include "app/BanListEditor.h"
+#include "app/FirstPaint.h"
 #include "app/GameFolderAlerts.h"
 #include "app/GameFolderCheck.h"
 #include "app/LaunchController.h"
@@ -326,14 +327,13 @@ bool DocController::checkCurrentGameFolder() {
     case ExecutableState::Missing:
         setFailedState(QStringLiteral("%1 is not here:").arg(program),
                        QStringLiteral("No valid game folder in preferences."));
-        // A first start where the game is not in its usual place: no alert about what is missing,
-        // but the panel where it is chosen, saying what to choose.
-        if (firstStart)
-            deps.prefsPanel.askForGameFolder(
-                QStringLiteral("Choose the Medal of Honor folder that holds the dedicated server %1.")
-                    .arg(program));
-        else
+        // At a first start the panel asks for the folder, after the window, instead of an alert.
+        if (firstStart) {
+            deps.prefsPanel.showGameFolderHint(GameFolderAlerts::firstStartHint(program));
+            callAfterFirstPaint(deps.mainWindow, [this] { deps.prefsPanel.askForGameFolder(); });
+        } else {
             GameFolderAlerts::reportMissing(dialogs, program);
+        }
         return false;
     case ExecutableState::NotExecutable:
         dialogs.beep();

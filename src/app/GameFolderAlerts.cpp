@@ -5,6 +5,11 @@
 
 namespace GameFolderAlerts {
 
+QString firstStartHint(const QString& program) {
+    return QStringLiteral("Choose the Medal of Honor folder that holds the dedicated server %1.")
+        .arg(program);
+}
+
 void reportMissing(Dialogs& dialogs, const QString& program) {
     dialogs.alertWithHelp(
         QStringLiteral("Dedicated server executable missing"),

@@ -9,6 +9,9 @@ class Dialogs;
 // a web page.
 namespace GameFolderAlerts {
 
+// The line over the game folder at a first start that found no game: what to choose.
+QString firstStartHint(const QString& program);
+
 // "Dedicated server executable missing", after the beep.
 void reportMissing(Dialogs& dialogs, const QString& program);
 

@@ -3,8 +3,6 @@
 #include "ui/KeyboardAccess.h"
 #include "ui/WindowPlacement.h"
 
-#include <QTimer>
-
 PrefsPanel::PrefsPanel(QWidget* parent) : QDialog(parent) {
     ui.setupUi(this);
     connect(ui.prefsButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -13,13 +11,14 @@ PrefsPanel::PrefsPanel(QWidget* parent) : QDialog(parent) {
     KeyboardAccess::assignMnemonics(*this, QString());
 }
 
-void PrefsPanel::askForGameFolder(const QString& hint) {
+void PrefsPanel::showGameFolderHint(const QString& hint) {
     ui.gameFolderHint->setText(hint);
     ui.gameFolderHint->show();
-    QTimer::singleShot(0, this, [this] {
-        showCentred(*this);
-        ui.browseButton->setFocus();
-    });
+}
+
+void PrefsPanel::askForGameFolder() {
+    showCentred(*this);
+    ui.browseButton->setFocus();
 }
 
 void PrefsPanel::hideGameFolderHint() {

@@ -11,9 +11,10 @@ class PrefsPanel : public QDialog {
 public:
     explicit PrefsPanel(QWidget* parent = nullptr);
 
-    // Shows the hint above the game folder and brings the panel up once the event loop runs, so
-    // it comes after the settings window it belongs with. A ready folder hides the hint again.
-    void askForGameFolder(const QString& hint);
+    // The line above the game folder that says what to choose, until a ready folder hides it.
+    void showGameFolderHint(const QString& hint);
+    // Brings the panel up with the folder chooser's button in focus.
+    void askForGameFolder();
     void hideGameFolderHint();
 
     Ui::PrefsPanel ui;
