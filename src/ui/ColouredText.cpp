@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 
@@ -24,7 +25,40 @@ QColor mixed(const QColor& from, const QColor& to, double share) {
                             channel(from.blueF(), to.blueF()));
 }
 
+// Shades a status label's colour again when the palette around it changes (the desktop switched
+// to a dark theme, say), so the text stays readable without waiting for the next status.
+class StatusColourKeeper : public QObject {
+public:
+    explicit StatusColourKeeper(QLabel& label) : QObject(&label) { label.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange ||
+            type == QEvent::ParentChange)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                applyStatusColour(*label);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void applyStatusColour(QLabel& label) {
+    const QColor nominal = label.property("statusColour").value<QColor>();
+    if (!nominal.isValid())
+        return;
+    // The label's own palette was changed by the last status; the window's is the one to match.
+    const QPalette surrounding =
+        label.parentWidget() ? label.parentWidget()->palette() : QApplication::palette(&label);
+    const QColor shown = statusColour(nominal, surrounding);
+    // Setting the colour is itself a palette change: only a new colour is set, so it settles.
+    if (label.palette().color(QPalette::WindowText) == shown)
+        return;
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, shown);
+    label.setPalette(palette);
+}
 
 double contrastRatio(const QColor& first, const QColor& second) {
     const double a = luminance(first);
@@ -55,12 +89,9 @@ QColor statusColour(const QColor& nominal, const QPalette& palette) {
 }
 
 void setColouredText(QLabel& label, const QString& text, const QColor& colour) {
-    // The label's own palette was changed by the last status; the window's is the one to match.
-    const QPalette surrounding =
-        label.parentWidget() ? label.parentWidget()->palette() : QApplication::palette(&label);
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, statusColour(colour, surrounding));
-    label.setPalette(palette);
+    if (!label.findChild<StatusColourKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+        new StatusColourKeeper(label);
     label.setProperty("statusColour", colour);
+    applyStatusColour(label);
     label.setText(text);
 }

@@ -19,6 +19,9 @@ QColor readableColour(const QColor& wanted, const QColor& background);
 // The colour a status named by nominal is drawn in with this palette.
 QColor statusColour(const QColor& nominal, const QPalette& palette);
 
-// Shows a status text in its colour; the colour stays with the label until the next status. The
-// named colour is kept as the label's "statusColour" property.
+// Shows a status text in its colour; the colour stays with the label until the next status, and
+// is shaded anew when the palette changes. The named colour is kept as the label's
+// "statusColour" property.
 void setColouredText(QLabel& label, const QString& text, const QColor& colour);
+// Shades the label's named status colour for the palette around it now.
+void applyStatusColour(QLabel& label);

@@ -26,6 +26,7 @@
 #include "settings/ServerSettings.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationIcon.h"
+#include "ui/ColouredText.h"
 #include "ui/ElidedLabel.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/MainWindow.h"
@@ -120,6 +121,7 @@ private slots:
     void launcherCountReachesTheBus();
 
     void windowsDrawTheirForms();
+    void statusColoursFollowThePalette();
     void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
@@ -847,6 +849,38 @@ void TestUi::keyboardReachesEveryControl() {
         lettersOf(tabs->widget(page)->findChildren<QWidget*>(), pageLetters, problems);
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+}
+
+void TestUi::statusColoursFollowThePalette() {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QWidget window;
+    auto* label = new QLabel(&window);
+    const auto contrast = [&] {
+        return contrastRatio(label->palette().color(QPalette::WindowText),
+                             window.palette().color(QPalette::Window));
+    };
+    for (const QColor& named : {QColor(Qt::black), QColor(Qt::red), QColor(Qt::blue)}) {
+        QApplication::setPalette(before);
+        setColouredText(*label, QStringLiteral("The server is not running."), named);
+        QVERIFY(contrast() >= minimumStatusContrast);
+        // The desktop turns dark while the text is shown.
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QVERIFY2(contrast() >= minimumStatusContrast, qPrintable(named.name()));
+        if (named == QColor(Qt::black))
+            QCOMPARE(label->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+        QCOMPARE(label->property("statusColour").value<QColor>(), named);
+    }
+    QApplication::setPalette(before);
+    // Pure red and blue already readable on white stay as they are; on black both get lighter.
+    QCOMPARE(readableColour(Qt::blue, Qt::white), QColor(Qt::blue));
+    QVERIFY(readableColour(Qt::red, Qt::white).lightness() < QColor(Qt::red).lightness());
+    QVERIFY(readableColour(Qt::blue, Qt::black).lightness() > QColor(Qt::blue).lightness());
+    QVERIFY(contrastRatio(readableColour(Qt::blue, Qt::black), Qt::black) >= minimumStatusContrast);
+    QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
 }
 
 void TestUi::desktopGetsTheIcons() {
