@@ -129,20 +129,24 @@ QString playersFile() {
 
 // One installation with a server of 32 players (two of them bots) in its game folder.
 struct Fixture {
-    Fixture() {
+    explicit Fixture(bool installed = true) {
         game = dir.filePath(QStringLiteral("Medal of Honor"));
         QDir().mkpath(game + QStringLiteral("/main"));
         const QString server = GameFolderCheck::executablePath(game);
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
+        if (installed)
+            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
         ::chmod(QFile::encodeName(server).constData(), 0755);
         QFile players(game + QStringLiteral("/simserver-players.txt"));
         if (players.open(QIODevice::WriteOnly))
             players.write(playersFile().toUtf8());
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
-        Preferences prefs(prefsFile);
-        prefs.setValue(QStringLiteral("gameAppPath"), game);
-        prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
-        prefs.setValue(QStringLiteral("serverID"), QString());
+        // Without the game, a first start: nothing stored yet.
+        if (installed) {
+            Preferences prefs(prefsFile);
+            prefs.setValue(QStringLiteral("gameAppPath"), game);
+            prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
+            prefs.setValue(QStringLiteral("serverID"), QString());
+        }
         Application::Options options;
         options.dialogs = &dialogs;
         options.clock = &clock;
@@ -287,6 +291,39 @@ private Q_SLOTS:
         QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         checkStatusColours(*management.ui.manServerStatus, management);
         keep(management, QStringLiteral("managementWindow"));
+    }
+
+    void firstStartOnASmallScreen_data() { windowsOnASmallScreen_data(); }
+    void firstStartOnASmallScreen() {
+        QFETCH(QPalette, palette);
+        QApplication::setPalette(palette);
+        Fixture f(false);
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(f.dir.path()));
+        f.app->start();
+        qputenv("HOME", home);
+        PrefsPanel& prefs = f.app->prefsPanel();
+        QTRY_VERIFY(prefs.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&prefs));
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QVERIFY(prefs.ui.gameFolderHint->isVisible());
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(prefs.frameGeometry()));
+        expectWhole(prefs);
+        checkStatusColours(*prefs.ui.gameFolderText, prefs);
+        MainWindow& main = f.app->mainWindow();
+        main.ui.settingsTabs->setCurrentWidget(main.ui.mapsTab);
+        QCoreApplication::processEvents();
+        QVERIFY(main.ui.mapsHint->isVisible());
+        expectWhole(main);
+        checkStatusColours(*main.ui.statusMessage, main);
+        const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
+        if (!shots.isEmpty()) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag());
+            QVERIFY(prefs.grab().save(
+                QDir(shots).filePath(QStringLiteral("firstStart-prefsPanel-%1.png").arg(tag))));
+            QVERIFY(
+                main.grab().save(QDir(shots).filePath(QStringLiteral("firstStart-maps-%1.png").arg(tag))));
+        }
     }
 
 private:
