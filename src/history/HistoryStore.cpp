@@ -1,0 +1,411 @@
+#include "history/HistoryStore.h"
+
+#include "history/HistorySchema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace {
+
+// A search text with fewer characters has no trigram: it is matched at the start of names and
+// addresses instead.
+constexpr qsizetype trigramLength = 3;
+// Up to this many candidate rows the index answers a search and the candidates are sorted; a text
+// found more often is common enough that walking the rows from the most recent finds a page of
+// matches sooner.
+constexpr int candidateLimit = 4000;
+
+const QString rowColumns = QStringLiteral("name, address, first_seen, last_seen, sessions, best_score");
+
+// A LIKE pattern that matches the text itself: "%", "_" and the escape character lose their
+// meaning.
+QString likeLiteral(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The text as one trigram phrase: inside double quotes, each quote doubled.
+QString trigramPhrase(const QString& text) {
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// NOCASE folds ASCII letters only, so the bounds of a prefix are folded the same way.
+QString asciiLower(const QString& text) {
+    QString lower = text;
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return lower;
+}
+
+// The first text after every text that begins with prefix, in code point order.
+QString prefixEnd(const QString& prefix) {
+    QList<uint> codes = prefix.toUcs4();
+    codes.last() += 1;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
+}
+
+QDateTime fromSeconds(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+} // namespace
+
+// The connection and its prepared statements; the statements go before the connection is removed.
+struct HistoryStore::Connection {
+    QSqlDatabase database;
+    QSqlQuery upsert;
+    QSqlQuery recent;
+    QSqlQuery trigramCount;
+    QSqlQuery trigramRows;
+    QSqlQuery prefixCount;
+    QSqlQuery prefixRows;
+    QSqlQuery scan;
+    QSqlQuery namesAt;
+    QSqlQuery addressesOf;
+    QSqlQuery removeBefore;
+};
+
+QString HistoryStore::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/morvane/history.sqlite");
+}
+
+QString HistoryStore::setAsidePath(const QString& path, const QDateTime& when) {
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") +
+                               when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + u'.' + info.suffix());
+}
+
+HistoryStore::HistoryStore(QString path)
+    : filePath(std::move(path)),
+      connectionName(QStringLiteral("morvane-history-%1").arg(quintptr(this), 0, 16)) {}
+
+HistoryStore::~HistoryStore() {
+    close();
+}
+
+bool HistoryStore::isOpen() const {
+    return connection != nullptr;
+}
+
+void HistoryStore::close() {
+    if (!connection)
+        return;
+    connection->database.close();
+    connection.reset();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QString HistoryStore::open() {
+    if (connection)
+        return {};
+    if (!QDir().mkpath(QFileInfo(filePath).path()))
+        return QStringLiteral("The player history cannot be kept: its folder %1 cannot be made.")
+            .arg(QFileInfo(filePath).path());
+    const QString failure = openConnection();
+    if (failure.isEmpty())
+        return {};
+    if (!QFileInfo::exists(filePath))
+        return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
+    // A newer program's history is not damaged: it stays for that program.
+    if (newerSchema)
+        return QStringLiteral("The player history %1 was written by a newer version of the program; it is "
+                              "left as it is and this run is not recorded.")
+            .arg(filePath);
+    return setAside(failure);
+}
+
+QString HistoryStore::setAside(const QString& reason) {
+    close();
+    const QString aside = setAsidePath(filePath, QDateTime::currentDateTime());
+    // The journal goes with its database, so the set-aside file can still be looked into.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(filePath + suffix) && !QFile::rename(filePath + suffix, aside + suffix) &&
+            suffix.isEmpty())
+            return QStringLiteral("The player history %1 cannot be read (%2) nor set aside; this run is "
+                                  "not recorded.")
+                .arg(filePath, reason);
+    if (const QString failure = openConnection(); !failure.isEmpty())
+        return QStringLiteral("The player history %1 could not be read (%2) and was set aside as %3, but a "
+                              "new one cannot be started: %4.")
+            .arg(filePath, reason, aside, failure);
+    return QStringLiteral("The player history %1 could not be read (%2); it was set aside as %3 and a new "
+                          "one started.")
+        .arg(filePath, reason, aside);
+}
+
+QString HistoryStore::openConnection() {
+    auto made = std::make_unique<Connection>();
+    made->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    made->database.setDatabaseName(filePath);
+    // A search on another connection may hold the file for a moment during a checkpoint.
+    made->database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+    const auto fail = [&](const QString& text) {
+        error = text;
+        made->database.close();
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        return text;
+    };
+    if (!made->database.open())
+        return fail(made->database.lastError().text());
+    QSqlDatabase& db = made->database;
+    QString versionError;
+    const int version = HistorySchema::versionOf(db, versionError);
+    if (version < 0)
+        return fail(versionError);
+    newerSchema = version > schemaVersion;
+    if (newerSchema)
+        return fail(QStringLiteral("schema version %1").arg(version));
+    {
+        QSqlQuery mode(db);
+        if (!mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !mode.next())
+            return fail(mode.lastError().text());
+        // In WAL mode a commit without a sync loses at most the last polls at a power cut, never
+        // the database.
+        if (!mode.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+            return fail(mode.lastError().text());
+    }
+    if (const QString failure = HistorySchema::bringUpToDate(db, version); !failure.isEmpty())
+        return fail(failure);
+
+    struct Statement {
+        QSqlQuery Connection::*query;
+        QString text;
+    };
+    const QString select = QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM sightings ");
+    const Statement statements[] = {
+        {&Connection::upsert,
+         QStringLiteral("INSERT INTO sightings (name, address, first_seen, last_seen, sessions, best_score) "
+                        "VALUES (:name, :address, :first, :last, 1, :score) ON CONFLICT (name, address) DO "
+                        "UPDATE SET last_seen = max(last_seen, excluded.last_seen), best_score = "
+                        "max(best_score, excluded.best_score), sessions = sessions + :newSession")},
+        {&Connection::recent, select + QStringLiteral("ORDER BY last_seen DESC LIMIT :limit")},
+        {&Connection::trigramCount,
+         QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM sightings_text WHERE sightings_text MATCH "
+                        ":phrase LIMIT :cap)")},
+        {&Connection::trigramRows,
+         select + QStringLiteral("WHERE id IN (SELECT rowid FROM sightings_text WHERE sightings_text MATCH "
+                                 ":phrase) ORDER BY last_seen DESC LIMIT :limit")},
+        {&Connection::prefixCount,
+         QStringLiteral(
+             "SELECT (SELECT count(*) FROM (SELECT 1 FROM sightings WHERE name >= :low1 COLLATE "
+             "NOCASE AND name < :high1 COLLATE NOCASE LIMIT :cap1)) + (SELECT count(*) FROM "
+             "(SELECT 1 FROM sightings WHERE address >= :low2 AND address < :high2 LIMIT :cap2))")},
+        {&Connection::prefixRows,
+         select +
+             QStringLiteral("WHERE id IN (SELECT id FROM sightings WHERE name >= :low1 COLLATE NOCASE "
+                            "AND name < :high1 COLLATE NOCASE UNION SELECT id FROM sightings WHERE "
+                            "address >= :low2 AND address < :high2) ORDER BY last_seen DESC LIMIT :limit")},
+        {&Connection::scan,
+         QStringLiteral("SELECT s.name, s.address, s.first_seen, s.last_seen, s.sessions, s.best_score FROM "
+                        "(SELECT id FROM sightings INDEXED BY sightings_recent WHERE name LIKE :pattern1 "
+                        "ESCAPE '\\' OR address LIKE :pattern2 ESCAPE '\\' ORDER BY last_seen DESC LIMIT "
+                        ":limit) AS found JOIN sightings AS s ON s.id = found.id ORDER BY s.last_seen DESC")},
+        {&Connection::namesAt,
+         QStringLiteral("SELECT name FROM sightings WHERE address = :address ORDER BY last_seen DESC")},
+        {&Connection::addressesOf,
+         QStringLiteral("SELECT address FROM sightings WHERE name = :name ORDER BY last_seen DESC")},
+        {&Connection::removeBefore, QStringLiteral("DELETE FROM sightings WHERE last_seen < :cutoff")},
+    };
+    for (const Statement& statement : statements) {
+        QSqlQuery& query = made.get()->*statement.query;
+        query = QSqlQuery(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement.text))
+            return fail(query.lastError().text());
+    }
+    connection = std::move(made);
+    error.clear();
+    return {};
+}
+
+QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
+    if (!connection)
+        return {};
+    const QString failure = writePoll(sightings, when);
+    if (failure.isEmpty())
+        return {};
+    // A database that went bad under the run is set aside like one found bad at the start; the
+    // poll then goes into the new one.
+    QSqlQuery check(connection->database);
+    if (check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() &&
+        check.value(0).toString() == QLatin1String("ok"))
+        return QStringLiteral("The player history could not record a poll: %1.").arg(failure);
+    check = QSqlQuery();
+    const QString notice = setAside(failure);
+    if (connection)
+        writePoll(sightings, when);
+    return notice;
+}
+
+QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const QDateTime& when) {
+    QSqlDatabase& db = connection->database;
+    if (!db.transaction())
+        return error = db.lastError().text();
+    QSqlQuery& upsert = connection->upsert;
+    const qint64 seconds = when.toSecsSinceEpoch();
+    for (const HistorySighting& sighting : sightings) {
+        upsert.bindValue(QStringLiteral(":name"), sighting.name);
+        upsert.bindValue(QStringLiteral(":address"), sighting.address);
+        upsert.bindValue(QStringLiteral(":first"), seconds);
+        upsert.bindValue(QStringLiteral(":last"), seconds);
+        upsert.bindValue(QStringLiteral(":score"), sighting.score);
+        upsert.bindValue(QStringLiteral(":newSession"), sighting.newSession ? 1 : 0);
+        if (!upsert.exec()) {
+            error = upsert.lastError().text();
+            upsert.finish();
+            db.rollback();
+            return error;
+        }
+    }
+    upsert.finish();
+    if (!db.commit())
+        return error = db.lastError().text();
+    return {};
+}
+
+namespace {
+
+QList<HistoryRow> readRows(QSqlQuery& query) {
+    QList<HistoryRow> rows;
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toString(),
+                     fromSeconds(query.value(2).toLongLong()), fromSeconds(query.value(3).toLongLong()),
+                     query.value(4).toInt(), query.value(5).toInt()});
+    query.finish();
+    return rows;
+}
+
+QStringList readTexts(QSqlQuery& query) {
+    QStringList texts;
+    while (query.next())
+        texts.append(query.value(0).toString());
+    query.finish();
+    return texts;
+}
+
+int readCount(QSqlQuery& query) {
+    const int count = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return count;
+}
+
+} // namespace
+
+QList<HistoryRow> HistoryStore::search(const QString& text, int limit) {
+    if (!connection)
+        return {};
+    Connection& c = *connection;
+    const QString wanted = text.trimmed();
+    const auto answer = [this](QSqlQuery& query) {
+        if (!query.exec()) {
+            error = query.lastError().text();
+            return QList<HistoryRow>();
+        }
+        return readRows(query);
+    };
+    if (wanted.isEmpty()) {
+        c.recent.bindValue(QStringLiteral(":limit"), limit);
+        return answer(c.recent);
+    }
+
+    // How often the text is found decides the way to the rows (see candidateLimit).
+    int candidates = 0;
+    if (wanted.size() >= trigramLength) {
+        c.trigramCount.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
+        c.trigramCount.bindValue(QStringLiteral(":cap"), candidateLimit);
+        if (!c.trigramCount.exec())
+            return answer(c.trigramCount);
+        candidates = readCount(c.trigramCount);
+        if (candidates < candidateLimit) {
+            c.trigramRows.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
+            c.trigramRows.bindValue(QStringLiteral(":limit"), limit);
+            return answer(c.trigramRows);
+        }
+    } else {
+        const QString low = asciiLower(wanted);
+        const QString high = prefixEnd(low);
+        for (QSqlQuery* query : {&c.prefixCount, &c.prefixRows}) {
+            query->bindValue(QStringLiteral(":low1"), low);
+            query->bindValue(QStringLiteral(":high1"), high);
+            query->bindValue(QStringLiteral(":low2"), wanted);
+            query->bindValue(QStringLiteral(":high2"), prefixEnd(wanted));
+        }
+        c.prefixCount.bindValue(QStringLiteral(":cap1"), candidateLimit);
+        c.prefixCount.bindValue(QStringLiteral(":cap2"), candidateLimit);
+        if (!c.prefixCount.exec())
+            return answer(c.prefixCount);
+        candidates = readCount(c.prefixCount);
+        if (candidates < candidateLimit) {
+            c.prefixRows.bindValue(QStringLiteral(":limit"), limit);
+            return answer(c.prefixRows);
+        }
+    }
+    const QString pattern =
+        wanted.size() >= trigramLength ? u'%' + likeLiteral(wanted) + u'%' : likeLiteral(wanted) + u'%';
+    c.scan.bindValue(QStringLiteral(":pattern1"), pattern);
+    c.scan.bindValue(QStringLiteral(":pattern2"), pattern);
+    c.scan.bindValue(QStringLiteral(":limit"), limit);
+    return answer(c.scan);
+}
+
+QStringList HistoryStore::namesAtAddress(const QString& address) {
+    if (!connection)
+        return {};
+    QSqlQuery& query = connection->namesAt;
+    query.bindValue(QStringLiteral(":address"), address);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return {};
+    }
+    return readTexts(query);
+}
+
+QStringList HistoryStore::addressesOfName(const QString& name) {
+    if (!connection)
+        return {};
+    QSqlQuery& query = connection->addressesOf;
+    query.bindValue(QStringLiteral(":name"), name);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return {};
+    }
+    return readTexts(query);
+}
+
+int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {
+    if (!connection)
+        return 0;
+    QSqlQuery& query = connection->removeBefore;
+    query.bindValue(QStringLiteral(":cutoff"), cutoff.toSecsSinceEpoch());
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return 0;
+    }
+    const int removed = query.numRowsAffected();
+    query.finish();
+    return removed;
+}
+
+qint64 HistoryStore::rowCount() {
+    if (!connection)
+        return 0;
+    QSqlQuery query(connection->database);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sightings")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
