@@ -35,7 +35,9 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 
 HistoryRecorder::HistoryRecorder(Options options) : options(std::move(options)) {}
 
-HistoryRecorder::~HistoryRecorder() = default;
+HistoryRecorder::~HistoryRecorder() {
+    runEnding();
+}
 
 QDateTime HistoryRecorder::now() const {
     return options.now ? options.now() : QDateTime::currentDateTimeUtc();
@@ -55,24 +57,49 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
             store.reset();
             return notice;
         }
-        removeOldRows(time);
-    } else if (lastRemoval.secsTo(time) >= dayInSeconds) {
-        removeOldRows(time);
+    }
+    if (!lastRemoval.isValid() || lastRemoval.secsTo(time) >= dayInSeconds) {
+        lastRemoval = time;
+        removalFrom = 0;
     }
     const QList<HistorySighting> sightings = historySightings(records, previous);
     previous.clear();
     for (const HistorySighting& sighting : sightings)
         previous.insert({sighting.name, sighting.address});
     const QString written = store->record(sightings, time);
+    if (removalFrom) {
+        int removed = 0;
+        removalFrom = store->removeStep(time.addDays(-options.keptDays), *removalFrom, removed);
+    }
+    if (++pollsSinceCheckpoint >= pollsBetweenCheckpoints)
+        startCheckpoint();
     return notice.isEmpty() ? written : written.isEmpty() ? notice : notice + u'\n' + written;
 }
 
-void HistoryRecorder::removeOldRows(const QDateTime& time) {
-    lastRemoval = time;
-    store->removeSeenBefore(time.addDays(-options.keptDays));
+void HistoryRecorder::startCheckpoint() {
+    if (checkpointing)
+        return;
+    finishCheckpoint();
+    pollsSinceCheckpoint = 0;
+    checkpointing = true;
+    checkpointer = std::thread([this, path = options.path] {
+        HistoryStore own(path);
+        own.open();
+        own.checkpoint();
+        checkpointing = false;
+    });
+}
+
+void HistoryRecorder::finishCheckpoint() {
+    if (checkpointer.joinable())
+        checkpointer.join();
 }
 
 void HistoryRecorder::runEnding() {
+    finishCheckpoint();
+    // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();
+    lastRemoval = {};
+    removalFrom.reset();
 }

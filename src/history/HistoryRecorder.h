@@ -5,8 +5,11 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "admin/PlayerRecord.h"
@@ -24,7 +27,9 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 
 // The player history of one run: every complete poll goes into the store on the run's thread,
 // one transaction each. The store is opened at the first poll (on that thread) and closed when
-// the supervision ends; rows older than the kept days are removed then and once a day after.
+// the supervision ends. Rows older than the kept days are removed by a pass that begins then and
+// again every day, one small step per poll; the journal is copied into the database by a thread
+// of its own now and then, so no poll waits for the disk.
 class HistoryRecorder : public PollRecorder {
 public:
     struct Options {
@@ -34,6 +39,7 @@ public:
         std::function<QDateTime()> now;
     };
     static constexpr int dayInSeconds = 24 * 60 * 60;
+    static constexpr int pollsBetweenCheckpoints = 20;
 
     explicit HistoryRecorder(Options options);
     ~HistoryRecorder() override;
@@ -43,11 +49,17 @@ public:
 
 private:
     QDateTime now() const;
-    void removeOldRows(const QDateTime& time);
+    void startCheckpoint();
+    void finishCheckpoint();
 
     Options options;
     std::unique_ptr<HistoryStore> store;
     bool unusable = false;
     QSet<std::pair<QString, QString>> previous;
+    // When the last removal pass began, and where its next step begins while it is under way.
     QDateTime lastRemoval;
+    std::optional<qint64> removalFrom;
+    int pollsSinceCheckpoint = 0;
+    std::thread checkpointer;
+    std::atomic<bool> checkpointing{false};
 };

@@ -9,16 +9,16 @@
 
 namespace {
 
-// Version 2: one row per name and address. The recent index covers the search's scan in the order
-// it answers; the trigram index finds a text anywhere in a name or address; the prefix index
-// answers one or two characters, which are too short for trigrams.
+// Version 2: one row per name and address, numbered in the order its latest session began. The
+// trigram index finds a text anywhere in a name or address; the prefix indexes answer one or two
+// characters, which are too short for trigrams. No index holds the last time seen, so a poll of
+// players who stay changes nothing but their rows.
 const QStringList currentSchema = {
     QStringLiteral("CREATE TABLE sightings (id INTEGER PRIMARY KEY, name TEXT NOT NULL, address TEXT NOT "
                    "NULL, first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, sessions INTEGER NOT "
                    "NULL, best_score INTEGER NOT NULL, UNIQUE (name, address))"),
-    QStringLiteral("CREATE INDEX sightings_recent ON sightings (last_seen DESC, name, address)"),
-    QStringLiteral("CREATE INDEX sightings_address ON sightings (address, last_seen)"),
-    QStringLiteral("CREATE INDEX sightings_name_prefix ON sightings (name COLLATE NOCASE, last_seen)"),
+    QStringLiteral("CREATE INDEX sightings_address ON sightings (address)"),
+    QStringLiteral("CREATE INDEX sightings_name_prefix ON sightings (name COLLATE NOCASE)"),
     QStringLiteral("CREATE VIRTUAL TABLE sightings_text USING fts5 (name, address, content = 'sightings', "
                    "content_rowid = 'id', tokenize = 'trigram')"),
     QStringLiteral("CREATE TRIGGER sightings_inserted AFTER INSERT ON sightings BEGIN INSERT INTO "
@@ -35,7 +35,8 @@ const QStringList currentSchema = {
 // From version 1: the rows move into the new table (its triggers fill the trigram index).
 const QStringList fromVersion1 = {
     QStringLiteral("INSERT INTO sightings (name, address, first_seen, last_seen, sessions, best_score) "
-                   "SELECT name, address, first_seen, last_seen, sessions, best_score FROM players"),
+                   "SELECT name, address, first_seen, last_seen, sessions, best_score FROM players ORDER BY "
+                   "last_seen, name, address"),
     QStringLiteral("DROP TABLE players"),
 };
 

@@ -16,10 +16,11 @@ namespace {
 // A search text with fewer characters has no trigram: it is matched at the start of names and
 // addresses instead.
 constexpr qsizetype trigramLength = 3;
-// Up to this many candidate rows the index answers a search and the candidates are sorted; a text
-// found more often is common enough that walking the rows from the most recent finds a page of
-// matches sooner.
-constexpr int candidateLimit = 4000;
+// Up to this many rows that begin with a short text are sorted by their session's start; a text
+// found more often is common enough that walking the rows from the newest finds a page sooner.
+constexpr int prefixCandidateLimit = 20000;
+// The rows one step of the removal of old rows looks at: a few milliseconds of work.
+constexpr qint64 removalStep = 2000;
 
 const QString rowColumns = QStringLiteral("name, address, first_seen, last_seen, sessions, best_score");
 
@@ -66,16 +67,18 @@ QDateTime fromSeconds(qint64 seconds) {
 // The connection and its prepared statements; the statements go before the connection is removed.
 struct HistoryStore::Connection {
     QSqlDatabase database;
-    QSqlQuery upsert;
-    QSqlQuery recent;
-    QSqlQuery trigramCount;
+    QSqlQuery takeOut;
+    QSqlQuery insert;
+    QSqlQuery stayed;
+    QSqlQuery newest;
     QSqlQuery trigramRows;
     QSqlQuery prefixCount;
     QSqlQuery prefixRows;
-    QSqlQuery scan;
+    QSqlQuery prefixScan;
     QSqlQuery namesAt;
     QSqlQuery addressesOf;
-    QSqlQuery removeBefore;
+    QSqlQuery removeRange;
+    QSqlQuery lastId;
 };
 
 QString HistoryStore::defaultPath() {
@@ -178,6 +181,11 @@ QString HistoryStore::openConnection() {
         // the database.
         if (!mode.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
             return fail(mode.lastError().text());
+        // The pages a poll or a search touches stay in memory between them.
+        if (!mode.exec(QStringLiteral("PRAGMA cache_size = -65536")))
+            return fail(mode.lastError().text());
+        if (!mode.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")))
+            return fail(mode.lastError().text());
     }
     if (const QString failure = HistorySchema::bringUpToDate(db, version); !failure.isEmpty())
         return fail(failure);
@@ -187,19 +195,29 @@ QString HistoryStore::openConnection() {
         QString text;
     };
     const QString select = QStringLiteral("SELECT ") + rowColumns + QStringLiteral(" FROM sightings ");
+    // The rows are numbered in the order their latest session began: a new session takes the row
+    // out and puts it back under a new number. So the newest numbers are the players seen most
+    // recently, the trigram index can answer its most recent page by itself, and a poll of players
+    // who stay changes only their own rows.
+    const QString newestFirst =
+        QStringLiteral(" ORDER BY id DESC LIMIT :limit) ORDER BY last_seen DESC, id DESC");
     const Statement statements[] = {
-        {&Connection::upsert,
+        {&Connection::takeOut,
+         QStringLiteral(
+             "DELETE FROM sightings WHERE name = :name AND address = :address RETURNING first_seen, "
+             "sessions, best_score")},
+        {&Connection::insert,
          QStringLiteral("INSERT INTO sightings (name, address, first_seen, last_seen, sessions, best_score) "
-                        "VALUES (:name, :address, :first, :last, 1, :score) ON CONFLICT (name, address) DO "
-                        "UPDATE SET last_seen = max(last_seen, excluded.last_seen), best_score = "
-                        "max(best_score, excluded.best_score), sessions = sessions + :newSession")},
-        {&Connection::recent, select + QStringLiteral("ORDER BY last_seen DESC LIMIT :limit")},
-        {&Connection::trigramCount,
-         QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM sightings_text WHERE sightings_text MATCH "
-                        ":phrase LIMIT :cap)")},
+                        "VALUES (:name, :address, :first, :last, :sessions, :score)")},
+        {&Connection::stayed,
+         QStringLiteral(
+             "UPDATE sightings SET last_seen = max(last_seen, :last), best_score = max(best_score, "
+             ":score) WHERE name = :name AND address = :address")},
+        {&Connection::newest, select + QStringLiteral("WHERE id IN (SELECT id FROM sightings") + newestFirst},
         {&Connection::trigramRows,
-         select + QStringLiteral("WHERE id IN (SELECT rowid FROM sightings_text WHERE sightings_text MATCH "
-                                 ":phrase) ORDER BY last_seen DESC LIMIT :limit")},
+         select +
+             QStringLiteral("WHERE id IN (SELECT rowid FROM sightings_text WHERE sightings_text MATCH "
+                            ":phrase ORDER BY rowid DESC LIMIT :limit) ORDER BY last_seen DESC, id DESC")},
         {&Connection::prefixCount,
          QStringLiteral(
              "SELECT (SELECT count(*) FROM (SELECT 1 FROM sightings WHERE name >= :low1 COLLATE "
@@ -209,17 +227,21 @@ QString HistoryStore::openConnection() {
          select +
              QStringLiteral("WHERE id IN (SELECT id FROM sightings WHERE name >= :low1 COLLATE NOCASE "
                             "AND name < :high1 COLLATE NOCASE UNION SELECT id FROM sightings WHERE "
-                            "address >= :low2 AND address < :high2) ORDER BY last_seen DESC LIMIT :limit")},
-        {&Connection::scan,
-         QStringLiteral("SELECT s.name, s.address, s.first_seen, s.last_seen, s.sessions, s.best_score FROM "
-                        "(SELECT id FROM sightings INDEXED BY sightings_recent WHERE name LIKE :pattern1 "
-                        "ESCAPE '\\' OR address LIKE :pattern2 ESCAPE '\\' ORDER BY last_seen DESC LIMIT "
-                        ":limit) AS found JOIN sightings AS s ON s.id = found.id ORDER BY s.last_seen DESC")},
+                            "address >= :low2 AND address < :high2") +
+             newestFirst},
+        {&Connection::prefixScan,
+         select +
+             QStringLiteral("WHERE id IN (SELECT id FROM sightings WHERE name LIKE :pattern1 ESCAPE '\\' "
+                            "OR address LIKE :pattern2 ESCAPE '\\'") +
+             newestFirst},
         {&Connection::namesAt,
-         QStringLiteral("SELECT name FROM sightings WHERE address = :address ORDER BY last_seen DESC")},
+         QStringLiteral(
+             "SELECT name FROM sightings WHERE address = :address ORDER BY last_seen DESC, id DESC")},
         {&Connection::addressesOf,
-         QStringLiteral("SELECT address FROM sightings WHERE name = :name ORDER BY last_seen DESC")},
-        {&Connection::removeBefore, QStringLiteral("DELETE FROM sightings WHERE last_seen < :cutoff")},
+         QStringLiteral("SELECT address FROM sightings WHERE name = :name ORDER BY last_seen DESC, id DESC")},
+        {&Connection::removeRange,
+         QStringLiteral("DELETE FROM sightings WHERE id > :from AND id <= :to AND last_seen < :cutoff")},
+        {&Connection::lastId, QStringLiteral("SELECT max(id) FROM sightings")},
     };
     for (const Statement& statement : statements) {
         QSqlQuery& query = made.get()->*statement.query;
@@ -253,28 +275,55 @@ QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDat
 }
 
 QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const QDateTime& when) {
-    QSqlDatabase& db = connection->database;
-    if (!db.transaction())
-        return error = db.lastError().text();
-    QSqlQuery& upsert = connection->upsert;
+    Connection& c = *connection;
+    if (!c.database.transaction())
+        return error = c.database.lastError().text();
     const qint64 seconds = when.toSecsSinceEpoch();
+    const auto failed = [&](QSqlQuery& query) {
+        error = query.lastError().text();
+        query.finish();
+        c.database.rollback();
+        return error;
+    };
     for (const HistorySighting& sighting : sightings) {
-        upsert.bindValue(QStringLiteral(":name"), sighting.name);
-        upsert.bindValue(QStringLiteral(":address"), sighting.address);
-        upsert.bindValue(QStringLiteral(":first"), seconds);
-        upsert.bindValue(QStringLiteral(":last"), seconds);
-        upsert.bindValue(QStringLiteral(":score"), sighting.score);
-        upsert.bindValue(QStringLiteral(":newSession"), sighting.newSession ? 1 : 0);
-        if (!upsert.exec()) {
-            error = upsert.lastError().text();
-            upsert.finish();
-            db.rollback();
-            return error;
+        if (!sighting.newSession) {
+            c.stayed.bindValue(QStringLiteral(":last"), seconds);
+            c.stayed.bindValue(QStringLiteral(":score"), sighting.score);
+            c.stayed.bindValue(QStringLiteral(":name"), sighting.name);
+            c.stayed.bindValue(QStringLiteral(":address"), sighting.address);
+            if (!c.stayed.exec())
+                return failed(c.stayed);
+            const bool found = c.stayed.numRowsAffected() > 0;
+            c.stayed.finish();
+            if (found)
+                continue;
         }
+        // A new session (or a row removed meanwhile): out with the old number, in with a new one.
+        c.takeOut.bindValue(QStringLiteral(":name"), sighting.name);
+        c.takeOut.bindValue(QStringLiteral(":address"), sighting.address);
+        if (!c.takeOut.exec())
+            return failed(c.takeOut);
+        qint64 first = seconds;
+        int sessions = 1;
+        int best = sighting.score;
+        if (c.takeOut.next()) {
+            first = std::min(first, c.takeOut.value(0).toLongLong());
+            sessions += c.takeOut.value(1).toInt();
+            best = std::max(best, c.takeOut.value(2).toInt());
+        }
+        c.takeOut.finish();
+        c.insert.bindValue(QStringLiteral(":name"), sighting.name);
+        c.insert.bindValue(QStringLiteral(":address"), sighting.address);
+        c.insert.bindValue(QStringLiteral(":first"), first);
+        c.insert.bindValue(QStringLiteral(":last"), seconds);
+        c.insert.bindValue(QStringLiteral(":sessions"), sessions);
+        c.insert.bindValue(QStringLiteral(":score"), best);
+        if (!c.insert.exec())
+            return failed(c.insert);
+        c.insert.finish();
     }
-    upsert.finish();
-    if (!db.commit())
-        return error = db.lastError().text();
+    if (!c.database.commit())
+        return error = c.database.lastError().text();
     return {};
 }
 
@@ -311,56 +360,40 @@ QList<HistoryRow> HistoryStore::search(const QString& text, int limit) {
         return {};
     Connection& c = *connection;
     const QString wanted = text.trimmed();
-    const auto answer = [this](QSqlQuery& query) {
+    const auto answer = [this, limit](QSqlQuery& query) {
+        query.bindValue(QStringLiteral(":limit"), limit);
         if (!query.exec()) {
             error = query.lastError().text();
             return QList<HistoryRow>();
         }
         return readRows(query);
     };
-    if (wanted.isEmpty()) {
-        c.recent.bindValue(QStringLiteral(":limit"), limit);
-        return answer(c.recent);
-    }
-
-    // How often the text is found decides the way to the rows (see candidateLimit).
-    int candidates = 0;
+    if (wanted.isEmpty())
+        return answer(c.newest);
     if (wanted.size() >= trigramLength) {
-        c.trigramCount.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
-        c.trigramCount.bindValue(QStringLiteral(":cap"), candidateLimit);
-        if (!c.trigramCount.exec())
-            return answer(c.trigramCount);
-        candidates = readCount(c.trigramCount);
-        if (candidates < candidateLimit) {
-            c.trigramRows.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
-            c.trigramRows.bindValue(QStringLiteral(":limit"), limit);
-            return answer(c.trigramRows);
-        }
-    } else {
-        const QString low = asciiLower(wanted);
-        const QString high = prefixEnd(low);
-        for (QSqlQuery* query : {&c.prefixCount, &c.prefixRows}) {
-            query->bindValue(QStringLiteral(":low1"), low);
-            query->bindValue(QStringLiteral(":high1"), high);
-            query->bindValue(QStringLiteral(":low2"), wanted);
-            query->bindValue(QStringLiteral(":high2"), prefixEnd(wanted));
-        }
-        c.prefixCount.bindValue(QStringLiteral(":cap1"), candidateLimit);
-        c.prefixCount.bindValue(QStringLiteral(":cap2"), candidateLimit);
-        if (!c.prefixCount.exec())
-            return answer(c.prefixCount);
-        candidates = readCount(c.prefixCount);
-        if (candidates < candidateLimit) {
-            c.prefixRows.bindValue(QStringLiteral(":limit"), limit);
-            return answer(c.prefixRows);
-        }
+        c.trigramRows.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
+        return answer(c.trigramRows);
     }
-    const QString pattern =
-        wanted.size() >= trigramLength ? u'%' + likeLiteral(wanted) + u'%' : likeLiteral(wanted) + u'%';
-    c.scan.bindValue(QStringLiteral(":pattern1"), pattern);
-    c.scan.bindValue(QStringLiteral(":pattern2"), pattern);
-    c.scan.bindValue(QStringLiteral(":limit"), limit);
-    return answer(c.scan);
+    const QString low = asciiLower(wanted);
+    const QString high = prefixEnd(low);
+    for (QSqlQuery* query : {&c.prefixCount, &c.prefixRows}) {
+        query->bindValue(QStringLiteral(":low1"), low);
+        query->bindValue(QStringLiteral(":high1"), high);
+        query->bindValue(QStringLiteral(":low2"), wanted);
+        query->bindValue(QStringLiteral(":high2"), prefixEnd(wanted));
+    }
+    c.prefixCount.bindValue(QStringLiteral(":cap1"), prefixCandidateLimit);
+    c.prefixCount.bindValue(QStringLiteral(":cap2"), prefixCandidateLimit);
+    if (!c.prefixCount.exec()) {
+        error = c.prefixCount.lastError().text();
+        return {};
+    }
+    if (readCount(c.prefixCount) < prefixCandidateLimit)
+        return answer(c.prefixRows);
+    const QString pattern = likeLiteral(wanted) + u'%';
+    c.prefixScan.bindValue(QStringLiteral(":pattern1"), pattern);
+    c.prefixScan.bindValue(QStringLiteral(":pattern2"), pattern);
+    return answer(c.prefixScan);
 }
 
 QStringList HistoryStore::namesAtAddress(const QString& address) {
@@ -387,18 +420,44 @@ QStringList HistoryStore::addressesOfName(const QString& name) {
     return readTexts(query);
 }
 
-int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {
+std::optional<qint64> HistoryStore::removeStep(const QDateTime& cutoff, qint64 from, int& removed) {
     if (!connection)
-        return 0;
-    QSqlQuery& query = connection->removeBefore;
-    query.bindValue(QStringLiteral(":cutoff"), cutoff.toSecsSinceEpoch());
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return 0;
+        return std::nullopt;
+    Connection& c = *connection;
+    c.removeRange.bindValue(QStringLiteral(":from"), from);
+    c.removeRange.bindValue(QStringLiteral(":to"), from + removalStep);
+    c.removeRange.bindValue(QStringLiteral(":cutoff"), cutoff.toSecsSinceEpoch());
+    if (!c.removeRange.exec()) {
+        error = c.removeRange.lastError().text();
+        return std::nullopt;
     }
-    const int removed = query.numRowsAffected();
-    query.finish();
+    removed += std::max(0, c.removeRange.numRowsAffected());
+    c.removeRange.finish();
+    if (!c.lastId.exec() || !c.lastId.next()) {
+        error = c.lastId.lastError().text();
+        return std::nullopt;
+    }
+    const qint64 last = c.lastId.value(0).toLongLong();
+    c.lastId.finish();
+    if (from + removalStep >= last)
+        return std::nullopt;
+    return from + removalStep;
+}
+
+int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {
+    int removed = 0;
+    // Step by step, each its own transaction, so a run's poll never waits long for the file.
+    for (std::optional<qint64> next = 0; next; next = removeStep(cutoff, *next, removed)) {
+    }
+    checkpoint();
     return removed;
+}
+
+void HistoryStore::checkpoint() {
+    if (!connection)
+        return;
+    QSqlQuery query(connection->database);
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
 }
 
 qint64 HistoryStore::rowCount() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "history/HistoryRow.h"
 
@@ -16,8 +17,9 @@
 // through one, the history window reads through another on a thread of its own.
 //
 // Schema version 1 was one table, players(name, address, first_seen, last_seen, sessions,
-// best_score); version 2 keeps the same rows as sightings with the indexes the search needs: the
-// most recently seen first, a trigram index of names and addresses, a prefix index of names.
+// best_score); version 2 keeps the same rows as sightings, numbered in the order their latest
+// session began, with the indexes the search needs: a trigram index of names and addresses and
+// prefix indexes of both.
 class HistoryStore {
 public:
     static constexpr int schemaVersion = 2;
@@ -49,7 +51,8 @@ public:
     // database is set aside and the poll written into a new one.
     QString record(const QList<HistorySighting>& sightings, const QDateTime& when);
     // Rows whose name or address holds the text (one or two characters: begins with it), ignoring
-    // case; all rows for an empty text. Most recently seen first, at most limit rows.
+    // case; all rows for an empty text. Of more than limit rows, those whose latest session began
+    // last; most recently seen first.
     QList<HistoryRow> search(const QString& text, int limit = searchLimit);
     // The names seen from the address, and the addresses the name was seen from, most recently
     // seen first.
@@ -57,6 +60,12 @@ public:
     QStringList addressesOfName(const QString& name);
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);
+    // One step of that removal, over the rows numbered after from: returns where the next step
+    // begins, or nothing once the last row has been looked at. Adds the rows removed to removed.
+    std::optional<qint64> removeStep(const QDateTime& cutoff, qint64 from, int& removed);
+    // Copies the journal into the database without waiting for anyone (the run's connection
+    // leaves this to a thread of its own, so a poll never pays for it).
+    void checkpoint();
     qint64 rowCount();
     // The text of the last failure, for tools and tests.
     QString lastError() const { return error; }
