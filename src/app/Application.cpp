@@ -3,11 +3,14 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
+#include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "bans/BanListString.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "server/ConsoleLog.h"
 #include "server/RealClock.h"
 #include "settings/SettingsDefaults.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 #include <QUrl>
 
 #include <syslog.h>
@@ -81,6 +85,7 @@ struct Application::Parts {
     std::unique_ptr<DocController> docController;
     std::unique_ptr<AdminController> adminController;
     std::unique_ptr<LaunchController> launchController;
+    std::unique_ptr<HistoryController> historyController;
 };
 
 Application::Application() : Application(Options{}) {}
@@ -179,9 +184,16 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         p.options.log,
         [prefs] { return prefs->restartCrashedServer(); },
         [doc] { return doc->serverProgram(); },
+        [prefs]() -> std::shared_ptr<PollRecorder> {
+            return std::make_shared<HistoryRecorder>(
+                HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
+        },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
+    p.historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
+        *ui.historyMenuItem, *p.prefsPanel->ui.historyDays, *p.preferences, *p.dialogs, *p.banListEditor,
+        [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; }, QString()});
     connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
     connect(ui.botsLabel, &QLineEdit::editingFinished, admin, &AdminController::checkBotsValueAction);
 
@@ -212,6 +224,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
 
 Application::~Application() {
     // The controllers hold references to the windows and editors; they go first.
+    parts->historyController.reset();
     parts->launchController.reset();
     parts->adminController.reset();
     parts->docController.reset();
@@ -231,10 +244,17 @@ void Application::start() {
                 Qt::SingleShotConnection);
         connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
                 Qt::SingleShotConnection);
+        afterStartUp();
         return;
     }
     parts->mainWindow->show();
     main->releaseUpdateAlerts();
+    afterStartUp();
+}
+
+void Application::afterStartUp() {
+    // Once the window is up: nothing of the history is opened before.
+    QTimer::singleShot(0, parts->historyController.get(), &HistoryController::afterStartUp);
 }
 
 void Application::openFile(const QString& path) {
@@ -285,4 +305,7 @@ MainController& Application::mainController() {
 }
 LaunchController& Application::launchController() {
     return *parts->launchController;
+}
+HistoryController& Application::historyController() {
+    return *parts->historyController;
 }

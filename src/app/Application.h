@@ -14,6 +14,7 @@ class BanListString;
 class Clock;
 class Dialogs;
 class DocController;
+class HistoryController;
 class LaunchController;
 class MainWindow;
 class ManagementWindow;
@@ -70,8 +71,10 @@ public:
     DocController& docController();
     MainController& mainController();
     LaunchController& launchController();
+    HistoryController& historyController();
 
 private:
+    void afterStartUp();
     struct Parts;
     std::unique_ptr<Parts> parts;
 };

@@ -20,6 +20,7 @@ class ConsoleView;
 class Dialogs;
 class MainWindow;
 class ManagementWindow;
+class PollRecorder;
 class RotationEditor;
 
 // The launch of the dedicated server and the switch between the settings window and the
@@ -68,6 +69,8 @@ public:
         // The game folder's server program and its engine; optional, by default mohaas_server
         // run as the Spearhead server.
         std::function<ServerProgram()> serverProgram;
+        // What keeps the polls of each run (the player history); optional.
+        std::function<std::shared_ptr<PollRecorder>()> pollRecorder;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);

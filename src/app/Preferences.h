@@ -34,6 +34,9 @@ public:
     static constexpr const char* serverProgramKey = "serverProgram";
     // "openmohaa" or "spearhead": the engine that runs the program, whatever its name says.
     static constexpr const char* serverEngineKey = "serverEngine";
+    // How many days the player history keeps a player who has not been seen again.
+    static constexpr const char* historyDaysKey = "historyDays";
+    static constexpr int defaultHistoryDays = 90;
 
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
@@ -51,6 +54,9 @@ public:
                QLatin1String("0");
     }
     void setServerID(const QString& id);
+    // The days the history keeps; the default unless a whole number of at least one is stored.
+    int historyDays() const;
+    void setHistoryDays(int days);
 
     // The chosen server program; none when nothing is stored.
     std::optional<QString> serverProgram() const;
