@@ -184,13 +184,13 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         p.options.log,
         [prefs] { return prefs->restartCrashedServer(); },
         [doc] { return doc->serverProgram(); },
-        [prefs]() -> std::shared_ptr<PollRecorder> {
-            return std::make_shared<HistoryRecorder>(
-                HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
-        },
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
+    launch->setPollRecorders([prefs]() -> std::shared_ptr<PollRecorder> {
+        return std::make_shared<HistoryRecorder>(
+            HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
+    });
     p.historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
         *ui.historyMenuItem, *p.prefsPanel->ui.historyDays, *p.preferences, *p.dialogs, *p.banListEditor,
         [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; }, QString()});

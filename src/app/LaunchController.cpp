@@ -130,8 +130,8 @@ void LaunchController::launchGameInit() {
     config.bannedListString = deps.bannedListString.get();
     runEngine = program.engine;
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
-    if (deps.pollRecorder)
-        config.pollRecorder = deps.pollRecorder();
+    if (makePollRecorder)
+        config.pollRecorder = makePollRecorder();
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);

@@ -69,8 +69,6 @@ public:
         // The game folder's server program and its engine; optional, by default mohaas_server
         // run as the Spearhead server.
         std::function<ServerProgram()> serverProgram;
-        // What keeps the polls of each run (the player history); optional.
-        std::function<std::shared_ptr<PollRecorder>()> pollRecorder;
     };
 
     explicit LaunchController(Dependencies dependencies, QObject* parent = nullptr);
@@ -90,6 +88,11 @@ public:
     // The current or last run (null before the first launch), for the program's parts that show
     // its console and for tests.
     ServerRun* currentRun() const { return run.get(); }
+
+    // What keeps the polls of each run from the next launch on (the player history).
+    void setPollRecorders(std::function<std::shared_ptr<PollRecorder>()> make) {
+        makePollRecorder = std::move(make);
+    }
 
     // The console banner of every launch.
     static QString banner();
@@ -136,4 +139,5 @@ private:
     ServerEngine runEngine = ServerEngine::Spearhead;
     std::unique_ptr<ServerRun> run;
     std::unique_ptr<ConsoleView> consoleView;
+    std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
 };

@@ -151,6 +151,13 @@ QString HistoryStore::setAside(const QString& reason) {
 }
 
 QString HistoryStore::openConnection() {
+    // The history holds the players' addresses: only the user may read it. SQLite gives its
+    // journal files the mode of the database.
+    if (!QFileInfo::exists(filePath)) {
+        QFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return error = file.errorString();
+    }
     auto made = std::make_unique<Connection>();
     made->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     made->database.setDatabaseName(filePath);

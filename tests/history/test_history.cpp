@@ -272,6 +272,11 @@ private Q_SLOTS:
         // The new one holds this poll and the ones after it, without another word.
         QCOMPARE(r.poll({player(QStringLiteral("Sniper"), 1, QStringLiteral("192.0.2.10"))}, 1), QString());
         QCOMPARE(namesOf(r.rows()), QStringList{"Sniper"});
+        // Addresses are for the user alone.
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(r.path) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(r.path) & QFile::ReadOwner);
     }
 
     void historyThatCannotBeKeptIsSaidOnce() {
