@@ -684,7 +684,7 @@ private Q_SLOTS:
         run.advance(38s);
         QCOMPARE(recorder->polls.size(), 1);
         run.thaw();
-        run.advance(27s);
+        run.advance(40s);
         QCOMPARE(recorder->polls, (QList<qsizetype>{4, 4}));
         QCOMPARE(recorder->endings, 0);
         run.server->requestStop();
