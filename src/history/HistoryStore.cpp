@@ -292,12 +292,14 @@ QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const Q
         c.database.rollback();
         return error;
     };
+    // Bound by position, in the order of each statement's placeholders: a poll runs them for every
+    // player, and a name lookup per value would cost more than the statement.
     for (const HistorySighting& sighting : sightings) {
         if (!sighting.newSession) {
-            c.stayed.bindValue(QStringLiteral(":last"), seconds);
-            c.stayed.bindValue(QStringLiteral(":score"), sighting.score);
-            c.stayed.bindValue(QStringLiteral(":name"), sighting.name);
-            c.stayed.bindValue(QStringLiteral(":address"), sighting.address);
+            c.stayed.bindValue(0, seconds);
+            c.stayed.bindValue(1, sighting.score);
+            c.stayed.bindValue(2, sighting.name);
+            c.stayed.bindValue(3, sighting.address);
             if (!c.stayed.exec())
                 return failed(c.stayed);
             const bool found = c.stayed.numRowsAffected() > 0;
@@ -306,8 +308,8 @@ QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const Q
                 continue;
         }
         // A new session (or a row removed meanwhile): out with the old number, in with a new one.
-        c.takeOut.bindValue(QStringLiteral(":name"), sighting.name);
-        c.takeOut.bindValue(QStringLiteral(":address"), sighting.address);
+        c.takeOut.bindValue(0, sighting.name);
+        c.takeOut.bindValue(1, sighting.address);
         if (!c.takeOut.exec())
             return failed(c.takeOut);
         qint64 first = seconds;
@@ -319,12 +321,12 @@ QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const Q
             best = std::max(best, c.takeOut.value(2).toInt());
         }
         c.takeOut.finish();
-        c.insert.bindValue(QStringLiteral(":name"), sighting.name);
-        c.insert.bindValue(QStringLiteral(":address"), sighting.address);
-        c.insert.bindValue(QStringLiteral(":first"), first);
-        c.insert.bindValue(QStringLiteral(":last"), seconds);
-        c.insert.bindValue(QStringLiteral(":sessions"), sessions);
-        c.insert.bindValue(QStringLiteral(":score"), best);
+        c.insert.bindValue(0, sighting.name);
+        c.insert.bindValue(1, sighting.address);
+        c.insert.bindValue(2, first);
+        c.insert.bindValue(3, seconds);
+        c.insert.bindValue(4, sessions);
+        c.insert.bindValue(5, best);
         if (!c.insert.exec())
             return failed(c.insert);
         c.insert.finish();
