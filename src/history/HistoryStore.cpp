@@ -118,10 +118,11 @@ QString HistoryStore::open() {
     if (!QDir().mkpath(QFileInfo(filePath).path()))
         return QStringLiteral("The player history cannot be kept: its folder %1 cannot be made.")
             .arg(QFileInfo(filePath).path());
+    const bool existed = QFileInfo::exists(filePath);
     const QString failure = openConnection();
     if (failure.isEmpty())
         return {};
-    if (!QFileInfo::exists(filePath))
+    if (!existed)
         return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
     // A newer program's history is not damaged: it stays for that program.
     if (newerSchema)
@@ -133,7 +134,13 @@ QString HistoryStore::open() {
 
 QString HistoryStore::setAside(const QString& reason) {
     close();
-    const QString aside = setAsidePath(filePath, QDateTime::currentDateTime());
+    const QString first = setAsidePath(filePath, QDateTime::currentDateTime());
+    QString aside = first;
+    // A second one in the same second gets a number of its own.
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        const QFileInfo info(first);
+        aside = info.dir().filePath(info.completeBaseName() + QStringLiteral("_%1.").arg(n) + info.suffix());
+    }
     // The journal goes with its database, so the set-aside file can still be looked into.
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(filePath + suffix) && !QFile::rename(filePath + suffix, aside + suffix) &&

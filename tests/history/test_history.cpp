@@ -279,6 +279,18 @@ private Q_SLOTS:
         QVERIFY(QFile::permissions(r.path) & QFile::ReadOwner);
     }
 
+    void everyDamagedFileIsKept() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(writeFileBytes(path, QByteArray(4096, char('a' + i))));
+            HistoryStore store(path);
+            QVERIFY(store.open().contains(QStringLiteral("set aside")));
+            QVERIFY(store.isOpen());
+        }
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("history-damaged-*")}, QDir::Files).size(), 3);
+    }
+
     void historyThatCannotBeKeptIsSaidOnce() {
         QTemporaryDir dir;
         // The data folder is a file: nothing can be made in it.
