@@ -35,6 +35,13 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
     tableProxy.setSourceModel(&tableModel);
     tableProxy.setSortRole(HistoryTableModel::sortRole);
     connect(&deps.historyMenuItem, &QAction::triggered, this, &HistoryController::showHistory);
+    refreshTimer.setInterval(refreshMilliseconds);
+    connect(&refreshTimer, &QTimer::timeout, this, [this] {
+        if (historyWindow && historyWindow->isVisible())
+            search();
+        else
+            refreshTimer.stop();
+    });
     connect(&deps.historyDays, &QSpinBox::valueChanged, this, [this](int days) {
         if (!readingPreference)
             deps.preferences.setHistoryDays(days);
@@ -91,6 +98,7 @@ void HistoryController::showHistory() {
     historyWindow->raise();
     historyWindow->activateWindow();
     search();
+    refreshTimer.start();
 }
 
 void HistoryController::search() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     // After the first window is up: the field shows the preference, and rows older than it are
     // removed in the background.
     void afterStartUp();
+    static constexpr int refreshMilliseconds = 15000;
+
     // The menu item: builds the window when first asked, shows it and searches afresh.
     void showHistory();
     // banAddressButton: asks, then bans the selected row's address.
@@ -79,5 +82,7 @@ private:
     std::unique_ptr<HistoryWindow> historyWindow;
     HistoryTableModel tableModel;
     QSortFilterProxyModel tableProxy;
+    // While the window is open, the rows follow the polls of a run.
+    QTimer refreshTimer;
     bool readingPreference = false;
 };
