@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestHttpServer.h"
@@ -185,25 +186,25 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> bareTimes;
-    std::vector<double> barePeaks;
-    for (const Sample& s : samples[0]) {
-        bareTimes.push_back(s.milliseconds);
-        barePeaks.push_back(s.peakMegabytes);
-    }
-    const double bareTime = median(bareTimes);
-    const double barePeak = median(barePeaks);
-    std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
-    std::printf("%-38s %10s %7s %10s %7s\n", "program", "time", "ratio", "peak RSS", "ratio");
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto medians = [&samples](std::size_t i) {
         std::vector<double> times;
         std::vector<double> peaks;
         for (const Sample& s : samples[i]) {
             times.push_back(s.milliseconds);
             peaks.push_back(s.peakMegabytes);
         }
-        std::printf("%-38s %7.1f ms %6.2fx %7.1f MB %6.2fx\n", cases[i].name, median(times),
-                    median(times) / bareTime, median(peaks), median(peaks) / barePeak);
+        return std::pair{median(times), median(peaks)};
+    };
+    // Ratios against both yardsticks: the bare window, and the one showing a line of text.
+    const auto [bareTime, barePeak] = medians(0);
+    const auto [labelTime, labelPeak] = medians(1);
+    std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
+    std::printf("%-38s %10s %7s %7s %10s %7s %7s\n", "program", "time", "/bare", "/label", "peak RSS",
+                "/bare", "/label");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto [time, peak] = medians(i);
+        std::printf("%-38s %7.1f ms %6.2fx %6.2fx %7.1f MB %6.2fx %6.2fx\n", cases[i].name, time,
+                    time / bareTime, time / labelTime, peak, peak / barePeak, peak / labelPeak);
     }
     return 0;
 }

@@ -11,6 +11,10 @@ QString iconFileName() {
     return QStringLiteral("mrvsrv_app.png");
 }
 
+QString canvasIconFileName() {
+    return QStringLiteral("mrvsrv_app_128.png");
+}
+
 QString badgeFileName(int count) {
     if (count <= 0)
         return {};
@@ -24,7 +28,11 @@ QImage badgeImage(int count, const QString& folder) {
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage icon(folder + u'/' + iconFileName());
+    // The icon drawn at the canvas size, where there is one, spares decoding and scaling the
+    // large one; this picture is the first the program draws at start.
+    QImage icon(folder + u'/' + canvasIconFileName());
+    if (icon.size() != QSize(canvasSize, canvasSize))
+        icon = QImage(folder + u'/' + iconFileName());
     if (!icon.isNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRect(0, 0, canvasSize, canvasSize), icon);

@@ -21,12 +21,14 @@ inline const QString resourceFolder = QStringLiteral(":/morvane");
 
 // "mrvsrv_app.png", the plain icon.
 QString iconFileName();
+// "mrvsrv_app_128.png", the plain icon drawn at the canvas size.
+QString canvasIconFileName();
 // "badge<count>.gif" for 1..40, "badge_over_40.gif" above 40, an empty text for 0 or less.
 QString badgeFileName(int count);
 
-// The plain icon scaled into the whole canvas, with the badge picture of count drawn into
-// badgeRect (source-over, full opacity) when count > 0. A picture that cannot be loaded is left
-// out. Drawn from the pictures in folder at every call; Cache keeps them.
+// The plain icon (its canvas-sized picture, else the large one scaled) filling the whole canvas, with the
+// badge picture of count drawn into badgeRect (source-over, full opacity) when count > 0. A picture that
+// cannot be loaded is left out. Drawn from the pictures in folder at every call; Cache keeps them.
 QImage badgeImage(int count, const QString& folder = resourceFolder);
 
 // The pictures of the counts as the polls show them. Each of the 42 pictures (the plain icon,

@@ -3,6 +3,7 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
+#include "app/FirstPaint.h"
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
@@ -119,7 +120,6 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     p.mainWindow = std::make_unique<MainWindow>();
     p.managementWindow = std::make_unique<ManagementWindow>();
     p.prefsPanel = std::make_unique<PrefsPanel>();
-    p.aboutBox = std::make_unique<AboutBox>();
     p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
     Ui::MainWindow& ui = p.mainWindow->ui;
 
@@ -147,7 +147,8 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     connect(rotation, &RotationEditor::edited, form, &SettingsForm::listChanged);
     connect(bans, &BanListEditor::edited, form, &SettingsForm::listChanged);
 
-    p.mainController = std::make_unique<MainController>(*p.form, *p.dialogs, *p.aboutBox, p.options.icon);
+    p.mainController = std::make_unique<MainController>(
+        *p.form, *p.dialogs, [this]() -> AboutBox& { return aboutBox(); }, p.options.icon);
     MainController* main = p.mainController.get();
 
     Preferences* prefs = p.preferences.get();
@@ -207,8 +208,6 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     });
     connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
     connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
-    connect(p.aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
-    connect(p.aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
     connect(ui.quitMenuItem, &QAction::triggered, doc, [doc] {
         if (doc->applicationShouldTerminate())
             QCoreApplication::quit();
@@ -240,6 +239,8 @@ void Application::start() {
     parts->docController->applicationDidFinishLaunching();
     LaunchController* launch = parts->launchController.get();
     if (launch->runInProgress()) {
+        // No window to wait for: the answer has the launch's wait to come in.
+        main->makeDueStartUpCheck();
         connect(launch, &LaunchController::runStarted, main, &MainController::releaseUpdateAlerts,
                 Qt::SingleShotConnection);
         connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
@@ -248,12 +249,17 @@ void Application::start() {
         return;
     }
     parts->mainWindow->show();
+    // The check's thread loads the web libraries; started now, it would hold up the loading of
+    // what the first paint needs.
+    callAfterFirstPaint(*parts->mainWindow, [main] { main->makeDueStartUpCheck(); });
     main->releaseUpdateAlerts();
-    afterStartUp();
+    // Nothing of the history is opened before the first picture: its thread loads the database
+    // driver.
+    HistoryController* history = parts->historyController.get();
+    callAfterFirstPaint(*parts->mainWindow, [history] { history->afterStartUp(); });
 }
 
 void Application::afterStartUp() {
-    // Once the window is up: nothing of the history is opened before.
     QTimer::singleShot(0, parts->historyController.get(), &HistoryController::afterStartUp);
 }
 
@@ -280,6 +286,13 @@ PrefsPanel& Application::prefsPanel() {
     return *parts->prefsPanel;
 }
 AboutBox& Application::aboutBox() {
+    // Built when first shown: few starts ever open it.
+    if (!parts->aboutBox) {
+        parts->aboutBox = std::make_unique<AboutBox>();
+        MainController* main = parts->mainController.get();
+        connect(parts->aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
+        connect(parts->aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
+    }
     return *parts->aboutBox;
 }
 SettingsForm& Application::form() {

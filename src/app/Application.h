@@ -74,6 +74,7 @@ public:
     HistoryController& historyController();
 
 private:
+    // The history's start-up work, once nothing waits for the program any more.
     void afterStartUp();
     struct Parts;
     std::unique_ptr<Parts> parts;

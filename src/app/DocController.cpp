@@ -122,7 +122,7 @@ void DocController::applicationDidFinishLaunching() {
         deps.managementWindow.restoreGeometry(frame);
 
     if (deps.prefsPanel.ui.autoUpdateCheck->isChecked())
-        deps.mainController.checkForUpdate();
+        deps.mainController.askForStartUpCheck();
 
     deps.banListEditor.setBanList({});
     deps.banListEditor.setBanListString();

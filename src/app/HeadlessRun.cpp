@@ -211,6 +211,9 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { preferences.setServerID(id); });
     connect(r, &ServerRun::serverNotRunning, this, [] { tell(StatusText::notRunning().text); });
     connect(r, &ServerRun::ended, this, &HeadlessRun::runEnded);
+    // Each ban goes into the document at once, so a run that is killed or loses its power keeps
+    // the bans made before.
+    connect(r, &ServerRun::banListUpdated, this, &HeadlessRun::saveBanList);
 }
 
 void HeadlessRun::showPlayers(const ServerRun::Players& players) {
@@ -279,20 +282,22 @@ void HeadlessRun::banClient(const QString& numberText) {
 }
 
 void HeadlessRun::runEnded(ServerRun::End reason) {
-    if (run->banListChanged())
-        saveBanList();
+    if (run->banListChanged() && run->bannedListString() != savedBanList)
+        saveBanList(run->bannedListString());
     if (options.statusFile)
         QFile::remove(*options.statusFile);
     finish(exitStatusFor(reason));
 }
 
-void HeadlessRun::saveBanList() {
-    const QStringList banList = banListFromString(run->bannedListString());
-    if (const QString reason = replaceDocumentBanList(options.documentPath, banList); !reason.isEmpty())
+void HeadlessRun::saveBanList(const QString& bannedListString) {
+    const QStringList banList = banListFromString(bannedListString);
+    if (const QString reason = replaceDocumentBanList(options.documentPath, banList); !reason.isEmpty()) {
         complain(
             QStringLiteral("the ban list could not be saved into %1: %2.").arg(options.documentPath, reason));
-    else
-        tell(QStringLiteral("The ban list was saved into %1.").arg(options.documentPath));
+        return;
+    }
+    savedBanList = bannedListString;
+    tell(QStringLiteral("The ban list was saved into %1.").arg(options.documentPath));
 }
 
 void HeadlessRun::finish(int exitStatus) {

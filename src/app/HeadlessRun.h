@@ -59,7 +59,7 @@ private:
     void showPlayers(const ServerRun::Players& players);
     void banClient(const QString& numberText);
     void runEnded(ServerRun::End reason);
-    void saveBanList();
+    void saveBanList(const QString& bannedListString);
     void finish(int exitStatus);
 
     Options options;
@@ -71,6 +71,8 @@ private:
     ServerSettings settings;
     std::unique_ptr<ServerRun> run;
     ServerRun::Players lastPlayers;
+    // The ban list as last written into the document.
+    QString savedBanList;
     bool launched = false;
     bool stopAsked = false;
     bool done = false;

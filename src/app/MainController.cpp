@@ -32,9 +32,9 @@ void showUpdateAlert(Dialogs& dialogs, const UpdateAlert& alert) {
 
 } // namespace
 
-MainController::MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& aboutBox, Icon icon,
-                               QObject* parent)
-    : QObject(parent), form(form), dialogs(dialogs), aboutBox(aboutBox), icon(std::move(icon)) {
+MainController::MainController(SettingsForm& form, Dialogs& dialogs, std::function<AboutBox&()> aboutBox,
+                               Icon icon, QObject* parent)
+    : QObject(parent), form(form), dialogs(dialogs), aboutBox(std::move(aboutBox)), icon(std::move(icon)) {
     connectForm();
     connect(&updateCheck, &BackgroundUpdateCheck::finished, this, &MainController::updateCheckFinished);
 }
@@ -107,6 +107,11 @@ void MainController::checkForUpdate() {
     askForUpdate(UpdateQuestion::Silent);
 }
 
+void MainController::makeDueStartUpCheck() {
+    if (std::exchange(startUpCheckDue, false))
+        checkForUpdate();
+}
+
 void MainController::askForUpdate(UpdateQuestion question) {
     // A check under way answers both: the menu command asked meanwhile gets every outcome of it.
     if (updateCheck.start(ownVersion()))
@@ -138,14 +143,15 @@ void MainController::releaseUpdateAlerts() {
 }
 
 void MainController::showAboutBox() {
-    aboutBox.ui.appTitle->setText(QStringLiteral("Morvane\n(MoH: Spearhead)"));
-    aboutBox.ui.versionString->setText(QStringLiteral("version ") + ownVersion() +
-                                       QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"));
-    aboutBox.ui.disclaimString->setText(
+    AboutBox& box = aboutBox();
+    box.ui.appTitle->setText(QStringLiteral("Morvane\n(MoH: Spearhead)"));
+    box.ui.versionString->setText(QStringLiteral("version ") + ownVersion() +
+                                  QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"));
+    box.ui.disclaimString->setText(
         QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
                        "Medal of Honor: Spearhead and is not part of this program."));
-    aboutBox.adjustSize();
-    showCentred(aboutBox);
+    box.adjustSize();
+    showCentred(box);
 }
 
 void MainController::paypalDonate() {

@@ -26,12 +26,17 @@ public:
         std::function<void(int)> sendLauncherCount;
     };
 
-    MainController(SettingsForm& form, Dialogs& dialogs, AboutBox& aboutBox, Icon icon,
+    // aboutBox gives the about box, built by its first call: most starts never show it.
+    MainController(SettingsForm& form, Dialogs& dialogs, std::function<AboutBox&()> aboutBox, Icon icon,
                    QObject* parent = nullptr);
 
     // The silent update check of the start-up: speaks only when another version is offered. Like
     // the menu command it returns at once; the alert comes when the makers' site has answered.
     void checkForUpdate();
+    // The start-up asks for that check while it builds the program, and makes it once the
+    // settings window is on screen (at once when a run starts unattended instead).
+    void askForStartUpCheck() { startUpCheckDue = true; }
+    void makeDueStartUpCheck();
     // Whether a check has been asked for and its answer has not come yet.
     bool updateCheckUnderWay() const { return updateCheck.isUnderWay(); }
     // While held, an update alert is kept, not shown: the start-up holds it until its window is up,
@@ -74,10 +79,11 @@ private:
 
     SettingsForm& form;
     Dialogs& dialogs;
-    AboutBox& aboutBox;
+    std::function<AboutBox&()> aboutBox;
     Icon icon;
     Badge::Cache badge;
     BackgroundUpdateCheck updateCheck;
+    bool startUpCheckDue = false;
     UpdateQuestion pendingQuestion = UpdateQuestion::Silent;
     bool alertsHeld = false;
     std::optional<UpdateAlert> heldAlert;

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
 
 // Keeps the program to one instance per user and configuration folder: a second start hands the document
 // paths it was given to the running instance over a local socket and ends.
+//
+// The socket is a plain Unix domain socket watched by the event loop, so the windows do not load a
+// network library for it. Both ends check that the other runs as the same user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +35,14 @@ Q_SIGNALS:
     void pathsReceived(const QStringList& paths);
 
 private:
-    void acceptConnections();
-    void readPaths(QLocalSocket* socket);
+    struct Connection;
 
-    QString socketName;
-    QLocalServer* server = nullptr;
+    void acceptConnections();
+    void readFrom(int fd);
+    void closeConnection(int fd);
+
+    QString socketPath;
+    int listenFd = -1;
+    QSocketNotifier* listenNotifier = nullptr;
+    std::map<int, std::unique_ptr<Connection>> connections;
 };

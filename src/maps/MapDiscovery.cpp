@@ -5,10 +5,9 @@
 
 #include <utility>
 
-#include <zip.h>
-
 #include "maps/GameTypes.h"
 #include "maps/ZipDirectory.h"
+#include "maps/ZipLibrary.h"
 
 namespace {
 
@@ -55,18 +54,21 @@ QStringList archiveEntryNames(const QString& archivePath) {
     if (std::optional<QStringList> plain = ZipDirectory::plainEntryNames(archivePath))
         return *std::move(plain);
     QStringList names;
+    const ZipLibrary* zip = ZipLibrary::get();
+    if (zip == nullptr)
+        return names;
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
+    zip_t* archive = zip->open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error);
     if (archive == nullptr)
         return names;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zip->getNumEntries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        const char* name = zip->getName(archive, static_cast<zip_uint64_t>(i), 0);
         if (name != nullptr)
             names.append(QString::fromUtf8(name));
     }
     // Read-only: nothing to write back, so the archive is discarded rather than closed.
-    zip_discard(archive);
+    zip->discard(archive);
     return names;
 }
 

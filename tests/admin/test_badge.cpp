@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "AdminTests.h"
 #include "admin/Badge.h"
 
@@ -41,7 +43,23 @@ private:
 
 private Q_SLOTS:
     void picturesAreCompiledIn() {
-        QVERIFY(!QImage(Badge::resourceFolder + QStringLiteral("/mrvsrv_app.png")).isNull());
+        const QImage large(Badge::resourceFolder + QStringLiteral("/mrvsrv_app.png"));
+        QVERIFY(!large.isNull());
+        // The canvas-sized icon is the same drawing as the large one.
+        const QImage small = QImage(Badge::resourceFolder + u'/' + Badge::canvasIconFileName())
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(small.size(), QSize(Badge::canvasSize, Badge::canvasSize));
+        const QImage scaled = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        long difference = 0;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x) {
+                const QColor a = small.pixelColor(x, y);
+                const QColor b = scaled.pixelColor(x, y);
+                difference += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                              std::abs(a.blue() - b.blue()) + std::abs(a.alpha() - b.alpha());
+            }
+        QVERIFY2(difference / (small.width() * small.height() * 4) < 8, "the two icons differ");
         for (int count = 1; count <= 41; ++count) {
             const QImage badge(Badge::resourceFolder + u'/' + Badge::badgeFileName(count));
             QVERIFY2(!badge.isNull(), qPrintable(Badge::badgeFileName(count)));
@@ -161,7 +179,7 @@ private Q_SLOTS:
     void keepsEachPictureAsDrawn() {
         QTemporaryDir copy;
         const QList<int> counts{-1, 0, 1, 2, 17, 40, 41, 500};
-        QStringList files{Badge::iconFileName()};
+        QStringList files{Badge::iconFileName(), Badge::canvasIconFileName()};
         for (int count = 1; count <= 41; ++count)
             files.append(Badge::badgeFileName(count));
         for (const QString& file : files)

@@ -1400,10 +1400,12 @@ private Q_SLOTS:
         f.dialogs.setNextAnswer(QStringLiteral("No"));
         QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
         f.app->start();
-        // The window comes first; the answer follows.
+        // The window comes first, and the check only once it has been painted; the answer follows.
         QVERIFY(f.app->mainWindow().isVisible());
+        QVERIFY(!f.app->mainController().updateCheckUnderWay());
         QVERIFY(f.dialogs.alerts.isEmpty());
-        QVERIFY(answered.wait(5000));
+        QTRY_VERIFY(f.app->mainController().updateCheckUnderWay() || answered.count() > 0);
+        QVERIFY(answered.count() > 0 || answered.wait(5000));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
         QCOMPARE(f.dialogs.alertTitles(), alerts);
         QCOMPARE(f.dialogs.beeps, 0);

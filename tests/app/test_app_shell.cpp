@@ -4,7 +4,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "app/ApplicationSignals.h"
 #include "app/GameFolderCheck.h"
@@ -179,6 +183,32 @@ private Q_SLOTS:
         QSignalSpy received(&first, &SingleInstance::pathsReceived);
         QVERIFY(SingleInstance(name).handOver({QStringLiteral("/p")}));
         QTRY_COMPARE(received.count(), 1);
+    }
+
+    void brokenOffMessageIsIgnored() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("socket"));
+        SingleInstance first(name);
+        QVERIFY(first.listen());
+        QCOMPARE(modeOf(name), mode_t(0600));
+        QSignalSpy received(&first, &SingleInstance::pathsReceived);
+
+        // A start that dies halfway through its message hands nothing over.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const char half[] = {0, 0, 0, 1, 0, 0, 0, 40, 0, 47};
+        QCOMPARE(::write(fd, half, sizeof(half)), ssize_t(sizeof(half)));
+        ::close(fd);
+
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("/whole.mrvsrv")}));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/whole.mrvsrv")});
+        QTest::qWait(50);
+        QCOMPARE(received.count(), 1);
     }
 };
 

@@ -307,8 +307,12 @@ private Q_SLOTS:
         QVERIFY(
             h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 0"); }));
         QVERIFY(!h.serverInput().contains(QStringLiteral("!ban 0")));
+        // Saved at once, not only at the end: a run killed now keeps the ban.
+        QTRY_COMPARE(readConfigDocumentFile(h.document())->stringArray(QStringLiteral("banList")),
+                     (QStringList{QStringLiteral("203.0.113.5"), QStringLiteral("192.0.2.10")}));
 
         QCOMPARE(h.endWith(SIGINT), 0);
+        QCOMPARE(h.standardError().count(QStringLiteral("The ban list was saved into")), 1);
         const std::optional<LoadedDocument> after = readConfigDocumentFile(h.document());
         QVERIFY(after);
         QCOMPARE(after->stringArray(QStringLiteral("banList")),

@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QTextStream err(stderr);
     bool ok = icon(256).save(out.filePath(QStringLiteral("mrvsrv_app.png")));
+    // The size of the badge canvas, drawn at that size so the start-up need not scale the large one.
+    ok = icon(128).save(out.filePath(QStringLiteral("mrvsrv_app_128.png"))) && ok;
     const QFont font = badgeFont();
     for (int count = 1; count <= 40; ++count)
         ok = GifWriter::write(badge(QString::number(count), font),
