@@ -4,11 +4,14 @@
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/FirstPaint.h"
+#include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "bans/BanListString.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "server/ConsoleLog.h"
 #include "server/RealClock.h"
 #include "settings/SettingsDefaults.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 #include <QUrl>
 
 #include <syslog.h>
@@ -82,6 +86,7 @@ struct Application::Parts {
     std::unique_ptr<DocController> docController;
     std::unique_ptr<AdminController> adminController;
     std::unique_ptr<LaunchController> launchController;
+    std::unique_ptr<HistoryController> historyController;
 };
 
 Application::Application() : Application(Options{}) {}
@@ -183,6 +188,13 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
+    launch->setPollRecorders([prefs]() -> std::shared_ptr<PollRecorder> {
+        return std::make_shared<HistoryRecorder>(
+            HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
+    });
+    p.historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
+        *ui.historyMenuItem, *p.prefsPanel->ui.historyDays, *p.preferences, *p.dialogs, *p.banListEditor,
+        [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; }, QString()});
     connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
     connect(ui.botsLabel, &QLineEdit::editingFinished, admin, &AdminController::checkBotsValueAction);
 
@@ -211,6 +223,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
 
 Application::~Application() {
     // The controllers hold references to the windows and editors; they go first.
+    parts->historyController.reset();
     parts->launchController.reset();
     parts->adminController.reset();
     parts->docController.reset();
@@ -232,6 +245,7 @@ void Application::start() {
                 Qt::SingleShotConnection);
         connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
                 Qt::SingleShotConnection);
+        afterStartUp();
         return;
     }
     parts->mainWindow->show();
@@ -239,6 +253,14 @@ void Application::start() {
     // what the first paint needs.
     callAfterFirstPaint(*parts->mainWindow, [main] { main->makeDueStartUpCheck(); });
     main->releaseUpdateAlerts();
+    // Nothing of the history is opened before the first picture: its thread loads the database
+    // driver.
+    HistoryController* history = parts->historyController.get();
+    callAfterFirstPaint(*parts->mainWindow, [history] { history->afterStartUp(); });
+}
+
+void Application::afterStartUp() {
+    QTimer::singleShot(0, parts->historyController.get(), &HistoryController::afterStartUp);
 }
 
 void Application::openFile(const QString& path) {
@@ -296,4 +318,7 @@ MainController& Application::mainController() {
 }
 LaunchController& Application::launchController() {
     return *parts->launchController;
+}
+HistoryController& Application::historyController() {
+    return *parts->historyController;
 }

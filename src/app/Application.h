@@ -14,6 +14,7 @@ class BanListString;
 class Clock;
 class Dialogs;
 class DocController;
+class HistoryController;
 class LaunchController;
 class MainWindow;
 class ManagementWindow;
@@ -70,8 +71,11 @@ public:
     DocController& docController();
     MainController& mainController();
     LaunchController& launchController();
+    HistoryController& historyController();
 
 private:
+    // The history's start-up work, once nothing waits for the program any more.
+    void afterStartUp();
     struct Parts;
     std::unique_ptr<Parts> parts;
 };

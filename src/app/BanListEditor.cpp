@@ -102,22 +102,31 @@ void BanListEditor::spreadWholeAddress() {
 
 void BanListEditor::addIP() {
     spreadWholeAddress();
-    const OctetTexts octets = octetTexts();
+    addCandidate(octetTexts());
+}
+
+bool BanListEditor::banAddress(const QString& address) {
+    // An address that is not four octets (an IPv6 client of OpenMoHAA) has no place in the list.
+    const OctetTexts octets = wholeAddress(address).value_or(OctetTexts{address, {}, {}, {}});
+    return addCandidate(octets);
+}
+
+bool BanListEditor::addCandidate(const OctetTexts& octets) {
     const QString candidate = canonicalCandidate(octets[0], octets[1], octets[2], octets[3]);
     const QStringList buttons{QStringLiteral("OK"), QStringLiteral("Online help")};
     const QString message = QStringLiteral("Please consult our online help.");
     switch (::addIP(banListArray, candidate)) {
     case AddIPResult::Full:
         dialogs.beep();
-        return;
+        return false;
     case AddIPResult::CannotBeBanned:
         dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"),
                               cannotBeBannedReason(octets) + u' ' + message, buttons, HelpTopic::BanList);
-        return;
+        return false;
     case AddIPResult::AlreadyBanned:
         dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."), message, buttons,
                               HelpTopic::BanList);
-        return;
+        return false;
     case AddIPResult::Added:
         break;
     }
@@ -125,6 +134,7 @@ void BanListEditor::addIP() {
     setBanListString();
     reloadSelectingLast();
     applyAutoKickRule(autoKick);
+    return true;
 }
 
 void BanListEditor::removeIP() {

@@ -47,6 +47,10 @@ public:
     // with it off all six ban-entry controls are disabled.
     void applyAutoKickRule(bool enableAutoKick);
 
+    // Adds a whole address (one the player history knows) as the add button adds the typed one,
+    // with the same alerts. Returns whether it was added.
+    bool banAddress(const QString& address);
+
 public Q_SLOTS:
     void addIP();
     void removeIP();
@@ -59,6 +63,7 @@ Q_SIGNALS:
 private:
     QList<QLineEdit*> octetFields() const;
     OctetTexts octetTexts() const;
+    bool addCandidate(const OctetTexts& octets);
     void reloadSelectingLast();
     QList<int> selectedRows() const;
 

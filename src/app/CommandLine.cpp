@@ -33,6 +33,10 @@ CommandLine::CommandLine(const QStringList& arguments)
                        QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring (with "
                                       "--headless)."),
                        QStringLiteral("PATH")),
+      historyOption(QStringLiteral("history"),
+                    QStringLiteral("Print the players of the history whose name or address holds QUERY "
+                                   "(one or two characters: begins with it) and end."),
+                    QStringLiteral("QUERY")),
       pollIntervalOption(hidden(
           QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
       helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show these options.")),
@@ -43,8 +47,8 @@ CommandLine::CommandLine(const QStringList& arguments)
     // Single-dash words are the toolkit's style (-platform offscreen); they must not read as
     // bundles of one-letter options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions(
-        {headlessOption, gameFolderOption, statusFileOption, pollIntervalOption, helpOption, versionOption});
+    parser.addOptions({headlessOption, gameFolderOption, statusFileOption, historyOption, pollIntervalOption,
+                       helpOption, versionOption});
     for (const char* name : toolkitValueOptions)
         parser.addOption(
             hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -67,6 +71,13 @@ CommandLine::Mode CommandLine::decide() {
         return Mode::Help;
     if (parser.isSet(versionOption))
         return Mode::Version;
+    if (parser.isSet(historyOption)) {
+        if (parser.isSet(headlessOption) || !documents().isEmpty()) {
+            error = QStringLiteral("--history takes its query alone.");
+            return Mode::Error;
+        }
+        return Mode::History;
+    }
     if (!parser.isSet(headlessOption)) {
         if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) ||
             parser.isSet(pollIntervalOption)) {
@@ -100,6 +111,10 @@ std::optional<QString> CommandLine::gameFolder() const {
     if (!parser.isSet(gameFolderOption))
         return std::nullopt;
     return parser.value(gameFolderOption);
+}
+
+QString CommandLine::historyQuery() const {
+    return parser.value(historyOption);
 }
 
 std::optional<QString> CommandLine::statusFile() const {

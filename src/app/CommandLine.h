@@ -13,6 +13,7 @@
 //
 //   morvane [FILE.mrvsrv...]                         the windows, opening the documents
 //   morvane --headless [--game-folder DIR] [--status-file PATH] FILE.mrvsrv
+//   morvane --history QUERY                          the player history's matching rows
 //   morvane --help | --version
 //
 // The toolkit's own options of a windowed start (-platform, -style, ...) are known here too, so
@@ -22,6 +23,7 @@ public:
     enum class Mode {
         Windows,  // the desktop program
         Headless, // one server, its console on the terminal
+        History,  // print the player history's rows that match historyQuery()
         Help,     // print the options
         Version,  // print the version
         Error,    // print errorText() on standard error and end with status 2
@@ -40,6 +42,7 @@ public:
     QStringList documents() const { return parser.positionalArguments(); }
     std::optional<QString> gameFolder() const;
     std::optional<QString> statusFile() const;
+    QString historyQuery() const;
     // The time between two status polls of a headless run, when a test asks for a short one.
     std::optional<std::chrono::milliseconds> pollInterval() const;
 
@@ -50,6 +53,7 @@ private:
     QCommandLineOption headlessOption;
     QCommandLineOption gameFolderOption;
     QCommandLineOption statusFileOption;
+    QCommandLineOption historyOption;
     QCommandLineOption pollIntervalOption;
     QCommandLineOption helpOption;
     QCommandLineOption versionOption;

@@ -11,6 +11,8 @@
 #include "app/Preferences.h"
 #include "app/StatusFile.h"
 #include "bans/BanList.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "server/ProcessList.h"
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
@@ -137,6 +139,8 @@ std::optional<int> HeadlessRun::start() {
     config.advertise = preferences.advertise();
     if (options.pollInterval)
         config.pollInterval = *options.pollInterval;
+    config.pollRecorder = std::make_shared<HistoryRecorder>(
+        HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
     run->console().replace(LaunchController::banner());
     writeAll(STDOUT_FILENO, LaunchController::banner().toLocal8Bit());

@@ -132,6 +132,8 @@ void LaunchController::launchGameInit() {
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
     // A preference shown among the message settings, so it is read from its box like they are.
     config.advertise = ui.advertise->isChecked();
+    if (makePollRecorder)
+        config.pollRecorder = makePollRecorder();
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);

@@ -20,6 +20,7 @@ class ConsoleView;
 class Dialogs;
 class MainWindow;
 class ManagementWindow;
+class PollRecorder;
 class RotationEditor;
 
 // The launch of the dedicated server and the switch between the settings window and the
@@ -88,6 +89,11 @@ public:
     // its console and for tests.
     ServerRun* currentRun() const { return run.get(); }
 
+    // What keeps the polls of each run from the next launch on (the player history).
+    void setPollRecorders(std::function<std::shared_ptr<PollRecorder>()> make) {
+        makePollRecorder = std::move(make);
+    }
+
     // The console banner of every launch.
     static QString banner();
 
@@ -133,4 +139,5 @@ private:
     ServerEngine runEngine = ServerEngine::Spearhead;
     std::unique_ptr<ServerRun> run;
     std::unique_ptr<ConsoleView> consoleView;
+    std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
 };

@@ -58,6 +58,16 @@ void Preferences::setServerID(const QString& id) {
     setValue(QString::fromLatin1(serverIdKey), id);
 }
 
+int Preferences::historyDays() const {
+    bool isNumber = false;
+    const int days = value(QString::fromLatin1(historyDaysKey)).value_or(QString()).toInt(&isNumber);
+    return isNumber && days >= 1 ? days : defaultHistoryDays;
+}
+
+void Preferences::setHistoryDays(int days) {
+    setValue(QString::fromLatin1(historyDaysKey), QString::number(days));
+}
+
 std::optional<QString> Preferences::serverProgram() const {
     return value(QString::fromLatin1(serverProgramKey));
 }

@@ -38,6 +38,9 @@ public:
     static constexpr const char* serverProgramKey = "serverProgram";
     // "openmohaa" or "spearhead": the engine that runs the program, whatever its name says.
     static constexpr const char* serverEngineKey = "serverEngine";
+    // How many days the player history keeps a player who has not been seen again.
+    static constexpr const char* historyDaysKey = "historyDays";
+    static constexpr int defaultHistoryDays = 90;
 
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
@@ -63,6 +66,9 @@ public:
     bool advertise() const {
         return value(QString::fromLatin1(advertiseKey)).value_or(QStringLiteral("1")) != QLatin1String("0");
     }
+    // The days the history keeps; the default unless a whole number of at least one is stored.
+    int historyDays() const;
+    void setHistoryDays(int days);
 
     // The chosen server program; none when nothing is stored.
     std::optional<QString> serverProgram() const;

@@ -2,6 +2,7 @@
 #include "app/ApplicationSignals.h"
 #include "app/CommandLine.h"
 #include "app/HeadlessRun.h"
+#include "app/HistoryQuery.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Error:
         std::fprintf(stderr, "morvane: %s\n", qPrintable(commandLine.errorText()));
         return HeadlessRun::badRequest;
+    case CommandLine::Mode::History:
+        return printHistory(commandLine.historyQuery());
     case CommandLine::Mode::Headless:
     case CommandLine::Mode::Windows:
         break;

@@ -196,6 +196,8 @@ void ServerRun::supervise() {
         report(QLatin1Char('\n') + RestartGuard::separatorLine(QTime::currentTime()) + QLatin1Char('\n'));
         emit restarted();
     }
+    if (config.pollRecorder)
+        config.pollRecorder->runEnding();
     endOfSupervision();
 }
 
@@ -423,6 +425,10 @@ bool ServerRun::poll() {
         return false;
     playerArray.replace(result.records);
     emit playersChanged(Players{result.map, result.countText(), int(result.records.size()), result.records});
+    // After the report, so the table is not held up by the history.
+    if (config.pollRecorder)
+        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
+            report(QLatin1Char('\n') + line + QLatin1Char('\n'));
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
 #include "server/ConsoleLog.h"
+#include "server/PollRecorder.h"
 #include "server/ServerEngine.h"
 #include "server/StopEscalation.h"
 #include "settings/ServerSettings.h"
@@ -85,6 +86,8 @@ public:
         QString logFolder;
         // Between two polls; the server's own schedule, shorter only for tests.
         std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
+        // Given every complete poll on the run's thread (the player history); optional.
+        std::shared_ptr<PollRecorder> pollRecorder;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the

@@ -461,8 +461,8 @@ private Q_SLOTS:
         QVERIFY(h.process.waitForFinished(20000));
         QCOMPARE(h.process.exitCode(), 0);
         const QString help = h.standardOutput();
-        for (const char* option :
-             {"--headless", "--game-folder <DIR>", "--status-file <PATH>", "--help", "--version"})
+        for (const char* option : {"--headless", "--game-folder <DIR>", "--status-file <PATH>",
+                                   "--history <QUERY>", "--help", "--version"})
             QVERIFY2(help.contains(QString::fromLatin1(option)), option);
         // Neither the test's short poll nor the toolkit's options are offered.
         QVERIFY(!help.contains(QStringLiteral("--poll-interval")));
@@ -497,6 +497,11 @@ private Q_SLOTS:
             << QStringList{};
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << int(M::Version)
                                  << QStringList{};
+        QTest::newRow("history") << QStringList{QStringLiteral("--history"), QStringLiteral("Sniper")}
+                                 << int(M::History) << QStringList{};
+        QTest::newRow("history takes no document")
+            << QStringList{QStringLiteral("--history"), QStringLiteral("Sniper"), doc} << int(M::Error)
+            << QStringList{doc};
         QTest::newRow("no poll interval")
             << QStringList{QStringLiteral("--headless"), QStringLiteral("--poll-interval"),
                            QStringLiteral("0"), doc}

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -660,6 +661,48 @@ private Q_SLOTS:
         QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,--- AUTOKICKED!")));
         QCOMPARE(lines.value(3),
                  QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"@67").arg(padded("Medic")));
+    }
+
+    // The poll recorder (the player history) gets each complete block on the run's thread, nothing
+    // for a poll that gave up, and its console line reaches the console.
+    void recorderGetsCompletePollsOnTheRunsThread() {
+        struct Recorder : PollRecorder {
+            QString recordPoll(const QList<PlayerRecord>& records) override {
+                std::lock_guard lock(mutex);
+                polls.append(records.size());
+                threads.insert(std::this_thread::get_id());
+                return polls.size() == 1 ? QStringLiteral("The history says hello.") : QString();
+            }
+            void runEnding() override {
+                std::lock_guard lock(mutex);
+                ++endings;
+                threads.insert(std::this_thread::get_id());
+            }
+            std::mutex mutex;
+            QList<qsizetype> polls;
+            std::set<std::thread::id> threads;
+            int endings = 0;
+        };
+        Run run;
+        QVERIFY(run.ready);
+        const auto recorder = std::make_shared<Recorder>();
+        run.config.pollRecorder = recorder;
+        QVERIFY(run.start());
+        run.advance(32s);
+        QCOMPARE(recorder->polls, QList<qsizetype>{4});
+        QVERIFY(run.server->console().snapshot().contains(QStringLiteral("\nThe history says hello.\n")));
+        run.freeze();
+        run.advance(38s);
+        QCOMPARE(recorder->polls.size(), 1);
+        run.thaw();
+        run.advance(40s);
+        QCOMPARE(recorder->polls, (QList<qsizetype>{4, 4}));
+        QCOMPARE(recorder->endings, 0);
+        run.server->requestStop();
+        QVERIFY(run.runToEnd());
+        QCOMPARE(recorder->endings, 1);
+        QCOMPARE(recorder->threads.size(), size_t(1));
+        QVERIFY(!recorder->threads.contains(std::this_thread::get_id()));
     }
 
     // ---- the administrator's actions

@@ -350,7 +350,7 @@ void TestUi::managementMenusShareTheMainWindowsActions() {
     QCOMPARE(management->helpMenu()->actions(), main->helpActions());
     QCOMPARE(actionNames(main->serverActions()),
              (QStringList{"launchMenuItem", "stopMenuItem", "mapMenuItem", "talkMenuItem", "kickMenuItem",
-                          "banMenuItem"}));
+                          "banMenuItem", "historyMenuItem"}));
     QVERIFY(actionNames(main->helpActions()).contains("checkUpdateMenuItem"));
     // Disabling through the main window's object disables the management window's entry.
     main->ui.kickMenuItem->setEnabled(false);

@@ -1,0 +1,204 @@
+#include "app/HistoryController.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSpinBox>
+
+#include "admin/KickCommands.h"
+#include "app/BanListEditor.h"
+#include "app/Preferences.h"
+#include "bans/BanList.h"
+#include "bans/BanListString.h"
+#include "history/HistoryReader.h"
+#include "history/HistoryStore.h"
+#include "server/ServerRun.h"
+#include "ui/Dialogs.h"
+#include "ui/HistoryWindow.h"
+
+namespace {
+
+const QStringList banHelpButtons{QStringLiteral("OK"), QStringLiteral("Online help")};
+
+PlayerRecord recordOf(const HistoryRow& row) {
+    PlayerRecord record;
+    record.name = row.name;
+    record.address = row.address;
+    return record;
+}
+
+} // namespace
+
+HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps(std::move(dependencies)) {
+    tableProxy.setSourceModel(&tableModel);
+    tableProxy.setSortRole(HistoryTableModel::sortRole);
+    connect(&deps.historyMenuItem, &QAction::triggered, this, &HistoryController::showHistory);
+    refreshTimer.setInterval(refreshMilliseconds);
+    connect(&refreshTimer, &QTimer::timeout, this, [this] {
+        if (historyWindow && historyWindow->isVisible())
+            search();
+        else
+            refreshTimer.stop();
+    });
+    connect(&deps.historyDays, &QSpinBox::valueChanged, this, [this](int days) {
+        if (!readingPreference)
+            deps.preferences.setHistoryDays(days);
+    });
+}
+
+HistoryController::~HistoryController() = default;
+
+QString HistoryController::databasePath() const {
+    return deps.databasePath.isEmpty() ? HistoryStore::defaultPath() : deps.databasePath;
+}
+
+HistoryReader& HistoryController::reader() {
+    if (!historyReader) {
+        historyReader = std::make_unique<HistoryReader>(databasePath());
+        connect(historyReader.get(), &HistoryReader::searched, this, &HistoryController::showRows);
+        connect(historyReader.get(), &HistoryReader::relatedFound, this, &HistoryController::showRelated);
+        connect(historyReader.get(), &HistoryReader::unavailable, this, [this](const QString& reason) {
+            deps.dialogs.beep();
+            deps.dialogs.alert(QStringLiteral("The player history cannot be read"), reason,
+                               {QStringLiteral("OK")});
+        });
+    }
+    return *historyReader;
+}
+
+void HistoryController::afterStartUp() {
+    const int days = deps.preferences.historyDays();
+    readingPreference = true;
+    deps.historyDays.setValue(days);
+    readingPreference = false;
+    // Without a history there is nothing to remove, and no reason to make one now.
+    if (QFileInfo::exists(databasePath()))
+        reader().removeSeenBefore(QDateTime::currentDateTimeUtc().addDays(-days));
+}
+
+void HistoryController::buildWindow() {
+    historyWindow = std::make_unique<HistoryWindow>();
+    Ui::HistoryWindow& ui = historyWindow->ui;
+    ui.historyTable->setModel(&tableProxy);
+    ui.historyTable->sortByColumn(HistoryTableModel::LastSeen, Qt::DescendingOrder);
+    ui.historyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui.historyTable->horizontalHeader()->setSectionResizeMode(HistoryTableModel::Name, QHeaderView::Stretch);
+    connect(ui.historySearch, &QLineEdit::textChanged, this, &HistoryController::search);
+    connect(ui.historyTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryController::selectionChanged);
+    connect(ui.banAddressButton, &QPushButton::clicked, this, &HistoryController::banSelectedAddress);
+}
+
+void HistoryController::showHistory() {
+    if (!historyWindow)
+        buildWindow();
+    historyWindow->show();
+    historyWindow->raise();
+    historyWindow->activateWindow();
+    search();
+    refreshTimer.start();
+}
+
+void HistoryController::search() {
+    reader().search(historyWindow->ui.historySearch->text());
+}
+
+void HistoryController::showRows(const QString& text, const QList<HistoryRow>& rows) {
+    // An answer to a text that has been typed over since is of no use.
+    if (!historyWindow || text != historyWindow->ui.historySearch->text())
+        return;
+    const std::optional<HistoryRow> selected = selectedRow();
+    tableModel.setRows(rows);
+    Ui::HistoryWindow& ui = historyWindow->ui;
+    ui.historyCount->setText(rows.size() >= HistoryStore::searchLimit
+                                 ? QStringLiteral("the %1 most recent").arg(rows.size())
+                                 : QStringLiteral("%1 found").arg(rows.size()));
+    // The selection stays on the same name and address while they are listed.
+    if (selected)
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).name == selected->name && rows.at(i).address == selected->address) {
+                ui.historyTable->selectRow(tableProxy.mapFromSource(tableModel.index(i, 0)).row());
+                break;
+            }
+    selectionChanged();
+    emit rowsShown();
+}
+
+std::optional<HistoryRow> HistoryController::selectedRow() const {
+    if (!historyWindow)
+        return std::nullopt;
+    const QModelIndexList rows = historyWindow->ui.historyTable->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return std::nullopt;
+    const int row = tableProxy.mapToSource(rows.constFirst()).row();
+    if (row < 0 || row >= tableModel.rows().size())
+        return std::nullopt;
+    return tableModel.rows().at(row);
+}
+
+void HistoryController::selectionChanged() {
+    Ui::HistoryWindow& ui = historyWindow->ui;
+    const std::optional<HistoryRow> row = selectedRow();
+    ui.banAddressButton->setEnabled(bool(row));
+    if (!row) {
+        ui.otherNames->clear();
+        ui.otherAddresses->clear();
+        return;
+    }
+    reader().lookUpRelated(row->name, row->address);
+}
+
+void HistoryController::showRelated(const QString& name, const QString& address,
+                                    const QStringList& otherNames, const QStringList& otherAddresses) {
+    const std::optional<HistoryRow> row = selectedRow();
+    if (!row || row->name != name || row->address != address)
+        return;
+    Ui::HistoryWindow& ui = historyWindow->ui;
+    ui.otherNames->clear();
+    ui.otherNames->addItems(otherNames);
+    ui.otherAddresses->clear();
+    ui.otherAddresses->addItems(otherAddresses);
+    emit relatedShown();
+}
+
+void HistoryController::banSelectedAddress() {
+    const std::optional<HistoryRow> row = selectedRow();
+    if (!row)
+        return;
+    const std::optional<KickCommands::BanConfirmation> confirmation =
+        KickCommands::banConfirmation(recordOf(*row));
+    if (!confirmation)
+        return;
+    deps.dialogs.beep();
+    if (deps.dialogs.ask(confirmation->title, confirmation->message, confirmation->buttons) != Answer::First)
+        return;
+    // The run may have begun or ended while the question was open: it is asked for now.
+    if (ServerRun* run = deps.currentRun ? deps.currentRun() : nullptr)
+        banDuringRun(*run, *row);
+    else
+        deps.banListEditor.banAddress(row->address);
+}
+
+bool HistoryController::banDuringRun(ServerRun& run, const HistoryRow& row) {
+    // The settings window's rules hold for the run's list too.
+    const std::optional<OctetTexts> octets = wholeAddress(row.address);
+    if (!octets || isUnbannableAddress(row.address)) {
+        deps.dialogs.alertWithHelp(
+            QStringLiteral("This IP address can not be banned"),
+            cannotBeBannedReason(octets.value_or(OctetTexts{row.address, {}, {}, {}})) +
+                QStringLiteral(" Please consult our online help."),
+            banHelpButtons, HelpTopic::BanList);
+        return false;
+    }
+    if (BanListString::entriesOf(run.bannedListString()).contains(row.address)) {
+        deps.dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."),
+                                   QStringLiteral("Please consult our online help."), banHelpButtons,
+                                   HelpTopic::BanList);
+        return false;
+    }
+    // As the Ban button does: the run's list, and the auto-kick at its next poll.
+    run.banPlayer(recordOf(row));
+    return true;
+}

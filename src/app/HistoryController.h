@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/HistoryTableModel.h"
+#include "history/HistoryRow.h"
+
+class BanListEditor;
+class Dialogs;
+class HistoryReader;
+class HistoryWindow;
+class Preferences;
+class QAction;
+class QSpinBox;
+class ServerRun;
+
+// The player history on the desktop: the history window (built when its menu item is first
+// chosen), its search and lookups through a reader on a thread of its own, the ban of a row's
+// address, and the preference "historyDays" with its field in the preferences panel. Nothing of
+// it opens the database before the first window is up.
+class HistoryController : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        QAction& historyMenuItem;
+        // The preferences panel's field of "historyDays".
+        QSpinBox& historyDays;
+        Preferences& preferences;
+        Dialogs& dialogs;
+        // The settings window's ban list, where a ban goes while no server runs.
+        BanListEditor& banListEditor;
+        // The run in progress, or null: a ban goes to its ban list string then.
+        std::function<ServerRun*()> currentRun;
+        // Empty: the history of the user's data folder.
+        QString databasePath;
+    };
+
+    explicit HistoryController(Dependencies dependencies, QObject* parent = nullptr);
+    ~HistoryController() override;
+
+    // After the first window is up: the field shows the preference, and rows older than it are
+    // removed in the background.
+    void afterStartUp();
+    static constexpr int refreshMilliseconds = 15000;
+
+    // The menu item: builds the window when first asked, shows it and searches afresh.
+    void showHistory();
+    // banAddressButton: asks, then bans the selected row's address.
+    void banSelectedAddress();
+
+    // The window, or null until first shown.
+    HistoryWindow* window() const { return historyWindow.get(); }
+    // The row selected in the table, if exactly one.
+    std::optional<HistoryRow> selectedRow() const;
+
+Q_SIGNALS:
+    // The table shows the answer to the search field's text.
+    void rowsShown();
+    // The two lists show the selected row's other names and addresses.
+    void relatedShown();
+
+private:
+    QString databasePath() const;
+    HistoryReader& reader();
+    void buildWindow();
+    void search();
+    void showRows(const QString& text, const QList<HistoryRow>& rows);
+    void selectionChanged();
+    void showRelated(const QString& name, const QString& address, const QStringList& otherNames,
+                     const QStringList& otherAddresses);
+    bool banDuringRun(ServerRun& run, const HistoryRow& row);
+
+    Dependencies deps;
+    std::unique_ptr<HistoryReader> historyReader;
+    std::unique_ptr<HistoryWindow> historyWindow;
+    HistoryTableModel tableModel;
+    QSortFilterProxyModel tableProxy;
+    // While the window is open, the rows follow the polls of a run.
+    QTimer refreshTimer;
+    bool readingPreference = false;
+};

@@ -1,0 +1,40 @@
+#include "app/HistoryQuery.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "history/HistoryStore.h"
+#include "history/HistoryTableText.h"
+
+namespace {
+
+void complain(const QString& line) {
+    std::fprintf(stderr, "morvane: %s\n", qPrintable(line));
+}
+
+} // namespace
+
+int printHistory(const QString& query, const QString& databasePath) {
+    const QString path = databasePath.isEmpty() ? HistoryStore::defaultPath() : databasePath;
+    // Looking someone up makes no history where there is none.
+    if (!QFileInfo::exists(path)) {
+        complain(QStringLiteral("there is no player history yet (%1).").arg(path));
+        return 1;
+    }
+    HistoryStore store(path);
+    if (const QString notice = store.open(); !notice.isEmpty())
+        complain(notice);
+    if (!store.isOpen())
+        return 1;
+    const QList<HistoryRow> rows = store.search(query);
+    if (rows.isEmpty()) {
+        complain(QStringLiteral("no player of the history matches \"%1\".").arg(query));
+        return 1;
+    }
+    std::fputs(historyTableText(rows).toLocal8Bit().constData(), stdout);
+    if (rows.size() >= HistoryStore::searchLimit)
+        complain(QStringLiteral("only the %1 most recent are shown; give more of the name or address.")
+                     .arg(rows.size()));
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "history/HistoryReader.h"
+
+#include "history/HistoryStore.h"
+
+#include <QMetaObject>
+
+class HistoryReader::Worker : public QObject {
+public:
+    Worker(QString path, HistoryReader& reader) : path(std::move(path)), reader(reader) {}
+    // Deleted on its thread as the thread finishes, so the connection closes where it was opened.
+    ~Worker() override = default;
+
+    // Opens the store on this thread when it is first needed; false when it cannot be used.
+    bool ready() {
+        if (store)
+            return store->isOpen();
+        store = std::make_unique<HistoryStore>(path);
+        const QString notice = store->open();
+        if (!store->isOpen()) {
+            emit reader.unavailable(notice);
+            return false;
+        }
+        return true;
+    }
+
+    QString path;
+    HistoryReader& reader;
+    std::unique_ptr<HistoryStore> store;
+};
+
+HistoryReader::HistoryReader(QString path, QObject* parent)
+    : QObject(parent), latestSearch(std::make_shared<std::atomic<quint64>>(0)) {
+    qRegisterMetaType<QList<HistoryRow>>();
+    worker = new Worker(std::move(path), *this);
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.setObjectName(QStringLiteral("history"));
+    thread.start();
+}
+
+HistoryReader::~HistoryReader() {
+    thread.quit();
+    thread.wait();
+}
+
+void HistoryReader::search(const QString& text) {
+    const quint64 id = ++*latestSearch;
+    QMetaObject::invokeMethod(worker, [w = worker, text, id, latest = latestSearch] {
+        if (id != latest->load() || !w->ready())
+            return;
+        const QList<HistoryRow> rows = w->store->search(text);
+        emit w->reader.searched(text, rows);
+    });
+}
+
+void HistoryReader::lookUpRelated(const QString& name, const QString& address) {
+    QMetaObject::invokeMethod(worker, [w = worker, name, address] {
+        if (!w->ready())
+            return;
+        QStringList names = w->store->namesAtAddress(address);
+        names.removeAll(name);
+        QStringList addresses = w->store->addressesOfName(name);
+        addresses.removeAll(address);
+        emit w->reader.relatedFound(name, address, names, addresses);
+    });
+}
+
+void HistoryReader::removeSeenBefore(const QDateTime& cutoff) {
+    QMetaObject::invokeMethod(worker, [w = worker, cutoff] {
+        if (w->ready())
+            emit w->reader.removed(w->store->removeSeenBefore(cutoff));
+    });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "history/HistoryRow.h"
+
+class HistoryStore;
+
+// The history window's way into the store: searches and lookups run on a thread of their own,
+// with their own connection, and answer by queued signals, so the window never waits for the
+// database. While the administrator types, a search that a newer one has overtaken is skipped.
+//
+// Every public call returns at once and may be made from the thread that made the reader.
+class HistoryReader : public QObject {
+    Q_OBJECT
+public:
+    explicit HistoryReader(QString path, QObject* parent = nullptr);
+    ~HistoryReader() override;
+
+    void search(const QString& text);
+    // The other names seen from the address and the other addresses of the name.
+    void lookUpRelated(const QString& name, const QString& address);
+    // Removes rows last seen before the cutoff; done in the background, answered by removed().
+    void removeSeenBefore(const QDateTime& cutoff);
+
+Q_SIGNALS:
+    void searched(const QString& text, const QList<HistoryRow>& rows);
+    void relatedFound(const QString& name, const QString& address, const QStringList& otherNames,
+                      const QStringList& otherAddresses);
+    void removed(int rows);
+    // The store cannot be opened; the text says why. Said once.
+    void unavailable(const QString& reason);
+
+private:
+    // Lives on the thread; opens the store on its first use.
+    class Worker;
+
+    QThread thread;
+    Worker* worker = nullptr;
+    std::shared_ptr<std::atomic<quint64>> latestSearch;
+};

@@ -1,0 +1,5 @@
+#include "ui/HistoryWindow.h"
+
+HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    ui.setupUi(this);
+}

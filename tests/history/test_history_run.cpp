@@ -1,0 +1,203 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "TestFiles.h"
+#include "app/Preferences.h"
+#include "history/HistoryStore.h"
+#include "settings/ConfigDocument.h"
+#include "settings/SettingsDefaults.h"
+
+namespace {
+
+// The real program without a display, on a game folder with the simulated server, preferences and
+// a data folder of its own; a poll every second.
+class Program {
+public:
+    Program() {
+        QVERIFY(installSimulatedServer(gameFolder()));
+        QDir(dir.path()).mkpath(QStringLiteral("config/MORV"));
+        Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf")))
+            .setValue(QString::fromLatin1(Preferences::gameAppPathKey), gameFolder());
+        environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("MORVANE_SERVER_LIST_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        ServerSettings settings = newConfiguration(QStringLiteral("installation-password"));
+        settings.setRconPass = QStringLiteral("document-password");
+        settings.showInMRVServerList = false;
+        QVERIFY(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
+    }
+    ~Program() {
+        if (run.state() != QProcess::NotRunning) {
+            run.kill();
+            run.waitForFinished(5000);
+        }
+    }
+
+    QString gameFolder() const { return dir.filePath(QStringLiteral("game")); }
+    QString gameFile(const char* name) const { return gameFolder() + u'/' + QString::fromLatin1(name); }
+    QString document() const { return dir.filePath(QStringLiteral("server.mrvsrv")); }
+    QString historyPath() const { return dir.filePath(QStringLiteral("data/morvane/history.sqlite")); }
+
+    void start() {
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(MORVANE_EXECUTABLE),
+                  {QStringLiteral("--headless"), QStringLiteral("--poll-interval"), QStringLiteral("1000"),
+                   document()});
+    }
+    QString output() {
+        out += run.readAllStandardOutput();
+        return QString::fromLocal8Bit(out);
+    }
+    qsizetype polls() {
+        err += run.readAllStandardError();
+        static const QRegularExpression line(QStringLiteral("\\d+ player\\(s\\) and \\d+ bot\\(s\\)$"),
+                                             QRegularExpression::MultilineOption);
+        qsizetype count = 0;
+        for (auto match = line.globalMatch(QString::fromLocal8Bit(err)); match.hasNext(); match.next())
+            ++count;
+        return count;
+    }
+    bool waitForPolls(qsizetype count) {
+        return QTest::qWaitFor([&] { return polls() >= count; }, 30000);
+    }
+    // The clients from the next poll on.
+    bool nextPlayers(const QByteArray& lines) {
+        return writeFileBytes(gameFile("simserver-players-next.txt"), lines);
+    }
+    int stop() {
+        ::kill(pid_t(run.processId()), SIGINT);
+        if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit)
+            return -1;
+        output();
+        return run.exitCode();
+    }
+    // morvane --history QUERY: its exit status, standard output and standard error.
+    struct Answer {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Answer history(const QString& query) {
+        QProcess lookUp;
+        lookUp.setProcessEnvironment(environment);
+        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE), {QStringLiteral("--history"), query});
+        if (!lookUp.waitForFinished(20000))
+            return {};
+        return {lookUp.exitCode(), QString::fromLocal8Bit(lookUp.readAllStandardOutput()),
+                QString::fromLocal8Bit(lookUp.readAllStandardError())};
+    }
+    // The table's line of the name: its cells split at runs of two or more blanks.
+    static QStringList cellsOf(const QString& table, const QString& name) {
+        for (const QString& line : table.split(u'\n'))
+            if (line.startsWith(name + QStringLiteral("  ")))
+                return line.split(QRegularExpression(QStringLiteral(" {2,}")));
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    QProcess run;
+
+private:
+    QByteArray out;
+    QByteArray err;
+};
+
+// A name with quotes, "%", "_" and SQL text in it, as a client may choose.
+const QString oddName = QStringLiteral("O'B\"%_;DROP --");
+const QByteArray oddLine = "\"O'B\\\"%_;DROP --\" 7 60 198.51.100.23:12203\n";
+const QByteArray sniperLine = "Sniper 12 48 192.0.2.10:12203\n";
+const QByteArray botLine = "Bot_Alpha 5 0 bot\n";
+
+} // namespace
+
+class TestHistoryRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headlessRunKeepsThePlayers() {
+        Program p;
+        QVERIFY(writeFileBytes(p.gameFile("simserver-players.txt"), sniperLine + oddLine + botLine));
+        p.start();
+        // Two polls: one session.
+        QVERIFY2(p.waitForPolls(2), qPrintable(p.output()));
+        QVERIFY(p.nextPlayers(oddLine + botLine));
+        // A poll without Sniper ends his session; he comes back for a second one.
+        QVERIFY(p.waitForPolls(3));
+        QVERIFY(p.nextPlayers(oddLine + "Sniper 15 48 192.0.2.10:12203\n" + botLine));
+        QVERIFY(p.waitForPolls(5));
+        QCOMPARE(p.stop(), 0);
+        QVERIFY(!p.output().contains(QStringLiteral("The player history")));
+
+        // After the run, from the terminal.
+        const Program::Answer sniper = p.history(QStringLiteral("sniper"));
+        QCOMPARE(sniper.status, 0);
+        QVERIFY2(sniper.out.startsWith(QStringLiteral("Name")), qPrintable(sniper.out));
+        QCOMPARE(sniper.out.count(u'\n'), 2);
+        const QStringList cells = Program::cellsOf(sniper.out, QStringLiteral("Sniper"));
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.at(1), QStringLiteral("192.0.2.10"));
+        QCOMPARE(cells.at(4), QStringLiteral("2"));  // sessions
+        QCOMPARE(cells.at(5), QStringLiteral("15")); // best score
+
+        // The odd name is stored as it is, and found as text: "%_" matches no other name.
+        for (const QString& query : {QStringLiteral("\"%_"), QStringLiteral("%_;"), QStringLiteral("DROP --"),
+                                     QStringLiteral("O'"), oddName}) {
+            const Program::Answer odd = p.history(query);
+            QCOMPARE(odd.status, 0);
+            QCOMPARE(odd.out.count(u'\n'), 2);
+            const QStringList oddCells = Program::cellsOf(odd.out, oddName);
+            QCOMPARE(oddCells.size(), 6);
+            QCOMPARE(oddCells.at(4), QStringLiteral("1"));
+        }
+        // Bots are not players of the history.
+        QCOMPARE(p.history(QStringLiteral("Bot_")).status, 1);
+        HistoryStore store(p.historyPath());
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.rowCount(), 2);
+
+        const Program::Answer none = p.history(QStringLiteral("nobody"));
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.out, QString());
+        QCOMPARE(none.err, QStringLiteral("morvane: no player of the history matches \"nobody\".\n"));
+    }
+
+    void damagedHistoryIsSetAside() {
+        Program p;
+        QVERIFY(QDir().mkpath(QFileInfo(p.historyPath()).path()));
+        QVERIFY(writeFileBytes(p.historyPath(), QByteArray(4096, '\x7f')));
+        QVERIFY(writeFileBytes(p.gameFile("simserver-players.txt"), sniperLine));
+        p.start();
+        QVERIFY(p.waitForPolls(2));
+        QCOMPARE(p.stop(), 0);
+        // One console line says so, and the run went on.
+        const QString said = p.output();
+        QCOMPARE(said.count(QStringLiteral("The player history")), 1);
+        QVERIFY2(said.contains(QStringLiteral("it was set aside as")), qPrintable(said));
+        QCOMPARE(QDir(QFileInfo(p.historyPath()).path())
+                     .entryList({QStringLiteral("history-damaged-*.sqlite")}, QDir::Files)
+                     .size(),
+                 1);
+        QCOMPARE(p.history(QStringLiteral("Sniper")).status, 0);
+    }
+
+    void noHistoryYet() {
+        Program p;
+        const Program::Answer answer = p.history(QStringLiteral("Sniper"));
+        QCOMPARE(answer.status, 1);
+        QVERIFY(answer.err.contains(QStringLiteral("there is no player history yet")));
+        QVERIFY(!QFile::exists(p.historyPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryRun)
+#include "test_history_run.moc"

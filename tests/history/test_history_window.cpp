@@ -1,0 +1,253 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "TestApplication.h"
+#include "TestFiles.h"
+#include "app/Application.h"
+#include "app/BanListEditor.h"
+#include "app/DocController.h"
+#include "app/GameFolderCheck.h"
+#include "app/HistoryController.h"
+#include "app/LaunchController.h"
+#include "app/Preferences.h"
+#include "bans/BanListString.h"
+#include "history/HistoryStore.h"
+#include "server/VirtualClock.h"
+#include "ui/HistoryWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/PrefsPanel.h"
+#include "ui/TestDialogs.h"
+
+namespace {
+
+QDateTime minutesAgo(int minutes) {
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(minutes));
+}
+
+// The whole program on a game folder with the simulated server, preferences of its own and a data
+// folder of its own, where the history lives.
+struct Fixture {
+    Fixture() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        game = dir.filePath(QStringLiteral("game"));
+        QDir().mkpath(game + QStringLiteral("/main"));
+        const QString server = GameFolderCheck::executablePath(game);
+        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
+        ::chmod(QFile::encodeName(server).constData(), 0755);
+        prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
+        Preferences prefs(prefsFile);
+        prefs.setValue(QStringLiteral("gameAppPath"), game);
+        prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
+        Application::Options options = quietApplicationOptions(dialogs, clock, prefsFile);
+        options.gameProcessRuns = [] { return false; };
+        app = std::make_unique<Application>(options);
+    }
+    ~Fixture() {
+        if (app && app->launchController().runInProgress()) {
+            app->launchController().stopWithoutQuestion();
+            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
+                clock.release();
+        }
+        app.reset();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    QString historyPath() const { return HistoryStore::defaultPath(); }
+    void storeRows(const QList<HistorySighting>& sightings, const QDateTime& when) {
+        HistoryStore store(historyPath());
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.record(sightings, when), QString());
+    }
+    bool waitUntil(const std::function<bool()>& done) {
+        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        });
+    }
+    HistoryController& history() { return app->historyController(); }
+    Ui::HistoryWindow& window() { return history().window()->ui; }
+    // Types the text into the search field and waits for its answer.
+    bool search(const QString& text) {
+        QSignalSpy shown(&history(), &HistoryController::rowsShown);
+        window().historySearch->setText(text);
+        return shown.wait(5000);
+    }
+    QStringList shownNames() {
+        QStringList names;
+        QAbstractItemModel* model = window().historyTable->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.append(model->index(row, 0).data().toString());
+        return names;
+    }
+    bool selectRow(const QString& name, const QString& address) {
+        QAbstractItemModel* model = window().historyTable->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data() == name && model->index(row, 1).data() == address) {
+                window().historyTable->selectRow(row);
+                return true;
+            }
+        return false;
+    }
+    static QStringList texts(const QListWidget& list) {
+        QStringList items;
+        for (int i = 0; i < list.count(); ++i)
+            items.append(list.item(i)->text());
+        return items;
+    }
+
+    QTemporaryDir dir;
+    QString game;
+    QString prefsFile;
+    TestDialogs dialogs;
+    VirtualClock clock;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
+        qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
+    }
+
+    void nothingIsOpenedAtStartUp() {
+        Fixture f;
+        f.app->start();
+        QTest::qWait(100);
+        QVERIFY(f.history().window() == nullptr);
+        QVERIFY(!QFile::exists(f.historyPath()));
+        QVERIFY(f.app->mainWindow().ui.historyMenuItem->isEnabled());
+        QCOMPARE(f.app->mainWindow().ui.historyMenuItem->text(), QStringLiteral("Player &history..."));
+    }
+
+    void searchAndTheOtherNamesAndAddresses() {
+        Fixture f;
+        f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}}, minutesAgo(40));
+        f.storeRows({{QStringLiteral("100%_x"), QStringLiteral("198.51.100.1"), 1, true}}, minutesAgo(30));
+        f.storeRows({{QStringLiteral("100ab"), QStringLiteral("198.51.100.2"), 1, true}}, minutesAgo(29));
+        f.storeRows({{QStringLiteral("Sn1per"), QStringLiteral("192.0.2.10"), 3, true}}, minutesAgo(20));
+        f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("203.0.113.5"), 8, true}}, minutesAgo(10));
+        f.app->start();
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        f.app->mainWindow().ui.historyMenuItem->trigger();
+        QVERIFY(f.history().window() && f.history().window()->isVisible());
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(f.shownNames(), (QStringList{"Sniper", "Sn1per", "100ab", "100%_x", "Sniper"}));
+        QCOMPARE(f.window().historyTable->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Last seen"));
+
+        // The field's text is plain text: "%" and "_" stand for themselves.
+        QVERIFY(f.search(QStringLiteral("0%_")));
+        QCOMPARE(f.shownNames(), QStringList{"100%_x"});
+        QVERIFY(f.search(QStringLiteral("192.0.2")));
+        QCOMPARE(f.shownNames(), (QStringList{"Sn1per", "Sniper"}));
+        QVERIFY(f.search(QStringLiteral("sniper")));
+        QCOMPARE(f.shownNames(), (QStringList{"Sniper", "Sniper"}));
+        QVERIFY(!f.window().banAddressButton->isEnabled());
+
+        QSignalSpy related(&f.history(), &HistoryController::relatedShown);
+        QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
+        QVERIFY(related.wait(5000));
+        QCOMPARE(Fixture::texts(*f.window().otherNames), QStringList{"Sn1per"});
+        QCOMPARE(Fixture::texts(*f.window().otherAddresses), QStringList{"203.0.113.5"});
+        QVERIFY(f.window().banAddressButton->isEnabled());
+    }
+
+    void banWithoutARunGoesIntoTheSettingsList() {
+        Fixture f;
+        f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}}, minutesAgo(5));
+        f.app->start();
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        f.app->mainWindow().ui.historyMenuItem->trigger();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
+
+        // Cancel bans nothing.
+        f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
+        f.window().banAddressButton->click();
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{"This IP (192.0.2.10) will be banned"});
+        QVERIFY(f.app->banListEditor().banList().isEmpty());
+
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("OK"));
+        f.window().banAddressButton->click();
+        QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
+        QCOMPARE(f.app->bannedListString().get(), QStringLiteral("192.0.2.10"));
+        QVERIFY(f.app->docController().isServerEdited());
+
+        // Twice is refused as the settings window refuses it.
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("OK"));
+        f.window().banAddressButton->click();
+        QCOMPARE(f.dialogs.alertTitles(),
+                 (QStringList{"This IP (192.0.2.10) will be banned", "This IP address is already banned."}));
+        QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
+    }
+
+    void banDuringARunGoesIntoTheRunsList() {
+        Fixture f;
+        QVERIFY(writeFileBytes(f.game + QStringLiteral("/simserver-players.txt"),
+                               "Sniper 12 48 192.0.2.10:12203\nMedic 20 95 198.51.100.7:1024\n"));
+        f.app->start();
+        f.app->mainWindow().ui.launchButton->click();
+        QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        // The first poll writes both players into the history.
+        QVERIFY(f.waitUntil([&f] {
+            HistoryStore store(f.historyPath());
+            return QFile::exists(f.historyPath()) && store.open().isEmpty() && store.rowCount() == 2;
+        }));
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        f.app->mainWindow().ui.historyMenuItem->trigger();
+        QVERIFY(shown.wait(5000));
+        QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
+        f.dialogs.setNextAnswer(QStringLiteral("OK"));
+        f.window().banAddressButton->click();
+        ServerRun* run = f.app->launchController().currentRun();
+        QCOMPARE(run->bannedListString(), QStringLiteral("192.0.2.10"));
+        // The auto-kick of the next poll kicks the player.
+        const QString input = f.game + QStringLiteral("/simserver-input.log");
+        QVERIFY(f.waitUntil(
+            [&] { return readFileBytes(input).split('\n').contains(QByteArray("clientkick 0")); }));
+
+        f.app->launchController().stopWithoutQuestion();
+        QVERIFY(f.waitUntil([&f] { return !f.app->launchController().runInProgress(); }));
+        QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
+    }
+
+    void oldRowsGoAtStartUpAndTheFieldKeepsTheDays() {
+        Fixture f;
+        Preferences(f.prefsFile).setHistoryDays(30);
+        f.storeRows({{QStringLiteral("Old"), QStringLiteral("192.0.2.1"), 1, true}},
+                    minutesAgo(31 * 24 * 60));
+        f.storeRows({{QStringLiteral("Recent"), QStringLiteral("192.0.2.2"), 1, true}},
+                    minutesAgo(29 * 24 * 60));
+        f.app->start();
+        QTRY_COMPARE(f.app->prefsPanel().ui.historyDays->value(), 30);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&f] {
+                HistoryStore store(f.historyPath());
+                store.open();
+                return store.rowCount();
+            }(),
+            qint64(1), 5000);
+        f.app->prefsPanel().ui.historyDays->setValue(120);
+        QCOMPARE(Preferences(f.prefsFile).historyDays(), 120);
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "test_history_window.moc"
