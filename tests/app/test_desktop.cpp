@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include "TestApplication.h"
+#include "TestFiles.h"
 #include "admin/PlayerRecord.h"
 #include "app/Application.h"
 #include "app/GameFolderCheck.h"
@@ -132,10 +134,8 @@ struct Fixture {
     explicit Fixture(bool installed = true) {
         game = dir.filePath(QStringLiteral("Medal of Honor"));
         QDir().mkpath(game + QStringLiteral("/main"));
-        const QString server = GameFolderCheck::executablePath(game);
         if (installed)
-            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+            QVERIFY(installSimulatedServer(game));
         QFile players(game + QStringLiteral("/simserver-players.txt"));
         if (players.open(QIODevice::WriteOnly))
             players.write(playersFile().toUtf8());
@@ -147,13 +147,7 @@ struct Fixture {
             prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
             prefs.setValue(QStringLiteral("serverID"), QString());
         }
-        Application::Options options;
-        options.dialogs = &dialogs;
-        options.clock = &clock;
-        options.preferencesFile = prefsFile;
-        options.log = [](const QString&) {};
-        options.icon.setApplicationIcon = [](const QImage&) {};
-        options.icon.sendLauncherCount = [](int) {};
+        Application::Options options = quietApplicationOptions(dialogs, clock, prefsFile);
         options.gameProcessRuns = [] { return false; };
         app = std::make_unique<Application>(options);
     }

@@ -41,10 +41,7 @@ struct Fixture {
     Fixture() {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         game = dir.filePath(QStringLiteral("game"));
-        QDir().mkpath(game + QStringLiteral("/main"));
-        const QString server = GameFolderCheck::executablePath(game);
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+        QVERIFY(installSimulatedServer(game));
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         Preferences prefs(prefsFile);
         prefs.setValue(QStringLiteral("gameAppPath"), game);
