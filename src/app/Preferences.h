@@ -49,6 +49,11 @@ public:
     void setSwitch(const char* key, bool on) {
         setValue(QString::fromLatin1(key), on ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    // Such a preference read back: what is stored, else byDefault.
+    bool switchOn(const char* key, bool byDefault) const {
+        const std::optional<QString> stored = value(QString::fromLatin1(key));
+        return stored ? *stored != QLatin1String("0") : byDefault;
+    }
     bool contains(const QString& key) const;
     void remove(const QString& key);
 
@@ -57,15 +62,10 @@ public:
 
     QString serverID() const;
     // Whether a crashed server is started again; on unless turned off.
-    bool restartCrashedServer() const {
-        return value(QString::fromLatin1(restartCrashedServerKey)).value_or(QStringLiteral("1")) !=
-               QLatin1String("0");
-    }
+    bool restartCrashedServer() const { return switchOn(restartCrashedServerKey, true); }
     void setServerID(const QString& id);
     // Whether the message cycles end with the advertisement line; on unless turned off.
-    bool advertise() const {
-        return value(QString::fromLatin1(advertiseKey)).value_or(QStringLiteral("1")) != QLatin1String("0");
-    }
+    bool advertise() const { return switchOn(advertiseKey, true); }
     // The days the history keeps; the default unless a whole number of at least one is stored.
     int historyDays() const;
     void setHistoryDays(int days);
