@@ -105,6 +105,24 @@ void BanListEditor::addIP() {
     addCandidate(octetTexts());
 }
 
+namespace {
+
+const QStringList banHelpButtons{QStringLiteral("OK"), QStringLiteral("Online help")};
+const QString consultHelp = QStringLiteral("Please consult our online help.");
+
+} // namespace
+
+void alertCannotBeBanned(Dialogs& dialogs, const OctetTexts& octets) {
+    dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"),
+                          cannotBeBannedReason(octets) + u' ' + consultHelp, banHelpButtons,
+                          HelpTopic::BanList);
+}
+
+void alertAlreadyBanned(Dialogs& dialogs) {
+    dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."), consultHelp, banHelpButtons,
+                          HelpTopic::BanList);
+}
+
 bool BanListEditor::banAddress(const QString& address) {
     // An address that is not four octets (an IPv6 client of OpenMoHAA) has no place in the list.
     const OctetTexts octets = wholeAddress(address).value_or(OctetTexts{address, {}, {}, {}});
@@ -113,19 +131,15 @@ bool BanListEditor::banAddress(const QString& address) {
 
 bool BanListEditor::addCandidate(const OctetTexts& octets) {
     const QString candidate = canonicalCandidate(octets[0], octets[1], octets[2], octets[3]);
-    const QStringList buttons{QStringLiteral("OK"), QStringLiteral("Online help")};
-    const QString message = QStringLiteral("Please consult our online help.");
     switch (::addIP(banListArray, candidate)) {
     case AddIPResult::Full:
         dialogs.beep();
         return false;
     case AddIPResult::CannotBeBanned:
-        dialogs.alertWithHelp(QStringLiteral("This IP address can not be banned"),
-                              cannotBeBannedReason(octets) + u' ' + message, buttons, HelpTopic::BanList);
+        alertCannotBeBanned(dialogs, octets);
         return false;
     case AddIPResult::AlreadyBanned:
-        dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."), message, buttons,
-                              HelpTopic::BanList);
+        alertAlreadyBanned(dialogs);
         return false;
     case AddIPResult::Added:
         break;

@@ -13,6 +13,11 @@ class TitledListModel;
 class BanListString;
 class Dialogs;
 
+// The alerts of an address refused for the ban list, shared by every place that bans one: it cannot
+// be banned (with the reason its octets give), or it is banned already.
+void alertCannotBeBanned(Dialogs& dialogs, const OctetTexts& octets);
+void alertAlreadyBanned(Dialogs& dialogs);
+
 // The ban list editor of the settings window: four octet fields, the add and remove buttons and
 // the table of banned addresses. It keeps the shared ban list string in step with the list after
 // every change, and connects the buttons' actions itself.

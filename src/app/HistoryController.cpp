@@ -19,8 +19,6 @@
 
 namespace {
 
-const QStringList banHelpButtons{QStringLiteral("OK"), QStringLiteral("Online help")};
-
 PlayerRecord recordOf(const HistoryRow& row) {
     PlayerRecord record;
     record.name = row.name;
@@ -185,17 +183,11 @@ bool HistoryController::banDuringRun(ServerRun& run, const HistoryRow& row) {
     // The settings window's rules hold for the run's list too.
     const std::optional<OctetTexts> octets = wholeAddress(row.address);
     if (!octets || isUnbannableAddress(row.address)) {
-        deps.dialogs.alertWithHelp(
-            QStringLiteral("This IP address can not be banned"),
-            cannotBeBannedReason(octets.value_or(OctetTexts{row.address, {}, {}, {}})) +
-                QStringLiteral(" Please consult our online help."),
-            banHelpButtons, HelpTopic::BanList);
+        alertCannotBeBanned(deps.dialogs, octets.value_or(OctetTexts{row.address, {}, {}, {}}));
         return false;
     }
     if (BanListString::entriesOf(run.bannedListString()).contains(row.address)) {
-        deps.dialogs.alertWithHelp(QStringLiteral("This IP address is already banned."),
-                                   QStringLiteral("Please consult our online help."), banHelpButtons,
-                                   HelpTopic::BanList);
+        alertAlreadyBanned(deps.dialogs);
         return false;
     }
     // As the Ban button does: the run's list, and the auto-kick at its next poll.

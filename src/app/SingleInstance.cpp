@@ -137,9 +137,7 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) const {
     const std::optional<sockaddr_un> address = socketAddress(socketPath);
-    if (!address)
-        return false;
-    const int fd = newSocket();
+    const int fd = address ? newSocket() : -1;
     if (fd < 0)
         return false;
     const QDeadlineTimer deadline(timeoutMs);
@@ -168,9 +166,7 @@ bool SingleInstance::listen() {
     if (listenFd >= 0)
         return true;
     const std::optional<sockaddr_un> address = socketAddress(socketPath);
-    if (!address)
-        return false;
-    const int fd = newSocket();
+    const int fd = address ? newSocket() : -1;
     if (fd < 0)
         return false;
     // Readable and writable by this user alone, from the moment it exists.

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "app/Application.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
+#include "app/FirstPaint.h"
 #include "app/GameFolderCheck.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
@@ -1578,6 +1580,31 @@ private Q_SLOTS:
         QCOMPARE(launchesAtAlert, 1);
         f.app->launchController().stopWithoutQuestion();
         QTRY_VERIFY_WITH_TIMEOUT(!f.app->launchController().runInProgress(), 20000);
+    }
+
+    // Work that waits for the first paint comes right after it, long before its fallback; a
+    // window that is never shown gets it from the fallback.
+    void firstPaintCallsBackOnceAfterThePaint() {
+        QWidget shown;
+        int calls = 0;
+        QElapsedTimer timer;
+        timer.start();
+        callAfterFirstPaint(
+            shown, [&calls] { ++calls; }, std::chrono::seconds(30));
+        QTest::qWait(20);
+        QCOMPARE(calls, 0); // not before the window is painted
+        shown.show();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QVERIFY(timer.elapsed() < 15000);
+        shown.update();
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+
+        QWidget hidden;
+        int fallbackCalls = 0;
+        callAfterFirstPaint(
+            hidden, [&fallbackCalls] { ++fallbackCalls; }, std::chrono::milliseconds(50));
+        QTRY_COMPARE(fallbackCalls, 1);
     }
 
     void aboutBoxTexts() {
