@@ -7,6 +7,7 @@
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
+#include "app/PrefsPanelState.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "bans/BanListString.h"
@@ -76,7 +77,7 @@ struct Application::Parts {
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<ManagementWindow> managementWindow;
-    std::unique_ptr<PrefsPanel> prefsPanel;
+    PrefsPanelState prefsPanel;
     std::unique_ptr<AboutBox> aboutBox;
 
     std::unique_ptr<RotationEditor> rotationEditor;
@@ -119,12 +120,11 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
 
     p.mainWindow = std::make_unique<MainWindow>();
     p.managementWindow = std::make_unique<ManagementWindow>();
-    p.prefsPanel = std::make_unique<PrefsPanel>();
     p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
     Ui::MainWindow& ui = p.mainWindow->ui;
 
-    PrefsPanel* prefsPanel = p.prefsPanel.get();
-    const auto gameFolder = [prefsPanel] { return prefsPanel->ui.gameFolder->text(); };
+    PrefsPanelState* prefsPanel = &p.prefsPanel;
+    const auto gameFolder = [prefsPanel] { return prefsPanel->gameFolder(); };
     p.rotationEditor = std::make_unique<RotationEditor>(
         RotationEditor::Widgets{ui.availableMaps, ui.selectedMaps, ui.addButton, ui.removeButton, ui.upButton,
                                 ui.downButton, ui.defaultButton, ui.refreshButton, ui.gameType},
@@ -156,7 +156,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
         return prefs->defaultRconPassword(&generateDefaultRconPassword);
     };
     p.docController = std::make_unique<DocController>(DocController::Dependencies{
-        *p.mainWindow, *p.managementWindow, *p.prefsPanel, *p.form, *p.rotationEditor, *p.banListEditor,
+        *p.mainWindow, *p.managementWindow, p.prefsPanel, *p.form, *p.rotationEditor, *p.banListEditor,
         *p.dialogs, *p.preferences, *p.mainController, defaultRconPassword, p.options.log});
     DocController* doc = p.docController.get();
 
@@ -193,7 +193,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
             HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
     });
     p.historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
-        *ui.historyMenuItem, *p.prefsPanel->ui.historyDays, *p.preferences, *p.dialogs, *p.banListEditor,
+        *ui.historyMenuItem, p.prefsPanel, *p.preferences, *p.dialogs, *p.banListEditor,
         [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; }, QString()});
     connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
     connect(ui.botsLabel, &QLineEdit::editingFinished, admin, &AdminController::checkBotsValueAction);
@@ -283,7 +283,10 @@ ManagementWindow& Application::managementWindow() {
     return *parts->managementWindow;
 }
 PrefsPanel& Application::prefsPanel() {
-    return *parts->prefsPanel;
+    return parts->prefsPanel.panel();
+}
+bool Application::prefsPanelIsBuilt() const {
+    return parts->prefsPanel.isBuilt();
 }
 AboutBox& Application::aboutBox() {
     // Built when first shown: few starts ever open it.

@@ -61,7 +61,9 @@ public:
 
     MainWindow& mainWindow();
     ManagementWindow& managementWindow();
+    // The preferences panel, built on the first call.
     PrefsPanel& prefsPanel();
+    bool prefsPanelIsBuilt() const;
     AboutBox& aboutBox();
     SettingsForm& form();
     RotationEditor& rotationEditor();

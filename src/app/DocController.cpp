@@ -7,6 +7,7 @@
 #include "app/LaunchController.h"
 #include "app/MainController.h"
 #include "app/Preferences.h"
+#include "app/PrefsPanelState.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "maps/GameTypes.h"
@@ -47,7 +48,7 @@ QString folderOf(const QString& path) {
 
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),
-      serverProgramPrefs(deps.prefsPanel.ui, deps.preferences, deps.dialogs),
+      serverProgramPrefs(deps.prefsPanel, deps.preferences, deps.dialogs),
       recentMenu(*deps.mainWindow.recentMenu(), deps.preferences,
                  [this](const QString& path) { loadServerConfig(path); }) {
     connectControls();
@@ -84,14 +85,23 @@ void DocController::connectControls() {
     connect(&deps.banListEditor, &BanListEditor::edited, this, &DocController::documentEdited);
     connect(&deps.form, &SettingsForm::changed, this, &DocController::updateModifiedMark);
 
-    Ui::PrefsPanel& prefs = deps.prefsPanel.ui;
-    connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
-    connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, &DocController::setCheckForUpdatePref);
-    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this,
-            [this](bool on) { deps.preferences.setSwitch(Preferences::restartCrashedServerKey, on); });
+    connect(&deps.prefsPanel, &PrefsPanelState::built, this, &DocController::connectPrefsPanel);
     connect(deps.mainWindow.ui.advertise, &QCheckBox::clicked, this,
             [this](bool on) { deps.preferences.setSwitch(Preferences::advertiseKey, on); });
     connect(&serverProgramPrefs, &ServerProgramPrefs::changed, this, &DocController::checkCurrentGameFolder);
+}
+
+void DocController::connectPrefsPanel(PrefsPanel& panel) {
+    Ui::PrefsPanel& prefs = panel.ui;
+    connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
+    connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, [this](bool on) {
+        deps.prefsPanel.setAutoUpdateCheck(on);
+        deps.preferences.setSwitch(Preferences::autoUpdateCheckKey, on);
+    });
+    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this, [this](bool on) {
+        deps.prefsPanel.setRestartCrashedServer(on);
+        deps.preferences.setSwitch(Preferences::restartCrashedServerKey, on);
+    });
 }
 
 // ---- start-up and exit ----
@@ -122,14 +132,13 @@ void DocController::applicationDidFinishLaunching() {
     // The form was written before there was a snapshot to compare with; the mark follows this one.
     updateModifiedMark();
 
-    if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(Preferences::mainFrameKey));
-        !frame.isEmpty())
-        deps.mainWindow.restoreGeometry(frame);
-    if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(Preferences::managementFrameKey));
-        !frame.isEmpty())
-        deps.managementWindow.restoreGeometry(frame);
+    for (const auto& [key, window] :
+         {std::pair<const char*, QWidget*>{Preferences::mainFrameKey, &deps.mainWindow},
+          {Preferences::managementFrameKey, &deps.managementWindow}})
+        if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(key)); !frame.isEmpty())
+            window->restoreGeometry(frame);
 
-    if (deps.prefsPanel.ui.autoUpdateCheck->isChecked())
+    if (deps.prefsPanel.autoUpdateCheckOn())
         deps.mainController.askForStartUpCheck();
 
     deps.banListEditor.setBanList({});
@@ -137,10 +146,8 @@ void DocController::applicationDidFinishLaunching() {
 
     offerRecoveredConfiguration();
 
-    if (!deferredPath.isEmpty()) {
-        const QString path = std::exchange(deferredPath, QString());
-        loadServerConfig(path);
-    }
+    if (!deferredPath.isEmpty())
+        loadServerConfig(std::exchange(deferredPath, QString()));
 
     deps.mainController.updateApplicationBadge(0);
 
@@ -197,22 +204,22 @@ void DocController::removeLeftOverScript() {
 
 void DocController::readPreferences() {
     Preferences& prefs = deps.preferences;
-    Ui::PrefsPanel& ui = deps.prefsPanel.ui;
+    PrefsPanelState& panel = deps.prefsPanel;
     if (const std::optional<QString> folder = prefs.value(QString::fromLatin1(Preferences::gameAppPathKey))) {
-        ui.gameFolder->setText(*folder);
+        panel.setGameFolder(*folder);
     } else {
         firstStart = true;
-        ui.gameFolder->setText(defaultGameFolder());
+        panel.setGameFolder(defaultGameFolder());
         prefs.setValue(QString::fromLatin1(Preferences::gameAppPathKey), defaultGameFolder());
     }
     if (const std::optional<QString> check =
             prefs.value(QString::fromLatin1(Preferences::autoUpdateCheckKey))) {
-        ui.autoUpdateCheck->setChecked(*check == QLatin1String("1"));
+        panel.setAutoUpdateCheck(*check == QLatin1String("1"));
     } else {
-        ui.autoUpdateCheck->setChecked(true);
+        panel.setAutoUpdateCheck(true);
         prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
     }
-    ui.restartCrashedServer->setChecked(prefs.restartCrashedServer());
+    panel.setRestartCrashedServer(prefs.restartCrashedServer());
     deps.mainWindow.ui.advertise->setChecked(prefs.advertise());
     if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
         prefs.setServerID(QString());
@@ -269,7 +276,7 @@ void DocController::applicationWillTerminate() {
 // ---- preferences and game folder ----
 
 QString DocController::gameFolder() const {
-    return deps.prefsPanel.ui.gameFolder->text();
+    return deps.prefsPanel.gameFolder();
 }
 
 ServerProgram DocController::serverProgram() const {
@@ -277,18 +284,13 @@ ServerProgram DocController::serverProgram() const {
 }
 
 void DocController::showPrefs() {
-    showCentred(deps.prefsPanel);
-}
-
-void DocController::setCheckForUpdatePref() {
-    deps.preferences.setSwitch(Preferences::autoUpdateCheckKey,
-                               deps.prefsPanel.ui.autoUpdateCheck->isChecked());
+    showCentred(deps.prefsPanel.panel());
 }
 
 void DocController::browseForGameFolder() {
     const QString chosen = deps.dialogs.chooseFolder(gameFolder());
     if (!chosen.isEmpty()) {
-        deps.prefsPanel.ui.gameFolder->setText(chosen);
+        deps.prefsPanel.setGameFolder(chosen);
         deps.preferences.setValue(QString::fromLatin1(Preferences::gameAppPathKey), chosen);
     }
     checkCurrentGameFolder();
@@ -296,7 +298,7 @@ void DocController::browseForGameFolder() {
 
 void DocController::setFailedState(const QString& labelText, const QString& statusText) {
     Ui::MainWindow& ui = deps.mainWindow.ui;
-    setColouredText(*deps.prefsPanel.ui.gameFolderText, labelText, Qt::red);
+    deps.prefsPanel.setFolderCaption(labelText, Qt::red);
     ui.launchButton->setEnabled(false);
     ui.launchMenuItem->setEnabled(false);
     setColouredText(*ui.statusMessage, statusText, Qt::red);
@@ -307,8 +309,7 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
 
 void DocController::setReadyState() {
     Ui::MainWindow& ui = deps.mainWindow.ui;
-    setColouredText(*deps.prefsPanel.ui.gameFolderText, QStringLiteral("Medal of Honor game folder:"),
-                    Qt::black);
+    deps.prefsPanel.setFolderCaption(QStringLiteral("Medal of Honor game folder:"), Qt::black);
     ui.launchButton->setEnabled(true);
     ui.launchMenuItem->setEnabled(true);
     setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
@@ -330,7 +331,7 @@ bool DocController::checkCurrentGameFolder() {
         // At a first start the panel asks for the folder, after the window, instead of an alert.
         if (firstStart) {
             deps.prefsPanel.showGameFolderHint(GameFolderAlerts::firstStartHint(program));
-            callAfterFirstPaint(deps.mainWindow, [this] { deps.prefsPanel.askForGameFolder(); });
+            callAfterFirstPaint(deps.mainWindow, [this] { deps.prefsPanel.panel().askForGameFolder(); });
         } else {
             GameFolderAlerts::reportMissing(dialogs, program);
         }

@@ -18,6 +18,7 @@ class MainWindow;
 class ManagementWindow;
 class Preferences;
 class PrefsPanel;
+class PrefsPanelState;
 class RotationEditor;
 class SettingsForm;
 
@@ -30,7 +31,7 @@ public:
     struct Dependencies {
         MainWindow& mainWindow;
         ManagementWindow& managementWindow;
-        PrefsPanel& prefsPanel;
+        PrefsPanelState& prefsPanel;
         SettingsForm& form;
         RotationEditor& rotationEditor;
         BanListEditor& banListEditor;
@@ -104,7 +105,6 @@ public:
 
 public Q_SLOTS:
     void showPrefs();
-    void setCheckForUpdatePref();
     void browseForGameFolder();
 
     void setNetworkDefaults();
@@ -123,6 +123,7 @@ public Q_SLOTS:
 
 private:
     void connectControls();
+    void connectPrefsPanel(PrefsPanel& panel);
     void readPreferences();
     // At start-up: a configuration saved to the recovery file at an unattended end is offered back.
     void offerRecoveredConfiguration();

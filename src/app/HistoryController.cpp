@@ -9,6 +9,7 @@
 #include "admin/KickCommands.h"
 #include "app/BanListEditor.h"
 #include "app/Preferences.h"
+#include "app/PrefsPanelState.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
 #include "history/HistoryReader.h"
@@ -16,6 +17,7 @@
 #include "server/ServerRun.h"
 #include "ui/Dialogs.h"
 #include "ui/HistoryWindow.h"
+#include "ui/PrefsPanel.h"
 
 namespace {
 
@@ -40,9 +42,11 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
         else
             refreshTimer.stop();
     });
-    connect(&deps.historyDays, &QSpinBox::valueChanged, this, [this](int days) {
-        if (!readingPreference)
+    connect(&deps.prefsPanel, &PrefsPanelState::built, this, [this](PrefsPanel& panel) {
+        connect(panel.ui.historyDays, &QSpinBox::valueChanged, this, [this](int days) {
+            deps.prefsPanel.setHistoryDays(days);
             deps.preferences.setHistoryDays(days);
+        });
     });
 }
 
@@ -68,9 +72,7 @@ HistoryReader& HistoryController::reader() {
 
 void HistoryController::afterStartUp() {
     const int days = deps.preferences.historyDays();
-    readingPreference = true;
-    deps.historyDays.setValue(days);
-    readingPreference = false;
+    deps.prefsPanel.setHistoryDays(days);
     // Without a history there is nothing to remove, and no reason to make one now.
     if (QFileInfo::exists(databasePath()))
         reader().removeSeenBefore(QDateTime::currentDateTimeUtc().addDays(-days));

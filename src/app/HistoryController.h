@@ -18,7 +18,7 @@ class HistoryReader;
 class HistoryWindow;
 class Preferences;
 class QAction;
-class QSpinBox;
+class PrefsPanelState;
 class ServerRun;
 
 // The player history on the desktop: the history window (built when its menu item is first
@@ -30,8 +30,8 @@ class HistoryController : public QObject {
 public:
     struct Dependencies {
         QAction& historyMenuItem;
-        // The preferences panel's field of "historyDays".
-        QSpinBox& historyDays;
+        // The preferences panel, whose field shows "historyDays".
+        PrefsPanelState& prefsPanel;
         Preferences& preferences;
         Dialogs& dialogs;
         // The settings window's ban list, where a ban goes while no server runs.
@@ -84,5 +84,4 @@ private:
     QSortFilterProxyModel tableProxy;
     // While the window is open, the rows follow the polls of a run.
     QTimer refreshTimer;
-    bool readingPreference = false;
 };

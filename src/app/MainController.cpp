@@ -99,8 +99,10 @@ void MainController::updateApplicationBadge(int count) {
         if (const QImage* changed = badge.changedImage(count))
             icon.setApplicationIcon(*changed);
     }
-    if (icon.sendLauncherCount)
+    if (icon.sendLauncherCount && count != launcherCount) {
+        launcherCount = count;
         icon.sendLauncherCount(count);
+    }
 }
 
 void MainController::checkForUpdateAction() {

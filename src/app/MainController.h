@@ -82,6 +82,10 @@ private:
     std::function<AboutBox&()> aboutBox;
     Icon icon;
     Badge::Cache badge;
+    // The count the launcher shows: none until it is sent one. Only a change is sent, so a start
+    // or an end without players never connects to the session bus, which would hold up the
+    // first window for the bus's answer.
+    int launcherCount = 0;
     BackgroundUpdateCheck updateCheck;
     bool startUpCheckDue = false;
     UpdateQuestion pendingQuestion = UpdateQuestion::Silent;

@@ -1,12 +1,12 @@
 #include "app/ServerProgramPrefs.h"
 
 #include "app/Preferences.h"
+#include "app/PrefsPanelState.h"
 #include "ui/Dialogs.h"
 #include "ui/PrefsPanel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -26,13 +26,18 @@ EngineItem engineItem(std::optional<ServerEngine> chosen) {
 
 } // namespace
 
-ServerProgramPrefs::ServerProgramPrefs(Ui::PrefsPanel& panel, Preferences& preferences, Dialogs& dialogs,
+ServerProgramPrefs::ServerProgramPrefs(PrefsPanelState& panel, Preferences& preferences, Dialogs& dialogs,
                                        QObject* parent)
     : QObject(parent), panel(panel), preferences(preferences), dialogs(dialogs) {
+    connect(&panel, &PrefsPanelState::built, this, &ServerProgramPrefs::connectPanel);
+}
+
+void ServerProgramPrefs::connectPanel(PrefsPanel& built) {
+    Ui::PrefsPanel& ui = built.ui;
     // A program picked from the list, or a name typed in and confirmed (Return or leaving the field).
-    connect(panel.serverProgram, &QComboBox::activated, this, [this] { programChosen(); });
-    connect(panel.serverProgram->lineEdit(), &QLineEdit::editingFinished, this, [this] { programChosen(); });
-    connect(panel.serverEngine, &QComboBox::activated, this, [this](int index) { engineChosen(index); });
+    connect(ui.serverProgram, &QComboBox::activated, this, [this] { programChosen(); });
+    connect(ui.serverProgram->lineEdit(), &QLineEdit::editingFinished, this, [this] { programChosen(); });
+    connect(ui.serverEngine, &QComboBox::activated, this, [this](int index) { engineChosen(index); });
 }
 
 ServerProgram ServerProgramPrefs::refresh(const QString& folder) {
@@ -53,22 +58,14 @@ ServerProgram ServerProgramPrefs::refresh(const QString& folder) {
 }
 
 void ServerProgramPrefs::showProgram() {
-    QComboBox& programs = *panel.serverProgram;
-    const QSignalBlocker blockPrograms(programs);
-    const QSignalBlocker blockEdit(programs.lineEdit());
-    programs.clear();
-    programs.addItems(serverProgramsIn(gameFolder));
-    programs.setEditText(program.fileName);
-
-    QComboBox& engines = *panel.serverEngine;
-    const QSignalBlocker blockEngines(engines);
+    panel.setServerPrograms(serverProgramsIn(gameFolder), program.fileName);
     const ServerEngine named = engineOfProgram(gameFolder + u'/' + program.fileName);
-    engines.setItemText(AutomaticItem, QStringLiteral("Automatic (%1)").arg(engineTitle(named)));
-    engines.setCurrentIndex(engineItem(preferences.serverEngine()));
+    panel.setEngineChoice(QStringLiteral("Automatic (%1)").arg(engineTitle(named)),
+                          engineItem(preferences.serverEngine()));
 }
 
 void ServerProgramPrefs::programChosen() {
-    const QString name = panel.serverProgram->currentText().trimmed();
+    const QString name = panel.panel().ui.serverProgram->currentText().trimmed();
     if (name == program.fileName)
         return;
     if (name.isEmpty()) {

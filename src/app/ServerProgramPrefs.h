@@ -7,9 +7,8 @@
 
 class Dialogs;
 class Preferences;
-namespace Ui {
 class PrefsPanel;
-}
+class PrefsPanelState;
 
 // The preferences panel's server program and its engine: offers the programs found in the game
 // folder (and takes any other file name typed in), keeps the administrator's choice in the
@@ -21,7 +20,7 @@ public:
     static constexpr const char* refusedMessage =
         "The server program is a file inside the game folder: its name may hold neither \"/\" nor \"..\".";
 
-    ServerProgramPrefs(Ui::PrefsPanel& panel, Preferences& preferences, Dialogs& dialogs,
+    ServerProgramPrefs(PrefsPanelState& panel, Preferences& preferences, Dialogs& dialogs,
                        QObject* parent = nullptr);
 
     // The game folder's program as the preferences choose it. With no program chosen, a folder
@@ -36,11 +35,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void connectPanel(PrefsPanel& built);
     void programChosen();
     void engineChosen(int index);
     void showProgram();
 
-    Ui::PrefsPanel& panel;
+    PrefsPanelState& panel;
     Preferences& preferences;
     Dialogs& dialogs;
     QString gameFolder;

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -243,9 +244,15 @@ private Q_SLOTS:
         QCOMPARE(prefs.value(QStringLiteral("autoUpdateCheck")), std::optional<QString>(QStringLiteral("1")));
         QCOMPARE(prefs.value(QStringLiteral("serverID")), std::optional<QString>(QString()));
         QVERIFY(!prefs.value(QStringLiteral("defaultRconPassword")).value_or(QString()).isEmpty());
+        // The panel is built when it is first needed, showing what the start-up found.
+        QVERIFY(!f.app->prefsPanelIsBuilt());
         PrefsPanel& panel = f.app->prefsPanel();
         QCOMPARE(panel.ui.gameFolder->text(), f.game);
         QVERIFY(panel.ui.autoUpdateCheck->isChecked());
+        QCOMPARE(panel.ui.gameFolderText->property("statusColour").value<QColor>(),
+                 installed ? QColor(Qt::black) : QColor(Qt::red));
+        QCOMPARE(panel.ui.gameFolderText->text(), installed ? QStringLiteral("Medal of Honor game folder:")
+                                                            : QStringLiteral("mohaas_server is not here:"));
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
         QVERIFY(f.doc().currentFile().isEmpty());
         QVERIFY(!f.doc().isServerEdited());
@@ -255,7 +262,8 @@ private Q_SLOTS:
         // The silent update check found nobody and said nothing; a missing game is asked for, not
         // reported as an error.
         QVERIFY(f.dialogs.alerts.isEmpty());
-        QCOMPARE(f.badges, QList<int>{0});
+        // The launcher shows no count, and is not told so.
+        QVERIFY(f.badges.isEmpty());
         QVERIFY(f.app->mainWindow().isVisible());
         QVERIFY(!f.ui().stopMenuItem->isEnabled());
         QVERIFY(!f.ui().kickMenuItem->isEnabled());
@@ -564,9 +572,21 @@ private Q_SLOTS:
         Preferences prefs(f.prefsFile);
         QVERIFY(!prefs.frame(QStringLiteral("winMain")).isEmpty());
         QVERIFY(!prefs.frame(QStringLiteral("winManagement")).isEmpty());
-        QCOMPARE(f.badges, QList<int>{0});
+        // No player was ever counted: the launcher has nothing to take back.
+        QVERIFY(f.badges.isEmpty());
         f.app->terminate(); // once only
-        QCOMPARE(f.badges, QList<int>{0});
+        QVERIFY(f.badges.isEmpty());
+    }
+
+    void launcherIsToldOnlyOfChanges() {
+        Fixture f;
+        f.app->start();
+        for (int count : {3, 3, 5, 0, 0})
+            f.app->mainController().updateApplicationBadge(count);
+        QCOMPARE(f.badges, (QList<int>{3, 5, 0}));
+        f.app->mainController().updateApplicationBadge(2);
+        f.app->terminate();
+        QCOMPARE(f.badges, (QList<int>{3, 5, 0, 2, 0}));
     }
 
     void terminationSignalEndsTheProgramThroughTheExitSequence() {
