@@ -1,15 +1,19 @@
 // Times the start-up of the real program, from the start of its process to its first painted
 // window, and reads its peak resident size at that moment, beside the same for a bare Qt Widgets
-// window built with the same flags. Both run on the offscreen platform with the same preloaded
-// probe (first_paint_probe), which notes the time and /proc/self/status's VmHWM at the first paint
-// of a main window and ends the process. The program gets a ready game folder (the simulated
-// server) and preferences of its own in a temporary folder; another row starts it with the update
-// check on against a local service that accepts and never answers. A second yardstick shows one
-// line of text, which also sets up the fonts, as any window with text must.
+// window built with the same flags. All run with the same preloaded probe (first_paint_probe),
+// which notes the time and /proc/self/status's VmHWM at the first paint of a main window and ends
+// the process. The program gets a ready game folder (the simulated server) and preferences of its
+// own in a temporary folder; another row starts it with the update check on against a local
+// service that accepts and never answers. A second yardstick shows one line of text, which also
+// sets up the fonts, as any window with text must; a third is the settings window's form built
+// and shown by itself, without the program.
 //
 // The programs take turns, run after run, after one start of each to warm the caches; medians.
 //
-// Usage: bench_startup [runs] [program...]   (default 11 runs)
+// Usage: bench_startup [--xcb] [runs] [program...]   (default 11 runs)
+// Without --xcb every program paints on the offscreen platform; with it, on the X11 platform of
+// a private Xvfb server that the benchmark starts (package xvfb), as on a desktop: the connection
+// to the display and the platform theme are then part of every start.
 // Each further program (another build of morvane) gets rows of its own, side by side.
 
 #include <QDir>
@@ -72,8 +76,59 @@ void writePreferences(const QString& configHome, const QString& gameFolder, bool
     prefs.sync();
 }
 
+// The display of a private Xvfb server, started for the benchmark and stopped with it.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char program[] = "Xvfb";
+        char displayFd[] = "-displayfd";
+        char three[] = "3";
+        char screen[] = "-screen";
+        char zero[] = "0";
+        char size[] = "1920x1080x24";
+        char noListen[] = "-nolisten";
+        char tcp[] = "tcp";
+        char* arguments[] = {program, displayFd, three, screen, zero, size, noListen, tcp, nullptr};
+        const int spawned = posix_spawnp(&pid, program, &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            pid = 0;
+            ::close(fds[0]);
+            return;
+        }
+        // Xvfb writes the number of the display it took once it accepts connections.
+        char text[16] = {};
+        const ssize_t got = ::read(fds[0], text, sizeof text - 1);
+        ::close(fds[0]);
+        if (got > 0) {
+            name = std::to_string(std::atoi(text));
+            name.insert(name.begin(), ':');
+        }
+    }
+    ~PrivateDisplay() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Empty when Xvfb could not be started.
+    const std::string& display() const { return name; }
+
+private:
+    pid_t pid = 0;
+    std::string name;
+};
+
 std::optional<Sample> startOnce(const Case& c, const QString& probe, const QString& gameFolder,
-                                const QByteArray& updateUrl) {
+                                const QByteArray& updateUrl, const std::string& display) {
     QTemporaryDir home;
     const QString configHome = home.filePath(QStringLiteral("config"));
     writePreferences(configHome, gameFolder, c.updateCheck);
@@ -86,7 +141,14 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
         if (equals != std::string::npos)
             variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    variables["QT_QPA_PLATFORM"] = "offscreen";
+    if (display.empty()) {
+        variables["QT_QPA_PLATFORM"] = "offscreen";
+    } else {
+        variables["QT_QPA_PLATFORM"] = "xcb";
+        variables["DISPLAY"] = display;
+        // The desktop's own session bus is not the private display's.
+        variables.erase("DBUS_SESSION_BUS_ADDRESS");
+    }
     variables["LD_PRELOAD"] = probe.toStdString();
     variables["MORVANE_PROBE_OUT"] = report.toStdString();
     variables["XDG_CONFIG_HOME"] = configHome.toStdString();
@@ -139,7 +201,19 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::optional<PrivateDisplay> privateDisplay;
+    if (!arguments.empty() && arguments.front() == "--xcb") {
+        arguments.erase(arguments.begin());
+        privateDisplay.emplace();
+        if (privateDisplay->display().empty()) {
+            std::fprintf(stderr, "Xvfb could not be started (install the package xvfb)\n");
+            return 1;
+        }
+        std::printf("X11 platform on the private display %s\n", privateDisplay->display().c_str());
+    }
+    const std::string display = privateDisplay ? privateDisplay->display() : std::string();
+    const int runs = !arguments.empty() ? std::max(1, std::atoi(arguments.front().c_str())) : 11;
     const QString probe = QStringLiteral(MORVANE_FIRST_PAINT_PROBE);
 
     QTemporaryDir gameHome;
@@ -157,17 +231,18 @@ int main(int argc, char** argv) {
     std::vector<Case> cases{
         {"bare window", MORVANE_BARE_WINDOW},
         {"bare window with one label", MORVANE_BARE_WINDOW, "--label"},
+        {"settings window's form alone", MORVANE_FORM_WINDOW},
         {"Morvane", MORVANE_PROGRAM},
         {"Morvane, update check, silent service", MORVANE_PROGRAM, nullptr, true},
     };
     std::vector<std::string> otherNames;
-    for (int i = 2; i < argc; ++i) {
-        otherNames.push_back(std::string("other build ") + std::to_string(i - 1));
-        std::printf("other build %d: %s\n", i - 1, argv[i]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        otherNames.push_back(std::string("other build ") + std::to_string(i));
+        std::printf("other build %zu: %s\n", i, arguments[i].c_str());
     }
-    for (int i = 2; i < argc; ++i) {
-        cases.push_back({otherNames[i - 2].c_str(), argv[i]});
-        cases.push_back({"  same, update check, silent service", argv[i], nullptr, true});
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        cases.push_back({otherNames[i - 1].c_str(), arguments[i]});
+        cases.push_back({"  same, update check, silent service", arguments[i], nullptr, true});
     }
     const QByteArray nowhere = "http://127.0.0.1:9/version.plist";
     const QByteArray silent = silentService.baseUrl() + "version.plist";
@@ -176,7 +251,7 @@ int main(int argc, char** argv) {
     for (int run = -1; run < runs; ++run) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const std::optional<Sample> sample =
-                startOnce(cases[i], probe, gameFolder, cases[i].updateCheck ? silent : nowhere);
+                startOnce(cases[i], probe, gameFolder, cases[i].updateCheck ? silent : nowhere, display);
             if (!sample) {
                 std::fprintf(stderr, "%s did not paint a window\n", cases[i].name);
                 return 1;
