@@ -10,10 +10,10 @@ PrefsPanelState::PrefsPanelState(QObject* parent) : QObject(parent) {}
 PrefsPanelState::~PrefsPanelState() = default;
 
 PrefsPanel& PrefsPanelState::panel() {
-    if (built_)
-        return *built_;
-    built_ = std::make_unique<PrefsPanel>();
-    Ui::PrefsPanel& ui = built_->ui;
+    if (builtPanel)
+        return *builtPanel;
+    builtPanel = std::make_unique<PrefsPanel>();
+    Ui::PrefsPanel& ui = builtPanel->ui;
     ui.gameFolder->setText(folder);
     showFolderCaption();
     showHint();
@@ -23,14 +23,14 @@ PrefsPanel& PrefsPanelState::panel() {
     ui.restartCrashedServer->setChecked(restartCrashedServer);
     if (historyDays > 0)
         ui.historyDays->setValue(historyDays);
-    emit built(*built_);
-    return *built_;
+    emit built(*builtPanel);
+    return *builtPanel;
 }
 
 void PrefsPanelState::setGameFolder(const QString& path) {
     folder = path;
-    if (built_)
-        built_->ui.gameFolder->setText(folder);
+    if (builtPanel)
+        builtPanel->ui.gameFolder->setText(folder);
 }
 
 void PrefsPanelState::setFolderCaption(const QString& text, const QColor& colour) {
@@ -64,43 +64,43 @@ void PrefsPanelState::setEngineChoice(const QString& automaticTitle, int index) 
 
 void PrefsPanelState::setAutoUpdateCheck(bool on) {
     autoUpdateCheck = on;
-    if (built_)
-        built_->ui.autoUpdateCheck->setChecked(on);
+    if (builtPanel)
+        builtPanel->ui.autoUpdateCheck->setChecked(on);
 }
 
 void PrefsPanelState::setRestartCrashedServer(bool on) {
     restartCrashedServer = on;
-    if (built_)
-        built_->ui.restartCrashedServer->setChecked(on);
+    if (builtPanel)
+        builtPanel->ui.restartCrashedServer->setChecked(on);
 }
 
 void PrefsPanelState::setHistoryDays(int days) {
     historyDays = days;
-    if (built_) {
+    if (builtPanel) {
         // The program's own setting of the value is no change by the administrator.
-        const QSignalBlocker block(built_->ui.historyDays);
-        built_->ui.historyDays->setValue(days);
+        const QSignalBlocker block(builtPanel->ui.historyDays);
+        builtPanel->ui.historyDays->setValue(days);
     }
 }
 
 void PrefsPanelState::showFolderCaption() {
-    if (built_)
-        setColouredText(*built_->ui.gameFolderText, caption, captionColour);
+    if (builtPanel)
+        setColouredText(*builtPanel->ui.gameFolderText, caption, captionColour);
 }
 
 void PrefsPanelState::showHint() {
-    if (!built_)
+    if (!builtPanel)
         return;
     if (hintShown)
-        built_->showGameFolderHint(hint);
+        builtPanel->showGameFolderHint(hint);
     else
-        built_->hideGameFolderHint();
+        builtPanel->hideGameFolderHint();
 }
 
 void PrefsPanelState::showServerPrograms() {
-    if (!built_)
+    if (!builtPanel)
         return;
-    QComboBox& list = *built_->ui.serverProgram;
+    QComboBox& list = *builtPanel->ui.serverProgram;
     const QSignalBlocker blockList(list);
     const QSignalBlocker blockEdit(list.lineEdit());
     list.clear();
@@ -109,9 +109,9 @@ void PrefsPanelState::showServerPrograms() {
 }
 
 void PrefsPanelState::showEngineChoice() {
-    if (!built_)
+    if (!builtPanel)
         return;
-    QComboBox& engines = *built_->ui.serverEngine;
+    QComboBox& engines = *builtPanel->ui.serverEngine;
     const QSignalBlocker block(engines);
     if (!automaticEngineTitle.isEmpty())
         engines.setItemText(0, automaticEngineTitle);

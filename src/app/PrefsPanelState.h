@@ -21,7 +21,7 @@ public:
 
     // The panel, built on the first call with every value put into it; built() is emitted then.
     PrefsPanel& panel();
-    bool isBuilt() const { return built_ != nullptr; }
+    bool isBuilt() const { return builtPanel != nullptr; }
 
     const QString& gameFolder() const { return folder; }
     void setGameFolder(const QString& path);
@@ -49,7 +49,7 @@ private:
     void showServerPrograms();
     void showEngineChoice();
 
-    std::unique_ptr<PrefsPanel> built_;
+    std::unique_ptr<PrefsPanel> builtPanel;
     QString folder;
     QString caption = QStringLiteral("Medal of Honor game folder:");
     QColor captionColour = Qt::black;
