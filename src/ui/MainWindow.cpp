@@ -1,8 +1,12 @@
 #include "ui/MainWindow.h"
 
 #include "ui/KeyboardAccess.h"
+#include "ui/PageScrollArea.h"
+#include "ui/WindowPlacement.h"
 
 #include <QMenu>
+
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
@@ -14,10 +18,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // "Open Recent" is an action of its own so that the controllers can enable it like any
     // other command; its submenu is filled by whoever keeps the list of recent documents.
     ui.fileRecentMenuItem->setMenu(new QMenu(this));
+    PageScrollArea::wrapPages(*ui.settingsTabs);
     KeyboardAccess::giveCaptionsTheirFields(*this);
     KeyboardAccess::keepSlidersOutOfTabChain(*this);
     // The menu bar's File, Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("fsh"));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!std::exchange(placed, true))
+        keepOnScreen(*this);
+    QMainWindow::showEvent(event);
 }
 
 QMenu* MainWindow::recentMenu() const {

@@ -26,4 +26,10 @@ public:
     void showDocumentTitle(const QString& path, const QString& title);
 
     Ui::MainWindow ui;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed = false;
 };

@@ -4,6 +4,7 @@
 #include "settings/ServerSettings.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/NumberValidator.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -27,6 +28,11 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     // A window that grows gives the room to the console; the table's share is set when shown.
     ui.managementSplitter->setStretchFactor(0, 0);
     ui.managementSplitter->setStretchFactor(1, 1);
+    // On a short screen (a laptop at double scale has 384 points) the table and the console give
+    // way, down to three lines each; the controls around them keep their size.
+    for (QAbstractScrollArea* view :
+         {static_cast<QAbstractScrollArea*>(ui.playerTable), static_cast<QAbstractScrollArea*>(ui.theText)})
+        view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
     ui.manSpinner->setHiddenWhenStopped(true);
     // Enter in the command field sends it, as the Send button does.
     connect(ui.rconCommandText, &QLineEdit::returnPressed, ui.rconSendButton, &QPushButton::click);
@@ -57,6 +63,8 @@ void ManagementWindow::showEvent(QShowEvent* event) {
     if (splitterPlaced)
         return;
     splitterPlaced = true;
+    keepOnScreen(*this);
+    layout()->activate();
     // A full server's players in view at once, as far as the window allows; the console the rest.
     const int total = ui.managementSplitter->height() - ui.managementSplitter->handleWidth();
     const int table =

@@ -2,10 +2,12 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -642,13 +644,21 @@ private Q_SLOTS:
     void framesComeBackAtTheNextStart() {
         Fixture f;
         f.app->start();
-        f.app->mainWindow().setGeometry(QRect(40, 60, 900, 700));
-        f.app->managementWindow().setGeometry(QRect(120, 90, 800, 500));
+        f.app->mainWindow().setGeometry(QRect(40, 60, 700, 500));
+        f.app->managementWindow().setGeometry(QRect(120, 90, 600, 450));
         f.app->terminate();
         f.restart();
         f.app->start();
-        QCOMPARE(f.app->mainWindow().geometry(), QRect(40, 60, 900, 700));
-        QCOMPARE(f.app->managementWindow().geometry(), QRect(120, 90, 800, 500));
+        QCOMPARE(f.app->mainWindow().geometry(), QRect(40, 60, 700, 500));
+        QCOMPARE(f.app->managementWindow().geometry(), QRect(120, 90, 600, 450));
+
+        // A frame kept from a larger screen comes back fitted onto this one (800 x 600).
+        f.app->mainWindow().setGeometry(QRect(300, 200, 1200, 900));
+        f.app->terminate();
+        f.restart();
+        f.app->start();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(f.app->mainWindow().frameGeometry()));
     }
 
     void exitWhileAServerRunsStopsItFirst() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
@@ -33,8 +34,10 @@
 #include "ui/ElidedLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/PageScrollArea.h"
 #include "ui/PrefsPanel.h"
 #include "ui/TestDialogs.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -62,7 +65,8 @@ QPalette darkPalette() {
 }
 
 // The controls a user would see cut: smaller than they need to show their text, or reaching out
-// of the widget that holds them. The insides of views, text areas and pop-ups are their own.
+// of the widget that holds them. The insides of views, text areas and pop-ups are their own; a
+// scrolling tab page is no view, its controls are checked.
 QStringList clippedControls(QWidget& window) {
     QStringList clipped;
     for (QWidget* w : window.findChildren<QWidget*>()) {
@@ -72,7 +76,9 @@ QStringList clippedControls(QWidget& window) {
         for (QWidget* parent = w->parentWidget(); parent && parent != &window;
              parent = parent->parentWidget())
             insideView =
-                insideView || qobject_cast<QAbstractScrollArea*>(parent) || qobject_cast<QComboBox*>(parent);
+                insideView ||
+                (qobject_cast<QAbstractScrollArea*>(parent) && !qobject_cast<PageScrollArea*>(parent)) ||
+                qobject_cast<QComboBox*>(parent);
         if (insideView)
             continue;
         if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w) && !qobject_cast<QLineEdit*>(w) &&
@@ -82,6 +88,12 @@ QStringList clippedControls(QWidget& window) {
         const QString name =
             QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
         QSize needed = w->minimumSizeHint();
+        // A minimum the program sets is the size the control is made to work at (a view that
+        // scrolls its rows on a short screen).
+        if (w->minimumWidth() > 0)
+            needed.setWidth(w->minimumWidth());
+        if (w->minimumHeight() > 0)
+            needed.setHeight(w->minimumHeight());
         if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap() && label->hasHeightForWidth())
             needed.setHeight(label->heightForWidth(label->width()));
         if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
@@ -183,7 +195,8 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
         QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
-        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+        const QScreen& screen = *QGuiApplication::primaryScreen();
+        QCOMPARE(screen.size() * screen.devicePixelRatio(), QSize(1366, 768));
     }
 
     void windowsOnASmallScreen_data() {
@@ -287,6 +300,60 @@ private Q_SLOTS:
         keep(management, QStringLiteral("managementWindow"));
     }
 
+    // The same laptop screen at double scale gives 683 x 384 points: the windows fit, and every
+    // control of the settings window can be scrolled into view whole. Run in a child of its own,
+    // as the scale is set before the application starts.
+    void windowsAtDoubleScale() {
+        if (QGuiApplication::primaryScreen()->devicePixelRatio() != 2) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("windowsAtDoubleScale")});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestDesktop::windowsAtDoubleScale()"), output.constData());
+            return;
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(683, 384));
+        Fixture f;
+        f.app->start();
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        MainWindow& main = f.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(screen.contains(main.frameGeometry()));
+        QTabWidget& tabs = *main.ui.settingsTabs;
+        for (int tab = 0; tab < tabs.count(); ++tab) {
+            tabs.setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            auto* page = qobject_cast<PageScrollArea*>(tabs.widget(tab));
+            QVERIFY(page);
+            const QStringList unreachable = controlsOutOfReach(*page);
+            QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("; "))));
+            keepShot(main, QStringLiteral("doubleScale-mainWindow-%1").arg(tab));
+        }
+        expectWhole(*main.ui.launchButton);
+
+        PrefsPanel& prefs = f.app->prefsPanel();
+        showCentred(prefs);
+        QVERIFY(QTest::qWaitForWindowExposed(&prefs));
+        QVERIFY(screen.contains(prefs.frameGeometry()));
+        expectWhole(prefs);
+        prefs.hide();
+
+        main.ui.launchButton->click();
+        ManagementWindow& management = f.app->managementWindow();
+        QVERIFY(f.waitUntil([&management] { return management.isVisible(); }));
+        QVERIFY(QTest::qWaitForWindowExposed(&management));
+        QVERIFY(screen.contains(management.frameGeometry()));
+        QCoreApplication::processEvents();
+        expectWhole(management);
+        keepShot(management, QStringLiteral("doubleScale-managementWindow"));
+    }
+
     void firstStartOnASmallScreen_data() { windowsOnASmallScreen_data(); }
     void firstStartOnASmallScreen() {
         QFETCH(QPalette, palette);
@@ -305,7 +372,7 @@ private Q_SLOTS:
         expectWhole(prefs);
         checkStatusColours(*prefs.ui.gameFolderText, prefs);
         MainWindow& main = f.app->mainWindow();
-        main.ui.settingsTabs->setCurrentWidget(main.ui.mapsTab);
+        showPageOf(main, *main.ui.mapsTab);
         QCoreApplication::processEvents();
         QVERIFY(main.ui.mapsHint->isVisible());
         expectWhole(main);
@@ -321,6 +388,51 @@ private Q_SLOTS:
     }
 
 private:
+    // With MORVANE_UI_SHOTS naming a folder, the window's picture goes there.
+    static void keepShot(QWidget& window, const QString& name) {
+        const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(window.grab().save(QDir(shots).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // Brings up the tab whose page holds control.
+    static void showPageOf(MainWindow& main, QWidget& control) {
+        QTabWidget& tabs = *main.ui.settingsTabs;
+        for (int tab = 0; tab < tabs.count(); ++tab)
+            if (tabs.widget(tab)->isAncestorOf(&control))
+                tabs.setCurrentIndex(tab);
+    }
+
+    // The controls of a scrolling page that cannot be brought into view whole: each is scrolled
+    // to, then must show inside the page's viewport at no less than the size it needs.
+    static QStringList controlsOutOfReach(PageScrollArea& page) {
+        QStringList out;
+        QWidget& viewport = *page.viewport();
+        for (QWidget* w : page.widget()->findChildren<QWidget*>()) {
+            if (w->isHidden() || w->objectName().startsWith(QLatin1String("qt_")) ||
+                (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w) &&
+                 !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QSlider*>(w)))
+                continue;
+            bool insideView = false;
+            for (QWidget* parent = w->parentWidget(); parent && parent != page.widget();
+                 parent = parent->parentWidget())
+                insideView = insideView || qobject_cast<QAbstractScrollArea*>(parent) ||
+                             qobject_cast<QComboBox*>(parent);
+            if (insideView)
+                continue;
+            page.ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect shown(w->mapTo(&viewport, QPoint()), w->size());
+            const QSize needed = w->minimumSizeHint();
+            const QString name = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+            if (!viewport.rect().contains(shown))
+                out.append(name + QStringLiteral(": not brought into view"));
+            if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
+                out.append(name + QStringLiteral(": smaller than it needs"));
+        }
+        return out;
+    }
+
     void expectWhole(QWidget& window) {
         const QStringList clipped = clippedControls(window);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
