@@ -6,6 +6,8 @@ PageScrollArea::PageScrollArea(QWidget* page, QWidget* parent) : QScrollArea(par
     setObjectName(page->objectName() + QStringLiteral("Scroll"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // No stop of its own in the Tab chain; a field reached by Tab is scrolled into view.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(page);
 }
 

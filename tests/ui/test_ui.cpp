@@ -31,6 +31,7 @@
 #include "ui/KeyboardAccess.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/PageScrollArea.h"
 #include "ui/PrefsPanel.h"
 #include "ui/QtDialogs.h"
 #include "ui/Spinner.h"
@@ -794,6 +795,9 @@ void TestUi::keyboardReachesEveryControl() {
             QVERIFY2(label->buddy(), qPrintable(label->objectName()));
     for (QSlider* slider : w->findChildren<QSlider*>())
         QVERIFY2(!(slider->focusPolicy() & Qt::TabFocus), qPrintable(slider->objectName()));
+    // A tab page's scrolling is no stop of its own between two fields.
+    for (PageScrollArea* page : w->findChildren<PageScrollArea*>())
+        QVERIFY2(!(page->focusPolicy() & Qt::TabFocus), qPrintable(page->objectName()));
     // The controls shown together have a mnemonic each, no two alike, none of the menu bar's.
     const auto lettersOf = [](const QList<QWidget*>& controls, QSet<QChar>& used, QStringList& problems) {
         QList<QPair<QWidget*, QString>> texts;
