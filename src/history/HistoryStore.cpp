@@ -413,22 +413,16 @@ QList<HistoryRow> HistoryStore::search(const QString& text, int limit) {
 }
 
 QStringList HistoryStore::namesAtAddress(const QString& address) {
-    if (!connection)
-        return {};
-    QSqlQuery& query = connection->namesAt;
-    query.bindValue(QStringLiteral(":address"), address);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return {};
-    }
-    return readTexts(query);
+    return connection ? relatedTexts(connection->namesAt, QStringLiteral(":address"), address)
+                      : QStringList();
 }
 
 QStringList HistoryStore::addressesOfName(const QString& name) {
-    if (!connection)
-        return {};
-    QSqlQuery& query = connection->addressesOf;
-    query.bindValue(QStringLiteral(":name"), name);
+    return connection ? relatedTexts(connection->addressesOf, QStringLiteral(":name"), name) : QStringList();
+}
+
+QStringList HistoryStore::relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value) {
+    query.bindValue(placeholder, value);
     if (!query.exec()) {
         error = query.lastError().text();
         return {};

@@ -10,6 +10,8 @@
 
 #include "history/HistoryRow.h"
 
+class QSqlQuery;
+
 // The player history database: an SQLite file written through Qt's SQL module with prepared
 // statements only, in WAL mode, so one thread can write a poll while another searches.
 //
@@ -76,6 +78,8 @@ private:
     QString openConnection();
     QString setAside(const QString& reason);
     QString writePoll(const QList<HistorySighting>& sightings, const QDateTime& when);
+    // The texts a look-up query finds for one value; empty, with the error kept, when it fails.
+    QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
     QString filePath;
     QString connectionName;

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include "TestApplication.h"
 #include "app/Application.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
@@ -190,21 +191,10 @@ struct Fixture {
         return path;
     }
 
-    bool waitUntil(const std::function<bool()>& done) {
-        // The simulated server is a real process: between two ticks it gets a moment to answer. The
-        // limit is generous in virtual time, since a loaded machine needs more ticks of real time.
-        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        });
-    }
+    bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done); }
     void stopServer() {
-        if (!app || !app->launchController().runInProgress())
-            return;
-        app->launchController().stopWithoutQuestion();
-        // A run that does not end in time must not keep its thread asleep on the clock.
-        if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
-            clock.release();
+        if (app)
+            endRunInProgress(*app, clock);
     }
 
     QTemporaryDir dir;

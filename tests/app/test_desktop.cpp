@@ -164,19 +164,10 @@ struct Fixture {
         app = std::make_unique<Application>(options);
     }
     ~Fixture() {
-        if (app->launchController().runInProgress()) {
-            app->launchController().stopWithoutQuestion();
-            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
-                clock.release();
-        }
+        endRunInProgress(*app, clock);
         app.reset();
     }
-    bool waitUntil(const std::function<bool()>& done) {
-        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        });
-    }
+    bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done); }
 
     QTemporaryDir dir;
     QString game;

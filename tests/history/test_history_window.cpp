@@ -51,11 +51,8 @@ struct Fixture {
         app = std::make_unique<Application>(options);
     }
     ~Fixture() {
-        if (app && app->launchController().runInProgress()) {
-            app->launchController().stopWithoutQuestion();
-            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
-                clock.release();
-        }
+        if (app)
+            endRunInProgress(*app, clock);
         app.reset();
         qunsetenv("XDG_DATA_HOME");
     }
@@ -66,12 +63,7 @@ struct Fixture {
         QCOMPARE(store.open(), QString());
         QCOMPARE(store.record(sightings, when), QString());
     }
-    bool waitUntil(const std::function<bool()>& done) {
-        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        });
-    }
+    bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done); }
     HistoryController& history() { return app->historyController(); }
     Ui::HistoryWindow& window() { return history().window()->ui; }
     // Types the text into the search field and waits for its answer.

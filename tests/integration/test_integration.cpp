@@ -100,12 +100,8 @@ struct Fixture {
         prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));
     }
     ~Fixture() {
-        if (app && app->launchController().runInProgress()) {
-            app->launchController().stopWithoutQuestion();
-            // A run that does not end in time must not keep its thread asleep on the clock.
-            if (!waitUntil([this] { return !app->launchController().runInProgress(); }))
-                clock.release();
-        }
+        if (app)
+            endRunInProgress(*app, clock);
         app.reset();
         qputenv("MORVANE_SERVER_LIST_URL", nowhere);
         qputenv("MORVANE_UPDATE_URL", nowhere + "version.plist");
@@ -146,14 +142,7 @@ struct Fixture {
         QCOMPARE(ui().showInMRVServerList->isChecked(), listed);
     }
 
-    bool waitUntil(const std::function<bool()>& done) {
-        // The simulated server is a real process: between two steps it gets a moment to answer. The
-        // limit is generous in virtual time, since a loaded machine needs more steps of real time.
-        return clock.advanceUntil(done, std::chrono::minutes(30), [] {
-            QCoreApplication::processEvents();
-            QTest::qWait(2);
-        });
-    }
+    bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done, 2); }
     bool running() { return launch().isRunning(); }
     bool ended() { return !launch().runInProgress(); }
     bool serverHasStarted() const { return QFile::exists(game + QStringLiteral("/simserver-args.txt")); }

@@ -63,22 +63,12 @@ struct Installation {
         app = std::make_unique<Application>(options);
     }
     ~Installation() {
-        LaunchController& launch = app->launchController();
-        if (launch.runInProgress()) {
-            launch.stopWithoutQuestion();
-            if (!runUntilIdle())
-                clock.release();
-        }
+        endRunInProgress(*app, clock);
         app.reset();
     }
 
     bool runUntilIdle() {
-        return clock.advanceUntil([this] { return !app->launchController().runInProgress(); },
-                                  std::chrono::minutes(30),
-                                  [] {
-                                      QCoreApplication::processEvents();
-                                      QTest::qWait(5);
-                                  });
+        return advanceWithServer(clock, [this] { return !app->launchController().runInProgress(); });
     }
 
     Ui::PrefsPanel& panel() { return app->prefsPanel().ui; }

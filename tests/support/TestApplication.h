@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
 
 #include "app/Application.h"
+#include "app/LaunchController.h"
+#include "server/VirtualClock.h"
 
 class Clock;
 class Dialogs;
@@ -20,4 +27,26 @@ inline Application::Options quietApplicationOptions(Dialogs& dialogs, Clock& clo
     options.icon.setApplicationIcon = [](const QImage&) {};
     options.icon.sendLauncherCount = [](int) {};
     return options;
+}
+
+// Moves the virtual clock on until done, for at most half an hour of virtual time. The simulated
+// server is a real process: between two ticks it gets a moment of real time to answer, and the
+// limit is generous since a loaded machine needs more ticks.
+inline bool advanceWithServer(VirtualClock& clock, const std::function<bool()>& done,
+                              int pauseMilliseconds = 5) {
+    return clock.advanceUntil(done, std::chrono::minutes(30), [pauseMilliseconds] {
+        QCoreApplication::processEvents();
+        QTest::qWait(pauseMilliseconds);
+    });
+}
+
+// The end of a fixture whose run may still be in progress: stopped as the exit stops it, and
+// waited for. A run that does not end in time must not keep its thread asleep on the clock.
+inline void endRunInProgress(Application& app, VirtualClock& clock) {
+    LaunchController& launch = app.launchController();
+    if (!launch.runInProgress())
+        return;
+    launch.stopWithoutQuestion();
+    if (!advanceWithServer(clock, [&launch] { return !launch.runInProgress(); }))
+        clock.release();
 }
