@@ -13,24 +13,21 @@ PrefsPanel& PrefsPanelState::panel() {
     if (builtPanel)
         return *builtPanel;
     builtPanel = std::make_unique<PrefsPanel>();
-    Ui::PrefsPanel& ui = builtPanel->ui;
-    ui.gameFolder->setText(folder);
+    showGameFolder();
     showFolderCaption();
     showHint();
     showServerPrograms();
     showEngineChoice();
-    ui.autoUpdateCheck->setChecked(autoUpdateCheck);
-    ui.restartCrashedServer->setChecked(restartCrashedServer);
+    showSwitches();
     if (historyDays > 0)
-        ui.historyDays->setValue(historyDays);
+        showHistoryDays();
     emit built(*builtPanel);
     return *builtPanel;
 }
 
 void PrefsPanelState::setGameFolder(const QString& path) {
     folder = path;
-    if (builtPanel)
-        builtPanel->ui.gameFolder->setText(folder);
+    showGameFolder();
 }
 
 void PrefsPanelState::setFolderCaption(const QString& text, const QColor& colour) {
@@ -64,23 +61,26 @@ void PrefsPanelState::setEngineChoice(const QString& automaticTitle, int index) 
 
 void PrefsPanelState::setAutoUpdateCheck(bool on) {
     autoUpdateCheck = on;
-    if (builtPanel)
-        builtPanel->ui.autoUpdateCheck->setChecked(on);
+    showSwitches();
 }
 
 void PrefsPanelState::setRestartCrashedServer(bool on) {
     restartCrashedServer = on;
-    if (builtPanel)
-        builtPanel->ui.restartCrashedServer->setChecked(on);
+    showSwitches();
 }
 
 void PrefsPanelState::setHistoryDays(int days) {
     historyDays = days;
-    if (builtPanel) {
-        // The program's own setting of the value is no change by the administrator.
-        const QSignalBlocker block(builtPanel->ui.historyDays);
-        builtPanel->ui.historyDays->setValue(days);
-    }
+    showHistoryDays();
+}
+
+// Each show function puts its value into the panel, once there is one. None of them counts as a
+// change by the administrator: the panel's controls say that by their signals of a click, an
+// activation or an edit, which these settings do not give.
+
+void PrefsPanelState::showGameFolder() {
+    if (builtPanel)
+        builtPanel->ui.gameFolder->setText(folder);
 }
 
 void PrefsPanelState::showFolderCaption() {
@@ -116,4 +116,19 @@ void PrefsPanelState::showEngineChoice() {
     if (!automaticEngineTitle.isEmpty())
         engines.setItemText(0, automaticEngineTitle);
     engines.setCurrentIndex(engineIndex);
+}
+
+void PrefsPanelState::showSwitches() {
+    if (!builtPanel)
+        return;
+    builtPanel->ui.autoUpdateCheck->setChecked(autoUpdateCheck);
+    builtPanel->ui.restartCrashedServer->setChecked(restartCrashedServer);
+}
+
+void PrefsPanelState::showHistoryDays() {
+    if (!builtPanel)
+        return;
+    // The spin box has no signal of the administrator's own edit alone.
+    const QSignalBlocker block(builtPanel->ui.historyDays);
+    builtPanel->ui.historyDays->setValue(historyDays);
 }

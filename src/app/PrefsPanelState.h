@@ -44,10 +44,13 @@ Q_SIGNALS:
     void built(PrefsPanel& panel);
 
 private:
+    void showGameFolder();
     void showFolderCaption();
     void showHint();
     void showServerPrograms();
     void showEngineChoice();
+    void showSwitches();
+    void showHistoryDays();
 
     std::unique_ptr<PrefsPanel> builtPanel;
     QString folder;
@@ -61,5 +64,6 @@ private:
     int engineIndex = 0;
     bool autoUpdateCheck = false;
     bool restartCrashedServer = false;
+    // 0 until the start-up has read the preference: the panel's own default stands until then.
     int historyDays = 0;
 };

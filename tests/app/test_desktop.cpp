@@ -67,36 +67,59 @@ QPalette darkPalette() {
 // The controls a user would see cut: smaller than they need to show their text, or reaching out
 // of the widget that holds them. The insides of views, text areas and pop-ups are their own; a
 // scrolling tab page is no view, its controls are checked.
+// A control that shows text or takes input: what the checks below look at.
+bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QSlider*>(w);
+}
+
+// Whether w is a part of a view, a text area or a pop-up between it and top; a scrolling tab page
+// is no view.
+bool insideView(const QWidget* w, const QWidget* top) {
+    for (const QWidget* parent = w->parentWidget(); parent && parent != top; parent = parent->parentWidget())
+        if ((qobject_cast<const QAbstractScrollArea*>(parent) &&
+             !qobject_cast<const PageScrollArea*>(parent)) ||
+            qobject_cast<const QComboBox*>(parent))
+            return true;
+    return false;
+}
+
+QString controlName(const QWidget* w) {
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+// The size a control needs to show itself whole.
+QSize neededSize(const QWidget* w) {
+    QSize needed = w->minimumSizeHint();
+    // A minimum the program sets is the size the control is made to work at (a view that scrolls
+    // its rows on a short screen).
+    if (w->minimumWidth() > 0)
+        needed.setWidth(w->minimumWidth());
+    if (w->minimumHeight() > 0)
+        needed.setHeight(w->minimumHeight());
+    if (auto* label = qobject_cast<const QLabel*>(w);
+        label && label->wordWrap() && label->hasHeightForWidth())
+        needed.setHeight(label->heightForWidth(label->width()));
+    return needed;
+}
+
+bool smallerThanNeeded(const QWidget* w) {
+    const QSize needed = neededSize(w);
+    return needed.isValid() && (w->width() < needed.width() || w->height() < needed.height());
+}
+
 QStringList clippedControls(QWidget& window) {
     QStringList clipped;
     for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName().startsWith(QLatin1String("qt_")))
+        if (!w->isVisible() || w->objectName().startsWith(QLatin1String("qt_")) || insideView(w, &window))
             continue;
-        bool insideView = false;
-        for (QWidget* parent = w->parentWidget(); parent && parent != &window;
-             parent = parent->parentWidget())
-            insideView =
-                insideView ||
-                (qobject_cast<QAbstractScrollArea*>(parent) && !qobject_cast<PageScrollArea*>(parent)) ||
-                qobject_cast<QComboBox*>(parent);
-        if (insideView)
+        if (!isControl(w) && !qobject_cast<QTabBar*>(w) && !qobject_cast<QGroupBox*>(w) &&
+            !qobject_cast<QAbstractScrollArea*>(w))
             continue;
-        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w) && !qobject_cast<QLineEdit*>(w) &&
-            !qobject_cast<QComboBox*>(w) && !qobject_cast<QSlider*>(w) && !qobject_cast<QTabBar*>(w) &&
-            !qobject_cast<QGroupBox*>(w) && !qobject_cast<QAbstractScrollArea*>(w))
-            continue;
-        const QString name =
-            QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
-        QSize needed = w->minimumSizeHint();
-        // A minimum the program sets is the size the control is made to work at (a view that
-        // scrolls its rows on a short screen).
-        if (w->minimumWidth() > 0)
-            needed.setWidth(w->minimumWidth());
-        if (w->minimumHeight() > 0)
-            needed.setHeight(w->minimumHeight());
-        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap() && label->hasHeightForWidth())
-            needed.setHeight(label->heightForWidth(label->width()));
-        if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
+        const QString name = controlName(w);
+        const QSize needed = neededSize(w);
+        if (smallerThanNeeded(w))
             clipped.append(QStringLiteral("%1: %2x%3 of %4x%5")
                                .arg(name)
                                .arg(w->width())
@@ -198,14 +221,6 @@ private Q_SLOTS:
     void windowsOnASmallScreen() {
         QFETCH(QPalette, palette);
         QApplication::setPalette(palette);
-        const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const auto keep = [&](QWidget& window, const QString& name) {
-            const QPixmap picture = window.grab();
-            QVERIFY(!picture.isNull());
-            if (!shots.isEmpty())
-                QVERIFY(picture.save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name, tag))));
-        };
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
 
         Fixture f;
@@ -233,7 +248,7 @@ private Q_SLOTS:
             main.ui.settingsTabs->setCurrentIndex(tab);
             QCoreApplication::processEvents();
             expectWhole(main);
-            keep(main, QStringLiteral("mainWindow-%1").arg(tab));
+            keepShot(main, QStringLiteral("mainWindow-%1").arg(tab));
         }
         main.ui.settingsTabs->setCurrentIndex(0);
         checkStatusColours(*main.ui.statusMessage, main);
@@ -244,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(screen.contains(prefs.frameGeometry()));
         expectWhole(prefs);
         checkStatusColours(*prefs.ui.gameFolderText, prefs);
-        keep(prefs, QStringLiteral("prefsPanel"));
+        keepShot(prefs, QStringLiteral("prefsPanel"));
         prefs.hide();
 
         // The management window of a full server: a dozen players in view, the names whole.
@@ -288,7 +303,7 @@ private Q_SLOTS:
         management.ui.rconSendButton->click();
         QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         checkStatusColours(*management.ui.manServerStatus, management);
-        keep(management, QStringLiteral("managementWindow"));
+        keepShot(management, QStringLiteral("managementWindow"));
     }
 
     // The same laptop screen at double scale gives 683 x 384 points: the windows fit, and every
@@ -368,22 +383,22 @@ private Q_SLOTS:
         QVERIFY(main.ui.mapsHint->isVisible());
         expectWhole(main);
         checkStatusColours(*main.ui.statusMessage, main);
-        const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
-        if (!shots.isEmpty()) {
-            const QString tag = QString::fromLatin1(QTest::currentDataTag());
-            QVERIFY(prefs.grab().save(
-                QDir(shots).filePath(QStringLiteral("firstStart-prefsPanel-%1.png").arg(tag))));
-            QVERIFY(
-                main.grab().save(QDir(shots).filePath(QStringLiteral("firstStart-maps-%1.png").arg(tag))));
-        }
+        keepShot(prefs, QStringLiteral("firstStart-prefsPanel"));
+        keepShot(main, QStringLiteral("firstStart-maps"));
     }
 
 private:
-    // With MORVANE_UI_SHOTS naming a folder, the window's picture goes there.
+    // The window's picture, which must draw. With MORVANE_UI_SHOTS naming a folder it is kept
+    // there, named for the window and the test's data row.
     static void keepShot(QWidget& window, const QString& name) {
+        const QPixmap picture = window.grab();
+        QVERIFY(!picture.isNull());
         const QString shots = qEnvironmentVariable("MORVANE_UI_SHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(window.grab().save(QDir(shots).filePath(name + QStringLiteral(".png"))));
+        if (shots.isEmpty())
+            return;
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString file = tag.isEmpty() ? name : name + u'-' + tag;
+        QVERIFY(picture.save(QDir(shots).filePath(file + QStringLiteral(".png"))));
     }
 
     // Brings up the tab whose page holds control.
@@ -400,26 +415,16 @@ private:
         QStringList out;
         QWidget& viewport = *page.viewport();
         for (QWidget* w : page.widget()->findChildren<QWidget*>()) {
-            if (w->isHidden() || w->objectName().startsWith(QLatin1String("qt_")) ||
-                (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w) &&
-                 !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QSlider*>(w)))
-                continue;
-            bool insideView = false;
-            for (QWidget* parent = w->parentWidget(); parent && parent != page.widget();
-                 parent = parent->parentWidget())
-                insideView = insideView || qobject_cast<QAbstractScrollArea*>(parent) ||
-                             qobject_cast<QComboBox*>(parent);
-            if (insideView)
+            if (w->isHidden() || w->objectName().startsWith(QLatin1String("qt_")) || !isControl(w) ||
+                insideView(w, page.widget()))
                 continue;
             page.ensureWidgetVisible(w, 0, 0);
             QCoreApplication::processEvents();
             const QRect shown(w->mapTo(&viewport, QPoint()), w->size());
-            const QSize needed = w->minimumSizeHint();
-            const QString name = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
             if (!viewport.rect().contains(shown))
-                out.append(name + QStringLiteral(": not brought into view"));
-            if (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height()))
-                out.append(name + QStringLiteral(": smaller than it needs"));
+                out.append(controlName(w) + QStringLiteral(": not brought into view"));
+            if (smallerThanNeeded(w))
+                out.append(controlName(w) + QStringLiteral(": smaller than it needs"));
         }
         return out;
     }

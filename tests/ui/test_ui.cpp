@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,6 +37,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/Spinner.h"
 #include "ui/TestDialogs.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -127,6 +129,8 @@ private slots:
     void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
     void gameFolderLabelCaptionsItsField();
+    void windowsAreKeptOnTheScreen_data();
+    void windowsAreKeptOnTheScreen();
 
 private:
     std::unique_ptr<MainWindow> main;
@@ -914,6 +918,35 @@ void TestUi::desktopGetsTheIcons() {
     const QByteArray type = mime.readAll();
     QVERIFY(type.contains("<glob pattern=\"*.mrvsrv\"/>"));
     QVERIFY(type.contains("<icon name=\"application-x-mrvsrv\"/>"));
+}
+
+void TestUi::windowsAreKeptOnTheScreen_data() {
+    QTest::addColumn<QRect>("before");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<QRect>("after");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint o = screen.topLeft();
+    QTest::newRow("fits: stays") << QRect(o + QPoint(50, 40), QSize(300, 200)) << QSize(100, 100)
+                                 << QRect(o + QPoint(50, 40), QSize(300, 200));
+    QTest::newRow("hangs over the corner: moved back")
+        << QRect(o + QPoint(screen.width() - 100, screen.height() - 50), QSize(300, 200)) << QSize(100, 100)
+        << QRect(o + QPoint(screen.width() - 300, screen.height() - 200), QSize(300, 200));
+    QTest::newRow("larger than the screen: shrunk onto it")
+        << QRect(o + QPoint(20, 20), screen.size() + QSize(400, 300)) << QSize(100, 100) << screen;
+    QTest::newRow("needs more than the screen: no smaller than it must be")
+        << QRect(o, screen.size() + QSize(0, 300)) << QSize(100, screen.height() + 100)
+        << QRect(o, QSize(screen.width(), screen.height() + 100));
+}
+
+void TestUi::windowsAreKeptOnTheScreen() {
+    QFETCH(QRect, before);
+    QFETCH(QSize, least);
+    QFETCH(QRect, after);
+    QWidget window;
+    window.setMinimumSize(least);
+    window.setGeometry(before);
+    keepOnScreen(window);
+    QCOMPARE(QRect(window.pos(), window.size()), after);
 }
 
 int main(int argc, char** argv) {
