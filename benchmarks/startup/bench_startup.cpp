@@ -6,7 +6,10 @@
 // own in a temporary folder; another row starts it with the update check on against a local
 // service that accepts and never answers. A second yardstick shows one line of text, which also
 // sets up the fonts, as any window with text must; a third is the settings window's form built
-// and shown by itself, without the program.
+// and shown by itself, without the program. Both bare windows also run at the size the settings
+// window has at its first paint (a first start of the program tells it), as well as at the few
+// points their contents ask for: the pixels a window paints and keeps in its backing store are
+// part of its time and memory.
 //
 // The programs take turns, run after run, after one start of each to warm the caches; medians.
 //
@@ -50,12 +53,14 @@ namespace {
 struct Sample {
     double milliseconds = 0;
     double peakMegabytes = 0;
+    int width = 0;
+    int height = 0;
 };
 
 struct Case {
     const char* name;
     std::string program;
-    const char* argument = nullptr;
+    std::vector<std::string> arguments = {};
     bool updateCheck = false;
 };
 
@@ -166,8 +171,11 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
         environment.push_back(text.data());
     environment.push_back(nullptr);
     std::string program = c.program;
-    std::string argument = c.argument ? c.argument : "";
-    char* arguments[] = {program.data(), c.argument ? argument.data() : nullptr, nullptr};
+    std::vector<std::string> argumentTexts = c.arguments;
+    std::vector<char*> arguments{program.data()};
+    for (std::string& text : argumentTexts)
+        arguments.push_back(text.data());
+    arguments.push_back(nullptr);
     // The platform's remarks on standard error are not the benchmark's output.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -175,7 +183,8 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
 
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return std::nullopt;
@@ -191,11 +200,13 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
     std::ifstream in(report.toStdString());
     long long paintedAt = 0;
     long peak = 0;
-    if (!(in >> paintedAt >> peak))
+    int width = 0;
+    int height = 0;
+    if (!(in >> paintedAt >> peak >> width >> height))
         return std::nullopt;
     const auto startedAt =
         std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
-    return Sample{double(paintedAt - startedAt) / 1e6, double(peak) / 1024.0};
+    return Sample{double(paintedAt - startedAt) / 1e6, double(peak) / 1024.0, width, height};
 }
 
 } // namespace
@@ -228,12 +239,27 @@ int main(int argc, char** argv) {
     silence.behaviour = TestHttpServer::Behaviour::NeverAnswer;
     silentService.setStandingReply(silence);
 
+    const QByteArray nowhere = "http://127.0.0.1:9/version.plist";
+    const QByteArray silent = silentService.baseUrl() + "version.plist";
+
+    // The size of the settings window at its first paint, for the bare windows of that size.
+    const Case program{"Morvane", MORVANE_PROGRAM};
+    const std::optional<Sample> first = startOnce(program, probe, gameFolder, nowhere, display);
+    if (!first) {
+        std::fprintf(stderr, "Morvane did not paint a window\n");
+        return 1;
+    }
+    const std::string size = "--size=" + std::to_string(first->width) + "x" + std::to_string(first->height);
+    std::printf("the settings window paints at %d x %d\n", first->width, first->height);
+
     std::vector<Case> cases{
         {"bare window", MORVANE_BARE_WINDOW},
-        {"bare window with one label", MORVANE_BARE_WINDOW, "--label"},
+        {"bare window with one label", MORVANE_BARE_WINDOW, {"--label"}},
+        {"bare window, same size", MORVANE_BARE_WINDOW, {size}},
+        {"bare window with one label, same size", MORVANE_BARE_WINDOW, {"--label", size}},
         {"settings window's form alone", MORVANE_FORM_WINDOW},
         {"Morvane", MORVANE_PROGRAM},
-        {"Morvane, update check, silent service", MORVANE_PROGRAM, nullptr, true},
+        {"Morvane, update check, silent service", MORVANE_PROGRAM, {}, true},
     };
     std::vector<std::string> otherNames;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -242,10 +268,8 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         cases.push_back({otherNames[i - 1].c_str(), arguments[i]});
-        cases.push_back({"  same, update check, silent service", arguments[i], nullptr, true});
+        cases.push_back({"  same, update check, silent service", arguments[i], {}, true});
     }
-    const QByteArray nowhere = "http://127.0.0.1:9/version.plist";
-    const QByteArray silent = silentService.baseUrl() + "version.plist";
 
     std::vector<std::vector<Sample>> samples(cases.size());
     for (int run = -1; run < runs; ++run) {
@@ -270,16 +294,23 @@ int main(int argc, char** argv) {
         }
         return std::pair{median(times), median(peaks)};
     };
-    // Ratios against both yardsticks: the bare window, and the one showing a line of text.
-    const auto [bareTime, barePeak] = medians(0);
-    const auto [labelTime, labelPeak] = medians(1);
+    // Ratios against the yardsticks: the bare window and the one showing a line of text, each at
+    // its own size and at the settings window's (the columns marked =).
+    std::vector<std::pair<double, double>> yardsticks;
+    for (std::size_t i = 0; i < 4; ++i)
+        yardsticks.push_back(medians(i));
     std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
-    std::printf("%-38s %10s %7s %7s %10s %7s %7s\n", "program", "time", "/bare", "/label", "peak RSS",
-                "/bare", "/label");
+    std::printf("%-38s %10s %6s %6s %6s %6s %10s %6s %6s %6s %6s\n", "program", "time", "/bare", "/label",
+                "/bare=", "/lab.=", "peak RSS", "/bare", "/label", "/bare=", "/lab.=");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto [time, peak] = medians(i);
-        std::printf("%-38s %7.1f ms %6.2fx %6.2fx %7.1f MB %6.2fx %6.2fx\n", cases[i].name, time,
-                    time / bareTime, time / labelTime, peak, peak / barePeak, peak / labelPeak);
+        std::printf("%-38s %7.1f ms", cases[i].name, time);
+        for (const auto& [yardstickTime, yardstickPeak] : yardsticks)
+            std::printf(" %5.2fx", time / yardstickTime);
+        std::printf(" %7.1f MB", peak);
+        for (const auto& [yardstickTime, yardstickPeak] : yardsticks)
+            std::printf(" %5.2fx", peak / yardstickPeak);
+        std::printf("\n");
     }
     return 0;
 }

@@ -43,6 +43,8 @@ public:
     const QImage& image(int count);
     // The picture for count when it differs from the one handed out last, else nullptr.
     const QImage* changedImage(int count);
+    // Whether a picture has been handed out.
+    bool hasShown() const { return shown.has_value(); }
 
 private:
     static constexpr int pictureCount = 42;

@@ -245,10 +245,14 @@ void Application::start() {
                 Qt::SingleShotConnection);
         connect(launch, &LaunchController::runEnded, main, &MainController::releaseUpdateAlerts,
                 Qt::SingleShotConnection);
+        main->showStartUpIcon();
         afterStartUp();
         return;
     }
     parts->mainWindow->show();
+    // Decoding the icon's picture is no part of the first one; the window manager takes the
+    // icon a moment later.
+    callAfterFirstPaint(*parts->mainWindow, [main] { main->showStartUpIcon(); });
     // The check's thread loads the web libraries; started now, it would hold up the loading of
     // what the first paint needs.
     callAfterFirstPaint(*parts->mainWindow, [main] { main->makeDueStartUpCheck(); });

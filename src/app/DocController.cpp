@@ -149,8 +149,6 @@ void DocController::applicationDidFinishLaunching() {
     if (!deferredPath.isEmpty())
         loadServerConfig(std::exchange(deferredPath, QString()));
 
-    deps.mainController.updateApplicationBadge(0);
-
     const bool ready = checkCurrentGameFolder();
     firstStart = false;
     if (ready && autoStartFile) {

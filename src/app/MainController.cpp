@@ -105,6 +105,11 @@ void MainController::updateApplicationBadge(int count) {
     }
 }
 
+void MainController::showStartUpIcon() {
+    if (!badge.hasShown())
+        updateApplicationBadge(0);
+}
+
 void MainController::checkForUpdateAction() {
     askForUpdate(UpdateQuestion::FromMenu);
 }

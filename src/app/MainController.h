@@ -49,6 +49,8 @@ public:
     // Shows the count on the icon, which is set only when its picture changes, and tells the
     // launcher; main thread only.
     void updateApplicationBadge(int count);
+    // The plain icon, unless a count has been shown already.
+    void showStartUpIcon();
 
 public Q_SLOTS:
     void setSliderBars();

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <bitset>
 #include <functional>
 
 namespace KeyboardAccess {
@@ -109,13 +110,15 @@ QList<Control> controlsOf(QWidget& root) {
 QList<qsizetype> freePlaces(const QString& text, const QSet<QChar>& used) {
     QList<qsizetype> initials;
     QList<qsizetype> others;
-    QSet<QChar> seen;
+    std::bitset<128> seen;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() >= 128 || !c.isLetterOrNumber() || used.contains(c.toLower()) ||
-            seen.contains(c.toLower()))
+        if (c.unicode() >= 128 || !c.isLetterOrNumber())
             continue;
-        seen.insert(c.toLower());
+        const QChar lower = c.toLower();
+        if (seen[lower.unicode()] || used.contains(lower))
+            continue;
+        seen.set(lower.unicode());
         (i == 0 || text.at(i - 1).isSpace() ? initials : others).append(i);
     }
     return initials + others;
@@ -129,13 +132,16 @@ void assignGroup(QList<Control> controls, QSet<QChar>& used) {
             used.insert(letter);
     controls.removeIf([](const Control& control) { return !mnemonicOf(control.text()).isNull(); });
     while (!controls.isEmpty()) {
+        const auto rank = [&](qsizetype at) {
+            return std::pair(controls.at(at).priority, freePlaces(controls.at(at).text(), used).size());
+        };
         qsizetype best = 0;
+        auto bestRank = rank(0);
         for (qsizetype i = 1; i < controls.size(); ++i) {
-            const auto rank = [&](qsizetype at) {
-                return std::pair(controls.at(at).priority, freePlaces(controls.at(at).text(), used).size());
-            };
-            if (rank(i) < rank(best))
+            if (const auto ranked = rank(i); ranked < bestRank) {
                 best = i;
+                bestRank = ranked;
+            }
         }
         const Control control = controls.takeAt(best);
         const QString text = control.text();

@@ -7,6 +7,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
@@ -15,24 +16,11 @@
 
 ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
-    // The console keeps the server's own columns: a fixed-pitch font and no wrapping.
-    QFont console = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // Where the platform names no fixed font of its own, ask for any monospace family.
-    console.setStyleHint(QFont::Monospace);
-    console.setFixedPitch(true);
-    ui.theText->setFont(console);
     ui.theText->setLineWrapMode(QPlainTextEdit::NoWrap);
     ui.theText->setReadOnly(true);
-    // Compact rows, so a full server's players fit without scrolling.
-    ui.playerTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // A window that grows gives the room to the console; the table's share is set when shown.
     ui.managementSplitter->setStretchFactor(0, 0);
     ui.managementSplitter->setStretchFactor(1, 1);
-    // On a short screen (a laptop at double scale has 384 points) the table and the console give
-    // way, down to three lines each; the controls around them keep their size.
-    for (QAbstractScrollArea* view :
-         {static_cast<QAbstractScrollArea*>(ui.playerTable), static_cast<QAbstractScrollArea*>(ui.theText)})
-        view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
     ui.manSpinner->setHiddenWhenStopped(true);
     // Enter in the command field sends it, as the Send button does.
     connect(ui.rconCommandText, &QLineEdit::returnPressed, ui.rconSendButton, &QPushButton::click);
@@ -48,6 +36,30 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     KeyboardAccess::giveCaptionsTheirFields(*this);
     // The menu bar's Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
+}
+
+bool ManagementWindow::event(QEvent* event) {
+    // The window's fonts are chosen when it is first polished, just before it first shows: a
+    // start-up that launches nothing never looks up the fixed-pitch font.
+    if (event->type() == QEvent::Polish)
+        setUpFonts();
+    return QMainWindow::event(event);
+}
+
+void ManagementWindow::setUpFonts() {
+    // The console keeps the server's own columns: a fixed-pitch font and no wrapping.
+    QFont console = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Where the platform names no fixed font of its own, ask for any monospace family.
+    console.setStyleHint(QFont::Monospace);
+    console.setFixedPitch(true);
+    ui.theText->setFont(console);
+    // Compact rows, so a full server's players fit without scrolling.
+    ui.playerTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // On a short screen (a laptop at double scale has 384 points) the table and the console give
+    // way, down to three lines each; the controls around them keep their size.
+    for (QAbstractScrollArea* view :
+         {static_cast<QAbstractScrollArea*>(ui.playerTable), static_cast<QAbstractScrollArea*>(ui.theText)})
+        view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
 }
 
 int ManagementWindow::playerTableHeight(int rows) const {

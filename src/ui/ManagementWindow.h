@@ -34,10 +34,12 @@ signals:
     void closeRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void setUpFonts();
     // The height of the table with rows rows, its header and a horizontal scroll bar.
     int playerTableHeight(int rows) const;
 

@@ -1,27 +1,42 @@
 #include "ui/PageScrollArea.h"
 
+#include <QShowEvent>
 #include <QTabWidget>
 
-PageScrollArea::PageScrollArea(QWidget* page, QWidget* parent) : QScrollArea(parent) {
+PageScrollArea::PageScrollArea(QWidget* page, QWidget* parent) : QScrollArea(parent), page(page) {
     setObjectName(page->objectName() + QStringLiteral("Scroll"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     // No stop of its own in the Tab chain; a field reached by Tab is scrolled into view.
     setFocusPolicy(Qt::NoFocus);
-    setWidget(page);
+    // The page goes into the viewport when it is first shown: putting it in sizes it up for its
+    // scroll bars, a whole layout of the page, which a tab not yet opened does not need.
+    page->hide();
+    page->setParent(this);
+}
+
+QWidget* PageScrollArea::pageWidget() const {
+    return page;
 }
 
 QSize PageScrollArea::sizeHint() const {
-    const QWidget* page = widget();
-    if (!page)
-        return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
     return page->sizeHint().expandedTo(page->minimumSizeHint()) + QSize(frame, frame);
 }
 
+void PageScrollArea::showEvent(QShowEvent* event) {
+    if (!widget())
+        setWidget(page);
+    QScrollArea::showEvent(event);
+}
+
 void PageScrollArea::wrapPages(QTabWidget& tabs) {
+    // Taking out the current page would show the next one, and showing a page lays it out: with
+    // a stand-in as the current page while the pages are wrapped, none is laid out here.
     const int current = tabs.currentIndex();
-    for (int i = 0; i < tabs.count(); ++i) {
+    auto* standIn = new QWidget;
+    tabs.setCurrentIndex(tabs.addTab(standIn, QString()));
+    for (int i = 0; i < tabs.count() - 1; ++i) {
         QWidget* page = tabs.widget(i);
         const QString title = tabs.tabText(i);
         const QString tip = tabs.tabToolTip(i);
@@ -30,4 +45,5 @@ void PageScrollArea::wrapPages(QTabWidget& tabs) {
         tabs.setTabToolTip(i, tip);
     }
     tabs.setCurrentIndex(current);
+    delete standIn;
 }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
+#include "admin/Badge.h"
 #include "app/Application.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
@@ -163,7 +165,7 @@ struct Fixture {
         options.clock = &clock;
         options.preferencesFile = prefsFile;
         options.log = [this](const QString& line) { logLines.append(line); };
-        options.icon.setApplicationIcon = [](const QImage&) {};
+        options.icon.setApplicationIcon = [this](const QImage& image) { icons.append(image); };
         options.icon.sendLauncherCount = [this](int count) { badges.append(count); };
         // Servers of other tests running beside this one must not block its launches.
         options.gameProcessRuns = [] { return false; };
@@ -205,6 +207,7 @@ struct Fixture {
     VirtualClock clock;
     QStringList logLines;
     QList<int> badges;
+    QList<QImage> icons;
     std::unique_ptr<Application> app;
 };
 
@@ -568,6 +571,27 @@ private Q_SLOTS:
         QVERIFY(f.badges.isEmpty());
         f.app->terminate(); // once only
         QVERIFY(f.badges.isEmpty());
+    }
+
+    // The icon's picture is drawn once the settings window is up, and it never covers a count
+    // that was shown before it.
+    void iconFollowsTheFirstPaint() {
+        const QImage plain = Badge::badgeImage(0);
+        const QImage three = Badge::badgeImage(3);
+        for (const bool countFirst : {false, true}) {
+            Fixture f;
+            // Watched before the program watches it, this runs after the program's own work that
+            // waits for the first paint.
+            bool painted = false;
+            callAfterFirstPaint(f.app->mainWindow(), [&painted] { painted = true; });
+            f.app->start();
+            QVERIFY(f.icons.isEmpty());
+            if (countFirst)
+                f.app->mainController().updateApplicationBadge(3);
+            QTRY_VERIFY(painted);
+            QCOMPARE(f.icons.size(), 1);
+            QCOMPARE(f.icons.first(), countFirst ? three : plain);
+        }
     }
 
     void launcherIsToldOnlyOfChanges() {

@@ -327,6 +327,8 @@ void TestUi::tablesSelectWholeRowsWithoutEditing() {
 
 void TestUi::consoleIsReadOnlyWithoutWrapping() {
     QPlainTextEdit* console = management->ui.theText;
+    // The window chooses its fonts when it is polished, before it first shows.
+    management->ensurePolished();
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
