@@ -7,7 +7,6 @@
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
@@ -38,12 +37,14 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
 }
 
-bool ManagementWindow::event(QEvent* event) {
-    // The window's fonts are chosen when it is first polished, just before it first shows: a
-    // start-up that launches nothing never looks up the fixed-pitch font.
-    if (event->type() == QEvent::Polish)
+void ManagementWindow::setVisible(bool visible) {
+    // The window's fonts are chosen just before it first shows, before its layout: a start-up
+    // that launches nothing never looks up the fixed-pitch font.
+    if (visible && !fontsSet) {
+        fontsSet = true;
         setUpFonts();
-    return QMainWindow::event(event);
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void ManagementWindow::setUpFonts() {

@@ -25,6 +25,9 @@ public:
     QMenu* serverMenu() const { return serverMenuOfWindow; }
     QMenu* helpMenu() const { return helpMenuOfWindow; }
 
+    // Also chooses the window's fonts, before it first shows.
+    void setVisible(bool visible) override;
+
     Ui::ManagementWindow ui;
 
 signals:
@@ -34,7 +37,6 @@ signals:
     void closeRequested();
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -43,6 +45,7 @@ private:
     // The height of the table with rows rows, its header and a horizontal scroll bar.
     int playerTableHeight(int rows) const;
 
+    bool fontsSet = false;
     bool splitterPlaced = false;
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;

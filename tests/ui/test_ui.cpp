@@ -326,9 +326,10 @@ void TestUi::tablesSelectWholeRowsWithoutEditing() {
 }
 
 void TestUi::consoleIsReadOnlyWithoutWrapping() {
-    QPlainTextEdit* console = management->ui.theText;
-    // The window chooses its fonts when it is polished, before it first shows.
-    management->ensurePolished();
+    // The window chooses its fonts as it first shows.
+    ManagementWindow shown;
+    shown.show();
+    QPlainTextEdit* console = shown.ui.theText;
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
