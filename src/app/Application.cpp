@@ -250,8 +250,8 @@ void Application::start() {
         return;
     }
     parts->mainWindow->show();
-    // Decoding the icon's picture is no part of the first one; the window manager takes the
-    // icon a moment later.
+    // The icon's picture is decoded after the first paint; the window manager takes it a moment
+    // later.
     callAfterFirstPaint(*parts->mainWindow, [main] { main->showStartUpIcon(); });
     // The check's thread loads the web libraries; started now, it would hold up the loading of
     // what the first paint needs.

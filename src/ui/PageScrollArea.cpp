@@ -15,10 +15,6 @@ PageScrollArea::PageScrollArea(QWidget* page, QWidget* parent) : QScrollArea(par
     page->setParent(this);
 }
 
-QWidget* PageScrollArea::pageWidget() const {
-    return page;
-}
-
 QSize PageScrollArea::sizeHint() const {
     const int frame = 2 * frameWidth();
     return page->sizeHint().expandedTo(page->minimumSizeHint()) + QSize(frame, frame);

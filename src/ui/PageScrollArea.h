@@ -12,9 +12,6 @@ class PageScrollArea : public QScrollArea {
 public:
     explicit PageScrollArea(QWidget* page, QWidget* parent = nullptr);
 
-    // The page, also before it is first shown and put into the viewport.
-    QWidget* pageWidget() const;
-
     QSize sizeHint() const override;
 
     // Puts every page of tabs into a PageScrollArea of its own, titles and order kept.
