@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
     const QByteArray silent = silentService.baseUrl() + "version.plist";
 
     // The size of the settings window at its first paint, for the bare windows of that size.
-    const Case program{"Morvane", MORVANE_PROGRAM};
-    const std::optional<Sample> first = startOnce(program, probe, gameFolder, nowhere, display);
+    const Case morvane{"Morvane", MORVANE_PROGRAM};
+    const std::optional<Sample> first = startOnce(morvane, probe, gameFolder, nowhere, display);
     if (!first) {
         std::fprintf(stderr, "Morvane did not paint a window\n");
         return 1;
@@ -252,13 +252,15 @@ int main(int argc, char** argv) {
     const std::string size = "--size=" + std::to_string(first->width) + "x" + std::to_string(first->height);
     std::printf("the settings window paints at %d x %d\n", first->width, first->height);
 
+    // The yardsticks come first; every row gets its ratio to each of them.
+    constexpr std::size_t yardstickCount = 4;
     std::vector<Case> cases{
         {"bare window", MORVANE_BARE_WINDOW},
         {"bare window with one label", MORVANE_BARE_WINDOW, {"--label"}},
         {"bare window, same size", MORVANE_BARE_WINDOW, {size}},
         {"bare window with one label, same size", MORVANE_BARE_WINDOW, {"--label", size}},
         {"settings window's form alone", MORVANE_FORM_WINDOW},
-        {"Morvane", MORVANE_PROGRAM},
+        morvane,
         {"Morvane, update check, silent service", MORVANE_PROGRAM, {}, true},
     };
     std::vector<std::string> otherNames;
@@ -297,7 +299,7 @@ int main(int argc, char** argv) {
     // Ratios against the yardsticks: the bare window and the one showing a line of text, each at
     // its own size and at the settings window's (the columns marked =).
     std::vector<std::pair<double, double>> yardsticks;
-    for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < yardstickCount; ++i)
         yardsticks.push_back(medians(i));
     std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
     std::printf("%-38s %10s %6s %6s %6s %6s %10s %6s %6s %6s %6s\n", "program", "time", "/bare", "/label",

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 
+#include <utility>
+
 ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
     ui.theText->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -40,10 +42,8 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
 void ManagementWindow::setVisible(bool visible) {
     // The window's fonts are chosen just before it first shows, before its layout: a start-up
     // that launches nothing never looks up the fixed-pitch font.
-    if (visible && !fontsSet) {
-        fontsSet = true;
+    if (visible && !std::exchange(fontsSet, true))
         setUpFonts();
-    }
     QMainWindow::setVisible(visible);
 }
 

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -573,9 +575,11 @@ private Q_SLOTS:
         QVERIFY(f.badges.isEmpty());
     }
 
-    // The icon's picture is drawn once the settings window is up, and it never covers a count
-    // that was shown before it.
-    void iconFollowsTheFirstPaint() {
+    // The first picture waits for nothing it does not show: the icon's picture is drawn once the
+    // settings window is up (and never covers a count shown before it), the other tabs' pages
+    // are not yet laid out in their scroll areas, and the console's font is not looked up until
+    // the management window shows.
+    void firstPictureLeavesTheUnseenForLater() {
         const QImage plain = Badge::badgeImage(0);
         const QImage three = Badge::badgeImage(3);
         for (const bool countFirst : {false, true}) {
@@ -591,6 +595,22 @@ private Q_SLOTS:
             QTRY_VERIFY(painted);
             QCOMPARE(f.icons.size(), 1);
             QCOMPARE(f.icons.first(), countFirst ? three : plain);
+
+            QTabWidget& tabs = *f.ui().settingsTabs;
+            for (int tab = 0; tab < tabs.count(); ++tab) {
+                auto* page = qobject_cast<QScrollArea*>(tabs.widget(tab));
+                QVERIFY(page);
+                QCOMPARE(page->widget() != nullptr, tab == tabs.currentIndex());
+            }
+            const int other = tabs.currentIndex() == 0 ? 1 : 0;
+            tabs.setCurrentIndex(other);
+            QVERIFY(qobject_cast<QScrollArea*>(tabs.widget(other))->widget());
+
+            QPlainTextEdit& console = *f.app->managementWindow().ui.theText;
+            QVERIFY(!console.font().fixedPitch());
+            f.app->managementWindow().show();
+            QVERIFY(console.font().fixedPitch());
+            f.app->managementWindow().hide();
         }
     }
 
