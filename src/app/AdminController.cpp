@@ -17,15 +17,14 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/OnFirstShow.h"
 #include "ui/Spinner.h"
 
 AdminController::AdminController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(dependencies) {
-    tableProxy.setSourceModel(&tableModel);
     tableProxy.setSortRole(PlayerTableModel::sortRole);
     tableProxy.setDynamicSortFilter(true);
     auto& man = deps.managementWindow.ui;
-    man.playerTable->setModel(&tableProxy);
     man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     // A click on a header sorts the view only; without a click the rows stand in list order. The
     // header turns its own indicator on each click (the same column again reverses it), so the
@@ -35,7 +34,16 @@ AdminController::AdminController(Dependencies dependencies, QObject* parent)
     // Names take the free width; the numbers and the address only what they need.
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(PlayerRecord::Name, QHeaderView::Stretch);
+    // The table gets its rows when the management window first shows: a start-up that launches
+    // nothing never connects the view, the sorting and the players' list.
+    new OnFirstShow(
+        *man.playerTable,
+        [this, table = man.playerTable, header] {
+            tableProxy.setSourceModel(&tableModel);
+            table->setModel(&tableProxy);
+            header->setSectionResizeMode(PlayerRecord::Name, QHeaderView::Stretch);
+        },
+        this);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this, header](int column, Qt::SortOrder order) {

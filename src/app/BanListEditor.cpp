@@ -11,6 +11,7 @@
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
 #include "ui/Dialogs.h"
+#include "ui/OnFirstShow.h"
 
 namespace {
 
@@ -21,8 +22,11 @@ const QString tableTitle = QStringLiteral("Banned IP addresses");
 BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListString& bannedListString,
                              QObject* parent)
     : QObject(parent), widgets(widgets), dialogs(dialogs), bannedListString(bannedListString),
-      model(new TitledListModel(this)) {
-    widgets.bannedList->setModel(model);
+      model(new TitledListModel(this)),
+      // The list gets its model when it first shows (the Ban list tab opened), or when a row is
+      // selected in it before.
+      modelSetting(new OnFirstShow(
+          *widgets.bannedList, [this] { this->widgets.bannedList->setModel(model); }, this)) {
     widgets.bannedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     widgets.bannedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     widgets.bannedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -169,6 +173,7 @@ void BanListEditor::reloadSelectingLast() {
     widgets.bannedList->clearSelection();
     if (banListArray.isEmpty())
         return;
+    modelSetting->runNow();
     const QModelIndex last = model->index(static_cast<int>(banListArray.size()) - 1, 0);
     widgets.bannedList->selectionModel()->select(last, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
@@ -178,6 +183,9 @@ void BanListEditor::reloadSelectingLast() {
 
 QList<int> BanListEditor::selectedRows() const {
     QList<int> rows;
+    // A list without its model has not been shown, and nothing is selected in it.
+    if (!widgets.bannedList->selectionModel())
+        return rows;
     const QModelIndexList indexes = widgets.bannedList->selectionModel()->selectedRows();
     for (const QModelIndex& index : indexes)
         rows.append(index.row());

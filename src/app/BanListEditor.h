@@ -12,6 +12,7 @@ class QTableView;
 class TitledListModel;
 class BanListString;
 class Dialogs;
+class OnFirstShow;
 
 // The alerts of an address refused for the ban list, shared by every place that bans one: it cannot
 // be banned (with the reason its octets give), or it is banned already.
@@ -76,6 +77,7 @@ private:
     Dialogs& dialogs;
     BanListString& bannedListString;
     TitledListModel* model;
+    OnFirstShow* modelSetting;
     QStringList banListArray;
     bool autoKick = true;
 };

@@ -32,8 +32,6 @@ PlayerRecord recordOf(const HistoryRow& row) {
 
 HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)) {
-    tableProxy.setSourceModel(&tableModel);
-    tableProxy.setSortRole(HistoryTableModel::sortRole);
     connect(&deps.historyMenuItem, &QAction::triggered, this, &HistoryController::showHistory);
     refreshTimer.setInterval(refreshMilliseconds);
     connect(&refreshTimer, &QTimer::timeout, this, [this] {
@@ -81,6 +79,9 @@ void HistoryController::afterStartUp() {
 void HistoryController::buildWindow() {
     historyWindow = std::make_unique<HistoryWindow>();
     Ui::HistoryWindow& ui = historyWindow->ui;
+    // The table's rows and their sorting are connected with the window that shows them.
+    tableProxy.setSourceModel(&tableModel);
+    tableProxy.setSortRole(HistoryTableModel::sortRole);
     ui.historyTable->setModel(&tableProxy);
     ui.historyTable->sortByColumn(HistoryTableModel::LastSeen, Qt::DescendingOrder);
     ui.historyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,16 +13,20 @@
 #include "maps/MapDiscovery.h"
 #include "maps/RotationEditing.h"
 #include "ui/Dialogs.h"
+#include "ui/OnFirstShow.h"
 
 namespace {
 
-void prepareTable(QTableView* table, TitledListModel* model) {
-    table->setModel(model);
+// The table gets its model when it first shows (the Maps tab opened), or when a selection is
+// made in it before.
+OnFirstShow* prepareTable(QTableView* table, TitledListModel* model, QObject* owner) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
+    return new OnFirstShow(
+        *table, [table, model] { table->setModel(model); }, owner);
 }
 
 } // namespace
@@ -30,9 +34,9 @@ void prepareTable(QTableView* table, TitledListModel* model) {
 RotationEditor::RotationEditor(const Widgets& widgets, Dialogs& dialogs, std::function<QString()> gameFolder,
                                QObject* parent)
     : QObject(parent), widgets(widgets), dialogs(dialogs), gameFolder(std::move(gameFolder)),
-      availableModel(new TitledListModel(this)), selectedModel(new TitledListModel(this)) {
-    prepareTable(widgets.availableMaps, availableModel);
-    prepareTable(widgets.selectedMaps, selectedModel);
+      availableModel(new TitledListModel(this)), selectedModel(new TitledListModel(this)),
+      availableModelSetting(prepareTable(widgets.availableMaps, availableModel, this)),
+      selectedModelSetting(prepareTable(widgets.selectedMaps, selectedModel, this)) {
     if (widgets.gameType->count() == 0) {
         for (int i = 0; i < gameTypeCount(); ++i)
             widgets.gameType->addItem(gameTypeTitle(i), gameTypeTag(i));
@@ -169,6 +173,9 @@ void RotationEditor::selectGameType() {
 
 QList<int> RotationEditor::selectedRows(QTableView* table) const {
     QList<int> rows;
+    // A table without its model has not been shown, and nothing is selected in it.
+    if (!table->selectionModel())
+        return rows;
     const QModelIndexList indexes = table->selectionModel()->selectedRows();
     for (const QModelIndex& index : indexes)
         rows.append(index.row());
@@ -177,6 +184,9 @@ QList<int> RotationEditor::selectedRows(QTableView* table) const {
 }
 
 void RotationEditor::selectRows(QTableView* table, const QList<int>& rows) {
+    if (rows.isEmpty() && !table->selectionModel())
+        return;
+    (table == widgets.availableMaps ? availableModelSetting : selectedModelSetting)->runNow();
     QItemSelection selection;
     const int count = table->model()->rowCount();
     for (const int row : rows) {

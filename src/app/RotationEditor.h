@@ -11,6 +11,7 @@ class QComboBox;
 class QPushButton;
 class QTableView;
 class Dialogs;
+class OnFirstShow;
 class TitledListModel;
 
 // The map rotation editor of the settings window: the table of available maps for the selected
@@ -84,6 +85,8 @@ private:
     std::function<QString()> gameFolder;
     TitledListModel* availableModel;
     TitledListModel* selectedModel;
+    OnFirstShow* availableModelSetting;
+    OnFirstShow* selectedModelSetting;
     QStringList available;
     QStringList selected;
     QString rotationString;

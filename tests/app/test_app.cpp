@@ -186,6 +186,11 @@ struct Fixture {
 
     DocController& doc() { return app->docController(); }
     Ui::MainWindow& ui() { return app->mainWindow().ui; }
+    // Chooses the tab of a page, as a click on its title does.
+    void openTab(const QWidget* page) {
+        QTabWidget& tabs = *ui().settingsTabs;
+        tabs.setCurrentWidget(tabs.findChild<QWidget*>(page->objectName() + QStringLiteral("Scroll")));
+    }
     QString documentPath(const QString& name) const { return dir.filePath(name); }
 
     QString writeDocument(const QString& name, const ServerSettings& settings,
@@ -606,10 +611,23 @@ private Q_SLOTS:
             tabs.setCurrentIndex(other);
             QVERIFY(qobject_cast<QScrollArea*>(tabs.widget(other))->widget());
 
+            // The tables get their models when they first show.
+            QTableView* tables[] = {f.ui().availableMaps, f.ui().selectedMaps, f.ui().bannedList,
+                                    f.app->managementWindow().ui.playerTable};
+            for (const QTableView* table : tables)
+                QVERIFY(!table->model());
+            f.openTab(f.ui().mapsTab);
+            QVERIFY(f.ui().availableMaps->model() && f.ui().selectedMaps->model());
+            QCOMPARE(f.ui().selectedMaps->model()->rowCount(),
+                     f.app->rotationEditor().selectedMapArray().size());
+            f.openTab(f.ui().banTab);
+            QVERIFY(f.ui().bannedList->model());
+
             QPlainTextEdit& console = *f.app->managementWindow().ui.theText;
             QVERIFY(!console.font().fixedPitch());
             f.app->managementWindow().show();
             QVERIFY(console.font().fixedPitch());
+            QVERIFY(f.app->managementWindow().ui.playerTable->model());
             f.app->managementWindow().hide();
         }
     }
@@ -973,6 +991,7 @@ private Q_SLOTS:
             QCOMPARE(control->isEnabled(), ready);
         if (!ready) {
             QVERIFY(f.app->rotationEditor().availableMapArray().isEmpty());
+            f.openTab(f.ui().mapsTab);
             QCOMPARE(f.ui().availableMaps->model()->headerData(0, Qt::Horizontal).toString(),
                      QStringLiteral("Available maps (0)"));
         }

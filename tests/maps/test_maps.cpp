@@ -55,11 +55,20 @@ private:
 
 // The rotation editor on widgets made by the test, as the settings window holds them.
 struct EditorFixture {
-    EditorFixture()
+    // The tables are on screen, as when the administrator edits the rotation, unless the test
+    // wants them as on a tab not yet opened.
+    enum class Tables { Shown, NotYetShown };
+
+    explicit EditorFixture(Tables tables = Tables::Shown)
         : editor(RotationEditor::Widgets{&availableMaps, &selectedMaps, &addButton, &removeButton, &upButton,
                                          &downButton, &defaultButton, &refreshButton, &gameType},
                  dialogs, [this] { return folder.path(); }),
-          edits(&editor, &RotationEditor::edited) {}
+          edits(&editor, &RotationEditor::edited) {
+        if (tables == Tables::Shown) {
+            availableMaps.show();
+            selectedMaps.show();
+        }
+    }
 
     QString selectedTitle() const { return selectedMaps.model()->headerData(0, Qt::Horizontal).toString(); }
     QString availableTitle() const { return availableMaps.model()->headerData(0, Qt::Horizontal).toString(); }
@@ -338,6 +347,26 @@ private Q_SLOTS:
         QCOMPARE(f.availableTitle(), QString("Available maps (0)"));
         QCOMPARE(f.selectedMaps.model()->columnCount(), 1);
         QCOMPARE(f.selectedMaps.selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void tablesGetTheirModelsWhenFirstShown() {
+        // Until the Maps tab is opened the tables have no models; the editor keeps its lists,
+        // and each table shows them, titled, when it first shows.
+        EditorFixture f(EditorFixture::Tables::NotYetShown);
+        f.editor.getMapsFromDisk();
+        f.editor.setDefaultRotation();
+        QVERIFY(!f.availableMaps.model());
+        QVERIFY(!f.selectedMaps.model());
+        QCOMPARE(f.editor.selectedMapArray(), stockDmMaps);
+        f.availableMaps.show();
+        f.selectedMaps.show();
+        QCOMPARE(f.availableTitle(), QString("Available maps (%1)").arg(f.editor.availableMapArray().size()));
+        QCOMPARE(f.selectedTitle(), QString("Maps in rotation (9)"));
+        QCOMPARE(f.selectedMaps.model()->rowCount(), 9);
+        f.select(f.selectedMaps, {1});
+        f.upButton.click();
+        QCOMPARE(f.editor.selectedMapArray().first(), stockDmMaps.at(1));
+        QCOMPARE(f.selection(f.selectedMaps), QList<int>({0}));
     }
 
     void addBeyondFifty() {
