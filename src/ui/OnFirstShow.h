@@ -17,7 +17,6 @@ public:
 
     // Does the work now, if it has not been done.
     void runNow();
-    bool done() const { return !work; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
