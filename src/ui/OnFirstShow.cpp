@@ -17,7 +17,7 @@ void OnFirstShow::runNow() {
     if (!work)
         return;
     widget.removeEventFilter(this);
-    // Cleared before the call, so that work which shows the widget does not run twice.
+    // Cleared before the call, so that work which asks for itself again does not run twice.
     std::exchange(work, {})();
 }
 

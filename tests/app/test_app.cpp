@@ -186,11 +186,6 @@ struct Fixture {
 
     DocController& doc() { return app->docController(); }
     Ui::MainWindow& ui() { return app->mainWindow().ui; }
-    // Chooses the tab of a page, as a click on its title does.
-    void openTab(const QWidget* page) {
-        QTabWidget& tabs = *ui().settingsTabs;
-        tabs.setCurrentWidget(tabs.findChild<QWidget*>(page->objectName() + QStringLiteral("Scroll")));
-    }
     QString documentPath(const QString& name) const { return dir.filePath(name); }
 
     QString writeDocument(const QString& name, const ServerSettings& settings,
@@ -616,11 +611,11 @@ private Q_SLOTS:
                                     f.app->managementWindow().ui.playerTable};
             for (const QTableView* table : tables)
                 QVERIFY(!table->model());
-            f.openTab(f.ui().mapsTab);
+            showPageOf(f.app->mainWindow(), *f.ui().mapsTab);
             QVERIFY(f.ui().availableMaps->model() && f.ui().selectedMaps->model());
             QCOMPARE(f.ui().selectedMaps->model()->rowCount(),
                      f.app->rotationEditor().selectedMapArray().size());
-            f.openTab(f.ui().banTab);
+            showPageOf(f.app->mainWindow(), *f.ui().banTab);
             QVERIFY(f.ui().bannedList->model());
 
             QPlainTextEdit& console = *f.app->managementWindow().ui.theText;
@@ -991,7 +986,7 @@ private Q_SLOTS:
             QCOMPARE(control->isEnabled(), ready);
         if (!ready) {
             QVERIFY(f.app->rotationEditor().availableMapArray().isEmpty());
-            f.openTab(f.ui().mapsTab);
+            showPageOf(f.app->mainWindow(), *f.ui().mapsTab);
             QCOMPARE(f.ui().availableMaps->model()->headerData(0, Qt::Horizontal).toString(),
                      QStringLiteral("Available maps (0)"));
         }

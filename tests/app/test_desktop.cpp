@@ -401,14 +401,6 @@ private:
         QVERIFY(picture.save(QDir(shots).filePath(file + QStringLiteral(".png"))));
     }
 
-    // Brings up the tab whose page holds control.
-    static void showPageOf(MainWindow& main, QWidget& control) {
-        QTabWidget& tabs = *main.ui.settingsTabs;
-        for (int tab = 0; tab < tabs.count(); ++tab)
-            if (tabs.widget(tab)->isAncestorOf(&control))
-                tabs.setCurrentIndex(tab);
-    }
-
     // The controls of a scrolling page that cannot be brought into view whole: each is scrolled
     // to, then must show inside the page's viewport at no less than the size it needs.
     static QStringList controlsOutOfReach(PageScrollArea& page) {

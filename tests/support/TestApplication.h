@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QString>
+#include <QTabWidget>
 #include <QTest>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "app/Application.h"
 #include "app/LaunchController.h"
 #include "server/VirtualClock.h"
+#include "ui/MainWindow.h"
 
 class Clock;
 class Dialogs;
@@ -49,4 +51,12 @@ inline void endRunInProgress(Application& app, VirtualClock& clock) {
     launch.stopWithoutQuestion();
     if (!advanceWithServer(clock, [&launch] { return !launch.runInProgress(); }))
         clock.release();
+}
+
+// Brings up the settings window's tab whose page holds control, as a click on its title does.
+inline void showPageOf(MainWindow& main, const QWidget& control) {
+    QTabWidget& tabs = *main.ui.settingsTabs;
+    for (int tab = 0; tab < tabs.count(); ++tab)
+        if (tabs.widget(tab)->isAncestorOf(&control))
+            tabs.setCurrentIndex(tab);
 }

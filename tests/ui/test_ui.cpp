@@ -32,6 +32,7 @@
 #include "ui/KeyboardAccess.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/OnFirstShow.h"
 #include "ui/PageScrollArea.h"
 #include "ui/PrefsPanel.h"
 #include "ui/QtDialogs.h"
@@ -131,6 +132,7 @@ private slots:
     void gameFolderLabelCaptionsItsField();
     void windowsAreKeptOnTheScreen_data();
     void windowsAreKeptOnTheScreen();
+    void setUpWaitsForTheFirstShow();
 
 private:
     std::unique_ptr<MainWindow> main;
@@ -963,3 +965,50 @@ int main(int argc, char** argv) {
 }
 
 #include "test_ui.moc"
+
+void TestUi::setUpWaitsForTheFirstShow() {
+    // Hidden: the work waits for the first show, and runs once, however often the widget shows.
+    {
+        QWidget widget;
+        int runs = 0;
+        OnFirstShow setUp(widget, [&runs] { ++runs; });
+        QCoreApplication::processEvents();
+        QCOMPARE(runs, 0);
+        widget.show();
+        QCOMPARE(runs, 1);
+        widget.hide();
+        widget.show();
+        QCOMPARE(runs, 1);
+    }
+    // Asked for before the widget shows: at once, and not again when it shows.
+    {
+        QWidget widget;
+        int runs = 0;
+        OnFirstShow setUp(widget, [&runs] { ++runs; });
+        setUp.runNow();
+        setUp.runNow();
+        QCOMPARE(runs, 1);
+        widget.show();
+        QCOMPARE(runs, 1);
+    }
+    // A widget that shows already has its work done at once.
+    {
+        QWidget widget;
+        widget.show();
+        int runs = 0;
+        OnFirstShow setUp(widget, [&runs] { ++runs; });
+        QCOMPARE(runs, 1);
+    }
+    // Work that shows the widget itself runs once.
+    {
+        QWidget widget;
+        int runs = 0;
+        OnFirstShow setUp(widget, [&] {
+            ++runs;
+            widget.show();
+        });
+        setUp.runNow();
+        QCOMPARE(runs, 1);
+        QVERIFY(widget.isVisible());
+    }
+}
