@@ -12,6 +12,8 @@
 // part of its time and memory.
 //
 // The programs take turns, run after run, after one start of each to warm the caches; medians.
+// On X11 each start waits until the server has finished with the program before it, as a program
+// started from a desktop finds it.
 //
 // Usage: bench_startup [--xcb] [runs] [program...]   (default 11 runs)
 // Without --xcb every program paints on the offscreen platform; with it, on the X11 platform of
@@ -127,7 +129,35 @@ public:
     // Empty when Xvfb could not be started.
     const std::string& display() const { return name; }
 
+    // Returns once the X server has been idle for a while. A client that ends leaves the server
+    // tens of milliseconds of work (its windows, pictures and fonts to free); a start made in the
+    // meantime waits for it at every round trip, which adds the same delay to every program and
+    // none of it is theirs. A program started from a desktop finds a server that has long been
+    // idle.
+    void waitUntilIdle() const {
+        using namespace std::chrono_literals;
+        constexpr auto sample = 10ms;
+        constexpr int quietSamples = 4;
+        constexpr std::chrono::nanoseconds busy = 200us;
+        const auto giveUp = std::chrono::steady_clock::now() + 2s;
+        long long last = cpuNanoseconds();
+        for (int quiet = 0; quiet < quietSamples && std::chrono::steady_clock::now() < giveUp;) {
+            std::this_thread::sleep_for(sample);
+            const long long now = cpuNanoseconds();
+            quiet = now - last < busy.count() ? quiet + 1 : 0;
+            last = now;
+        }
+    }
+
 private:
+    // The server's time on a processor so far (the first field of its schedstat), in nanoseconds.
+    long long cpuNanoseconds() const {
+        std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+        long long nanoseconds = 0;
+        schedstat >> nanoseconds;
+        return nanoseconds;
+    }
+
     pid_t pid = 0;
     std::string name;
 };
@@ -276,6 +306,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<Sample>> samples(cases.size());
     for (int run = -1; run < runs; ++run) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (privateDisplay)
+                privateDisplay->waitUntilIdle();
             const std::optional<Sample> sample =
                 startOnce(cases[i], probe, gameFolder, cases[i].updateCheck ? silent : nowhere, display);
             if (!sample) {
