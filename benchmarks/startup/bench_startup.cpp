@@ -129,11 +129,10 @@ public:
     // Empty when Xvfb could not be started.
     const std::string& display() const { return name; }
 
-    // Returns once the X server has been idle for a while. A client that ends leaves the server
-    // tens of milliseconds of work (its windows, pictures and fonts to free); a start made in the
-    // meantime waits for it at every round trip, which adds the same delay to every program and
-    // none of it is theirs. A program started from a desktop finds a server that has long been
-    // idle.
+    // Returns once the X server has been idle for a while. Each of the programs measured leaves
+    // the server 20-35 ms of its own work after it ends; a start made in the meantime waits for
+    // it at every round trip, which adds the same delay to every program and none of it is
+    // theirs. A program started from a desktop finds a server that has long been idle.
     void waitUntilIdle() const {
         using namespace std::chrono_literals;
         constexpr auto sample = 10ms;
