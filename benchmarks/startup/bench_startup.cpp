@@ -129,23 +129,26 @@ public:
     // Empty when Xvfb could not be started.
     const std::string& display() const { return name; }
 
-    // Returns once the X server has been idle for a while. Each of the programs measured leaves
-    // the server 20-35 ms of its own work after it ends; a start made in the meantime waits for
-    // it at every round trip, which adds the same delay to every program and none of it is
-    // theirs. A program started from a desktop finds a server that has long been idle.
-    void waitUntilIdle() const {
+    // Returns once the X server has been idle for a while, true; false when it was still busy
+    // after two seconds. Each of the programs measured leaves the server 20-35 ms of its own
+    // work after it ends; a start made in the meantime waits for it at every round trip, which
+    // adds the same delay to every program and none of it is theirs. A program started from a
+    // desktop finds a server that has long been idle.
+    bool waitUntilIdle() const {
         using namespace std::chrono_literals;
         constexpr auto sample = 10ms;
         constexpr int quietSamples = 4;
         constexpr std::chrono::nanoseconds busy = 200us;
         const auto giveUp = std::chrono::steady_clock::now() + 2s;
         long long last = cpuNanoseconds();
-        for (int quiet = 0; quiet < quietSamples && std::chrono::steady_clock::now() < giveUp;) {
+        int quiet = 0;
+        while (quiet < quietSamples && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(sample);
             const long long now = cpuNanoseconds();
             quiet = now - last < busy.count() ? quiet + 1 : 0;
             last = now;
         }
+        return quiet == quietSamples;
     }
 
 private:
@@ -303,10 +306,12 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::vector<Sample>> samples(cases.size());
+    // Starts made while the X server was still busy, which the figures then include.
+    int busyServerStarts = 0;
     for (int run = -1; run < runs; ++run) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (privateDisplay)
-                privateDisplay->waitUntilIdle();
+            if (privateDisplay && !privateDisplay->waitUntilIdle())
+                ++busyServerStarts;
             const std::optional<Sample> sample =
                 startOnce(cases[i], probe, gameFolder, cases[i].updateCheck ? silent : nowhere, display);
             if (!sample) {
@@ -333,6 +338,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < yardstickCount; ++i)
         yardsticks.push_back(medians(i));
     std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
+    if (busyServerStarts > 0)
+        std::printf("warning: %d starts found the X server still busy after 2 s of waiting\n",
+                    busyServerStarts);
     std::printf("%-38s %10s %6s %6s %6s %6s %10s %6s %6s %6s %6s\n", "program", "time", "/bare", "/label",
                 "/bare=", "/lab.=", "peak RSS", "/bare", "/label", "/bare=", "/lab.=");
     for (std::size_t i = 0; i < cases.size(); ++i) {
