@@ -21,6 +21,28 @@ QString consoleFieldLine(const QString& text) {
     return sayLine(text);
 }
 
+ConsoleFieldCheck consoleFieldCheck(const QString& text) {
+    ConsoleFieldCheck check;
+    if (!text.startsWith(u'/'))
+        return check;
+    const qsizetype length = consoleLineBytes(consoleFieldLine(text));
+    if (length <= longestConsoleLine)
+        return check;
+    check.refused = true;
+    check.title = QStringLiteral("Command too long");
+    check.message = QStringLiteral("The command is %1 characters long, but the server reads at most %2 "
+                                   "characters of a console line and would run the rest as a command of its "
+                                   "own. Nothing was sent to the server.")
+                        .arg(length)
+                        .arg(longestConsoleLine);
+    check.complaint =
+        QStringLiteral("the command is %1 characters long, more than the %2 the server reads in "
+                       "one line; it was not sent.")
+            .arg(length)
+            .arg(longestConsoleLine);
+    return check;
+}
+
 StatusText consoleFieldStatus() {
     return StatusText::action(QStringLiteral("A message was sent by the admin."));
 }

@@ -14,6 +14,18 @@ namespace ConsoleCommands {
 // text as a say line. The result is always one line: each line break (or CR LF pair) in a pasted
 // text becomes one space, so a paste can never send a second command.
 QString consoleFieldLine(const QString& text);
+
+// Whether a console text may be sent. A say text of any length is (it is said in several lines),
+// but a command longer than the server reads in one line is refused: the engine would run its
+// end as a command of its own. The window shows the alert, headless writes the complaint on
+// standard error; either way nothing is sent.
+struct ConsoleFieldCheck {
+    bool refused = false;
+    QString title;     // "Command too long"
+    QString message;   // the alert's text
+    QString complaint; // the same for standard error, after "morvane: "
+};
+ConsoleFieldCheck consoleFieldCheck(const QString& text);
 // "A message was sent by the admin.", blue.
 StatusText consoleFieldStatus();
 

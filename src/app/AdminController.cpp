@@ -171,6 +171,13 @@ void AdminController::rconCommand() {
     // player's screen.
     if (!run || text.isEmpty())
         return;
+    // A command too long for the server is refused whole; the field keeps it for shortening.
+    if (const ConsoleCommands::ConsoleFieldCheck check = ConsoleCommands::consoleFieldCheck(text);
+        check.refused) {
+        deps.dialogs.beep();
+        deps.dialogs.alert(check.title, check.message, {QStringLiteral("OK")});
+        return;
+    }
     run->sendConsoleText(text);
     history.add(text);
     // The next line starts afresh; Up brings this one back.

@@ -256,6 +256,11 @@ void HeadlessRun::handleInputLine(const QString& line) {
         complain(QStringLiteral("the server is not running; the line was not sent."));
         return;
     }
+    if (const ConsoleCommands::ConsoleFieldCheck check = ConsoleCommands::consoleFieldCheck(line);
+        check.refused) {
+        complain(check.complaint);
+        return;
+    }
     run->sendConsoleText(line);
 }
 

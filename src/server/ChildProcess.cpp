@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +300,14 @@ bool ChildProcess::writeAll(const QByteArray& bytes) {
         done += written;
     }
     return true;
+}
+
+int ChildProcess::unreadInputBytes() const {
+    std::lock_guard lock(inputMutex);
+    int unread = 0;
+    if (inputWrite < 0 || ::ioctl(inputWrite, FIONREAD, &unread) != 0)
+        return -1;
+    return unread;
 }
 
 int ChildProcess::outputFd() const {

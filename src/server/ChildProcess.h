@@ -54,6 +54,9 @@ public:
     // Writes the bytes to the child's standard input in one write. Returns false when they could
     // not be delivered (no child, input closed because the child ended): the bytes are dropped.
     bool writeAll(const QByteArray& bytes);
+    // The bytes written to the child's standard input that it has not read yet; -1 when its
+    // input is closed or was never open.
+    int unreadInputBytes() const;
     // The reading end of the output pipe, for the OutputReader; -1 before openPipes().
     int outputFd() const;
     // Closes our end of the child's standard input.

@@ -3,11 +3,36 @@
 #include "server/ChildProcess.h"
 #include "server/Clock.h"
 
-CommandChannel::CommandChannel(Clock& clock) : clock(clock) {}
+#include <algorithm>
+
+namespace {
+
+// How often the writer looks again at a pipe the server has not read yet: soon at first, since
+// a running server reads its input every frame, then less often for a server that is stopped.
+constexpr auto firstRecheck = std::chrono::milliseconds(1);
+constexpr auto longestRecheck = std::chrono::milliseconds(20);
+
+} // namespace
+
+CommandChannel::CommandChannel(Clock& clock) : clock(clock) {
+    writer = std::jthread([this](std::stop_token stop) { writeLoop(std::move(stop)); });
+}
+
+CommandChannel::~CommandChannel() {
+    writer.request_stop();
+    if (writer.joinable())
+        writer.join();
+}
 
 void CommandChannel::setChild(std::shared_ptr<ChildProcess> newChild) {
     std::lock_guard lock(mutex);
     child = std::move(newChild);
+    waiting.clear();
+}
+
+void CommandChannel::setRefusalReport(std::function<void(const QString&)> report) {
+    std::lock_guard lock(mutex);
+    reportRefusal = std::move(report);
 }
 
 QByteArray CommandChannel::encodeLine(const QString& command) {
@@ -24,17 +49,103 @@ QByteArray CommandChannel::encodeLine(const QString& command) {
     return line;
 }
 
+QString CommandChannel::refusalLine(qsizetype bytes) {
+    return QStringLiteral("A console line of %1 bytes was not sent: the server reads at most %2 bytes of a "
+                          "line and would run the rest as a command of its own.")
+        .arg(bytes)
+        .arg(longestLine);
+}
+
 void CommandChannel::talkToServer(const QString& command) {
-    const QByteArray line = encodeLine(command);
-    {
-        std::lock_guard lock(mutex);
-        if (recording)
-            recorded.append(line.left(line.size() - 1));
-        // A child that has just ended drops the line; nothing else happens.
-        if (child)
-            child->writeAll(line);
+    send(command, false);
+}
+
+void CommandChannel::talkToServerFirst(const QString& command) {
+    send(command, true);
+}
+
+void CommandChannel::send(const QString& command, bool first) {
+    const QStringList lines = command.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = encodeLine(lines.at(i));
+        if (line.size() > longestLine) {
+            std::function<void(const QString&)> report;
+            {
+                std::lock_guard lock(mutex);
+                report = reportRefusal;
+            }
+            if (report)
+                report(refusalLine(line.size()));
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (recording) {
+                const QByteArray shown = line.left(line.size() - 1);
+                if (first)
+                    recorded.insert(std::clamp<qsizetype>(recorded.size() - qsizetype(waiting.size()) + i, 0,
+                                                          recorded.size()),
+                                    shown);
+                else
+                    recorded.append(shown);
+            }
+            if (first)
+                waiting.insert(waiting.begin() + std::min<qsizetype>(i, qsizetype(waiting.size())), line);
+            else
+                waiting.push_back(line);
+            // Nothing before it: it goes now, from this thread, when the server has read the last.
+            if (waiting.size() == 1)
+                writeFirstWhenRead();
+        }
+        wake.notify_all();
+        clock.sleepFor(pause);
     }
-    clock.sleepFor(pause);
+}
+
+bool CommandChannel::writeFirstWhenRead() {
+    if (waiting.empty())
+        return true;
+    // A child that has just ended drops the line; nothing else happens.
+    const int unread = child ? child->unreadInputBytes() : -1;
+    if (unread > 0)
+        return false;
+    if (unread == 0)
+        child->writeAll(waiting.front());
+    waiting.pop_front();
+    return true;
+}
+
+void CommandChannel::writeLoop(std::stop_token stop) {
+    auto recheck = firstRecheck;
+    std::unique_lock lock(mutex);
+    while (!stop.stop_requested()) {
+        if (waiting.empty()) {
+            wake.wait(lock, stop, [this] { return !waiting.empty(); });
+            recheck = firstRecheck;
+            continue;
+        }
+        if (writeFirstWhenRead()) {
+            recheck = firstRecheck;
+            continue;
+        }
+        wake.wait_for(lock, stop, recheck, [] { return false; });
+        recheck = std::min<std::chrono::milliseconds>(recheck * 2, longestRecheck);
+    }
+}
+
+int CommandChannel::dropQueued() {
+    std::lock_guard lock(mutex);
+    const int dropped = int(waiting.size());
+    waiting.clear();
+    // The recording holds the lines the server gets: the waiting ones are its last.
+    if (recording)
+        recorded.resize(std::max<qsizetype>(0, recorded.size() - dropped));
+    return dropped;
+}
+
+int CommandChannel::queuedLines() const {
+    std::lock_guard lock(mutex);
+    return int(waiting.size());
 }
 
 void CommandChannel::setRecording(bool on) {

@@ -68,6 +68,8 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
     qRegisterMetaType<StatusText>();
     qRegisterMetaType<StatusParseResult::ServerState>();
     bans.set(config.bannedListString);
+    channel.setRefusalReport(
+        [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
 }
 
 ServerRun::~ServerRun() {

@@ -1,7 +1,8 @@
 // A stand-in for the game's dedicated server, for the tests and the demo. It talks like a
 // dedicated server of its engine family: a start-up banner and map load lines on standard error
-// (nothing on standard output), console commands read line by line from standard input, a
-// "status" answer in the server's own column layout.
+// (nothing on standard output), console commands read from standard input as the engine reads
+// them (one read of at most 256 bytes is one input, its last byte dropped), a "status" answer in
+// the server's own column layout.
 //
 // It speaks as one of two engines:
 //   Spearhead server  (the default) as mohaas_server: it reads main/mrvsrv.cfg whatever its
@@ -742,8 +743,11 @@ int main(int argc, char** argv) {
                                 std::chrono::duration<double>(*mode.crashAfter));
 
     FILE* log = std::fopen("simserver-input.log", "w");
-    std::string pending;
-    char buffer[4096];
+    // The engine's reading of its standard input: one read of at most 256 bytes, whose last byte
+    // (the line feed of a line that fits) is dropped; whatever the read returned is the input, its
+    // line feeds ending commands. So the bytes of a longer line after its 255th arrive as a line
+    // of their own, and two lines read together are both run.
+    char buffer[256];
     for (;;) {
         server.printDueAnswers();
         if (crashAt && SteadyClock::now() >= *crashAt) {
@@ -761,11 +765,9 @@ int main(int argc, char** argv) {
             continue;
         if (count <= 0)
             break;
-        pending.append(buffer, static_cast<size_t>(count));
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
+        std::istringstream lines(std::string(buffer, static_cast<size_t>(count - 1)));
+        std::string line;
+        while (std::getline(lines, line)) {
             if (log) {
                 std::fputs((line + "\n").c_str(), log);
                 std::fflush(log);
