@@ -212,6 +212,74 @@ private Q_SLOTS:
         QCOMPARE(sayLine(text), line);
     }
 
+    // A text too long for one console line is said in several, cut between words; no line with
+    // its line feed is longer than the engine reads whole, and no text leaves the quotes.
+    void longTextsAreSaidInSeveralLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        const QString letters = QString(251, u'A');
+        QTest::newRow("a command after a long word")
+            << letters + " echo X;set sv_hostname PWNED"
+            << QStringList{"say \"" + QString(248, u'A') + "\"", "say \"AAA echo X;set sv_hostname PWNED\""};
+        QTest::newRow("cut between words")
+            << QStringLiteral("abcd ").repeated(60)
+            << QStringList{"say \"" + QStringLiteral("abcd ").repeated(48) + "abcd\"",
+                           "say \"" + QStringLiteral("abcd ").repeated(11) + "\""};
+        QTest::newRow("spaces at the cut dropped")
+            << QString(240, u'x') + QString(20, u' ') + "tail"
+            << QStringList{"say \"" + QString(240, u'x') + "\"", "say \"tail\""};
+        QTest::newRow("the longest that fits one line")
+            << QString(248, u'B') << QStringList{"say \"" + QString(248, u'B') + "\""};
+        QTest::newRow("one more") << QString(249, u'B')
+                                  << QStringList{"say \"" + QString(248, u'B') + "\"", "say \"B\""};
+        QTest::newRow("a character beyond the basic plane is not cut in two")
+            << QString(247, u'a') + QString::fromUtf8("\U0001F600") + "bb"
+            << QStringList{"say \"" + QString(247, u'a') + QString::fromUtf8("\U0001F600") + "\"",
+                           "say \"bb\""};
+        QTest::newRow("quotes removed before the cut")
+            << QString(200, u'q') + QString(100, u'"') + " end"
+            << QStringList{"say \"" + QString(200, u'q') + " end\""};
+    }
+    void longTextsAreSaidInSeveralLines() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(::sayLines(text), lines);
+        QCOMPARE(sayLine(text), lines.join(u'\n'));
+        for (const QString& line : lines) {
+            QVERIFY(consoleLineBytes(line) + 1 <= 255);
+            QCOMPARE(line.count(u'"'), 2);
+            QVERIFY(line.startsWith(QStringLiteral("say \"")) && line.endsWith(u'"'));
+        }
+    }
+
+    void longCommandsAreRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the longest command") << "/" + QString(254, u'c') << false;
+        QTest::newRow("one more") << "/" + QString(255, u'c') << true;
+        QTest::newRow("accents count one each") << "/" + QString(254, QChar(0xe9)) << false;
+        QTest::newRow("a long message is said, not refused") << QString(600, u'm') << false;
+        QTest::newRow("pasted lines count as the spaces they become")
+            << "/" + QString(200, u'c') + "\r\n" + QString(54, u'c') << true;
+    }
+    void longCommandsAreRefused() {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        const ConsoleFieldCheck check = consoleFieldCheck(text);
+        QCOMPARE(check.refused, refused);
+        if (!refused) {
+            QVERIFY(check.message.isEmpty() && check.complaint.isEmpty());
+            return;
+        }
+        QCOMPARE(check.title, QStringLiteral("Command too long"));
+        QCOMPARE(check.message,
+                 QStringLiteral("The command is 255 characters long, but the server reads at most "
+                                "254 characters of a console line and would run the rest as a "
+                                "command of its own. Nothing was sent to the server."));
+        QCOMPARE(check.complaint, QStringLiteral("the command is 255 characters long, more than the 254 the "
+                                                 "server reads in one line; it was not sent."));
+    }
+
     void mapChange() {
         QCOMPARE(mapChangeLines("dm/mohdm6"),
                  (QStringList{"say \"---- The admin is changing the current map...\"", "map dm/mohdm6"}));

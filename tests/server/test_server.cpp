@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "TestFiles.h"
+#include "admin/SayLine.h"
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
@@ -19,6 +20,7 @@
 #include "settings/ServerSettings.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -32,6 +34,20 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Waits until the process has been stopped by a signal, as /proc shows it.
+bool waitUntilStopped(pid_t pid) {
+    return QTest::qWaitFor(
+        [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray fields = stat.readAll();
+            const qsizetype end = fields.lastIndexOf(')');
+            return end > 0 && fields.mid(end + 2, 1) == "T";
+        },
+        5000);
+}
 
 void writeText(const QString& path, const QByteArray& content) {
     QVERIFY(writeFileBytes(path, content));
@@ -600,6 +616,90 @@ private Q_SLOTS:
         // The child has gone: the line is dropped and nothing else happens.
         channel.talkToServer(QStringLiteral("status"));
         QVERIFY(!child->writeAll("status\n"));
+    }
+
+    // Lines for a server that does not read (stopped) wait in the channel, one line at most in
+    // the pipe, and arrive whole and in order once it reads again; a line put first is the next
+    // one read, and dropped lines never arrive.
+    void linesWaitWhileTheServerIsStopped() {
+        QTemporaryDir dir;
+        QVERIFY(makeGameFolder(dir));
+        auto child = std::make_shared<ChildProcess>(dir.filePath(ServerProgram::defaultFileName()),
+                                                    QStringList{}, dir.path());
+        ConsoleBuffer console;
+        QCOMPARE(child->openPipes(), QString());
+        OutputReader armed(child->outputFd(), console);
+        QCOMPARE(child->start(), QString());
+        const QString inputLog = dir.filePath(QStringLiteral("simserver-input.log"));
+        QTRY_VERIFY(QFile::exists(inputLog));
+        VirtualClock clock;
+        CommandChannel channel(clock);
+        channel.setChild(child);
+        const auto received = [&] {
+            return QString::fromLatin1(readFileBytes(inputLog)).split(u'\n', Qt::SkipEmptyParts);
+        };
+
+        QCOMPARE(::kill(child->pid(), SIGSTOP), 0);
+        QVERIFY(waitUntilStopped(child->pid()));
+        QStringList expected;
+        for (int i = 0; i < 20; ++i) {
+            // Lines of 254 bytes, so any two read together would be cut.
+            const QString line = sayLine(QString::number(i).rightJustified(248, u'x'));
+            channel.talkToServer(line);
+            expected << line;
+        }
+        channel.talkToServerFirst(QStringLiteral("say \"first\""));
+        expected.insert(1, QStringLiteral("say \"first\""));
+        QCOMPARE(child->unreadInputBytes(), 255);
+        QCOMPARE(channel.queuedLines(), 20);
+        QCOMPARE(channel.recordedLines().size(), 0); // not recording
+        QCOMPARE(::kill(child->pid(), SIGCONT), 0);
+        QTRY_COMPARE(received(), expected);
+        QTRY_COMPARE(channel.queuedLines(), 0);
+
+        QCOMPARE(::kill(child->pid(), SIGSTOP), 0);
+        QVERIFY(waitUntilStopped(child->pid()));
+        channel.talkToServer(QStringLiteral("status"));
+        channel.talkToServer(QStringLiteral("say \"dropped\""));
+        channel.talkToServer(QStringLiteral("say \"dropped too\""));
+        QCOMPARE(channel.dropQueued(), 2);
+        channel.talkToServer(QStringLiteral("quit"));
+        QCOMPARE(::kill(child->pid(), SIGCONT), 0);
+        QTRY_VERIFY(!child->isRunning());
+        QCOMPARE(received().mid(expected.size()), (QStringList{"status", "quit"}));
+    }
+
+    // The last guard: a line longer than the engine reads whole is never written, and the
+    // console says so; the lines around it go as usual.
+    void tooLongALineIsRefused() {
+        QTemporaryDir dir;
+        QVERIFY(makeGameFolder(dir));
+        auto child = std::make_shared<ChildProcess>(dir.filePath(ServerProgram::defaultFileName()),
+                                                    QStringList{}, dir.path());
+        ConsoleBuffer console;
+        QCOMPARE(child->openPipes(), QString());
+        OutputReader armed(child->outputFd(), console);
+        QCOMPARE(child->start(), QString());
+        VirtualClock clock;
+        CommandChannel channel(clock);
+        QStringList reported;
+        channel.setRefusalReport([&](const QString& line) { reported << line; });
+        channel.setRecording(true);
+        channel.setChild(child);
+        const QString longest = QStringLiteral("say ") + QString(250, u'a');
+        channel.talkToServer(longest);
+        channel.talkToServer(longest + u'a' + u'\n' + QStringLiteral("status"));
+        channel.talkToServer(QStringLiteral("quit"));
+        QTRY_VERIFY(!child->isRunning());
+        QCOMPARE(reported,
+                 QStringList{QStringLiteral("A console line of 256 bytes was not sent: the server reads "
+                                            "at most 255 bytes of a line and would run the rest as a "
+                                            "command of its own.")});
+        QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("simserver-input.log"))),
+                 longest.toLatin1() + "\nstatus\nquit\n");
+        QCOMPARE(channel.recordedLines(), (QList<QByteArray>{longest.toLatin1(), "status", "quit"}));
+        // Three lines sent, three pauses: the refused one takes none.
+        QCOMPARE(clock.ownerSleeps().size(), size_t(3));
     }
 
     void unstartableExecutableIsReported_data() {

@@ -14,6 +14,7 @@
 #include "server/ProcessList.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
+#include "server/StopEscalation.h"
 #include "server/VirtualClock.h"
 #include "settings/ServerSettings.h"
 
@@ -703,6 +704,43 @@ private Q_SLOTS:
         QCOMPARE(recorder->endings, 1);
         QCOMPARE(recorder->threads.size(), size_t(1));
         QVERIFY(!recorder->threads.contains(std::this_thread::get_id()));
+    }
+
+    // A stopped server reads nothing: the lines meant for it wait in the channel while the ticks,
+    // the polls and their give-up go on; once it reads again they arrive whole and in order, and
+    // a stop escalates to the signals while it is stopped.
+    void stoppedServerHoldsNothingUp() {
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(run.start());
+        run.advance(2s);
+        run.freeze();
+        QStringList said;
+        for (int i = 0; i < 100; ++i) {
+            said << QStringLiteral("say \"%1\"").arg(QString::number(i).rightJustified(240, u'w'));
+            run.server->sendConsoleText(QString::number(i).rightJustified(240, u'w'));
+        }
+        run.advance(70s);
+        // Each poll gave up four seconds after its "status"; the next came 30 seconds after that.
+        QCOMPARE(run.sentFrom(0, 0, QStringLiteral("status")), (QStringList{"status@31", "status@66.25"}));
+        QCOMPARE(run.log->count("actionFinished"), 100);
+        QVERIFY(run.server->commandChannel().queuedLines() >= 100);
+
+        run.thaw();
+        run.advance(2s);
+        QStringList received;
+        for (const QString& line : run.receivedLines())
+            if (line.contains(u'w'))
+                received << line;
+        QCOMPARE(received, said);
+
+        run.freeze();
+        run.server->requestStop();
+        QVERIFY(run.runToEnd(30s));
+        run.frozen = false;
+        const QString console = run.server->console().snapshot();
+        QVERIFY(console.contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
+        QVERIFY(console.contains(StopEscalation::lineFor(StopEscalation::Step::Kill)));
     }
 
     // ---- the administrator's actions
