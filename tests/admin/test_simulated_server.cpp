@@ -205,6 +205,20 @@ private Q_SLOTS:
         QCOMPARE(server.file(QStringLiteral("simserver-said.log")), said + '\n');
     }
 
+    // One read of at most 256 bytes is the input, its last byte dropped: the bytes of a longer line
+    // after its 255th arrive as a command of their own, outside the quotes.
+    void longLineReadAsTheEngineDoes() {
+        SimulatedServer server;
+        QVERIFY(server.start(QStringLiteral("mohaas_server"), {}));
+        const QByteArray letters(250, 'A');
+        server.send(QString::fromLatin1("say \"" + letters + " echo X;set sv_hostname PWNED\""));
+        QVERIFY(server.waitFor(QStringLiteral("Unknown command \"echo\"")));
+        QVERIFY(server.quitQuietly());
+        QCOMPARE(server.file(QStringLiteral("simserver-input.log")),
+                 "say \"" + letters + "\necho X;set sv_hostname PWNED\"\nquit\n");
+        QCOMPARE(server.file(QStringLiteral("simserver-said.log")), letters + '\n');
+    }
+
     // A late status answer comes after the answers to later commands.
     void statusDelay() {
         SimulatedServer server;
