@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include "admin/ConsoleCommands.h"
 #include "admin/PlayerRecord.h"
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
@@ -29,6 +31,7 @@
 #include "app/LaunchController.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
+#include "maps/GameTypes.h"
 #include "server/ChildProcess.h"
 #include "server/ProcessList.h"
 #include "server/RestartGuard.h"
@@ -37,6 +40,7 @@
 #include "server/ServerScript.h"
 #include "server/StopEscalation.h"
 #include "server/VirtualClock.h"
+#include "settings/ConfigDocument.h"
 #include "settings/IntegerReading.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
@@ -684,6 +688,86 @@ private Q_SLOTS:
             return line.startsWith("say \"*** this server is run by MORV for Linux! (");
         };
         QCOMPARE(std::any_of(lines.begin(), lines.end(), advertisement), advertise);
+    }
+
+    // A text longer than one console line, with commands after the 255th byte: from the console
+    // field, a timed message of a document, or a player's name in the leaders' announcement, it
+    // reaches the players as say lines, and the server runs nothing else.
+    void longTextsRunNoCommand_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("console field") << "field";
+        QTest::newRow("timed message from a document") << "document";
+        QTest::newRow("leader with a long name") << "leader";
+    }
+    void longTextsRunNoCommand() {
+        QFETCH(QString, source);
+        const QString attack = QString(251, u'A') + QStringLiteral(" echo X;set sv_hostname PWNED");
+        Fixture f;
+        if (source == QLatin1String("document")) {
+            ServerSettings saved = f.settings;
+            saved.enableServMess = true;
+            saved.servMessTime = QStringLiteral("0");
+            saved.servMessWait = QStringLiteral("1");
+            saved.servMessText = attack + u'\n';
+            const QString path = f.game.filePath(QStringLiteral("long.mrvsrv"));
+            QVERIFY(bool(writeConfigDocument(path, saved, QStringLiteral(MORVANE_VERSION))));
+            const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
+            QVERIFY(document);
+            applyDocument(*document, f.settings, gameTypeCount());
+            QCOMPARE(f.settings.servMessText, attack + u'\n');
+        } else if (source == QLatin1String("leader")) {
+            // The OpenMoHAA server shows a long name whole in its status answer.
+            QVERIFY(f.useOpenMohaa());
+            writeFile(f.gameFile("simserver-players.txt"),
+                      "\"" + attack.toLatin1() +
+                          "\" 20 95 198.51.100.7:1024\nMedic 3 40 198.51.100.8:1024\n");
+            f.settings.leadMessEnabled = true;
+        }
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        if (source == QLatin1String("field")) {
+            f.management.ui.rconCommandText->setText(attack);
+            QTest::keyClick(f.management.ui.rconCommandText, Qt::Key_Return);
+            QVERIFY(f.dialogs.alerts.isEmpty());
+        }
+        f.advance(35s);
+
+        const QStringList input = f.receivedInput();
+        static const QRegularExpression harmless(QStringLiteral("^(say \"[^\"]*\"|status|clientkick \\d+)$"));
+        QVERIFY(!input.isEmpty());
+        for (const QString& line : input) {
+            QVERIFY2(harmless.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(line.size() + 1 <= 255, qPrintable(line));
+        }
+        const QStringList said = readLines(f.gameFile("simserver-said.log"));
+        QVERIFY2(std::any_of(
+                     said.begin(), said.end(),
+                     [](const QString& line) { return line.contains(QLatin1String("sv_hostname PWNED")); }),
+                 qPrintable(said.join(u'\n')));
+        QVERIFY(!f.run().console().snapshot().contains(QStringLiteral("Unknown command")));
+    }
+
+    // A command longer than the server reads in one line is refused with an alert; nothing is
+    // sent, and the field keeps the text to be shortened.
+    void longCommandRefusedInTheWindow() {
+        Fixture f;
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        QLineEdit* field = f.management.ui.rconCommandText;
+        const QString command =
+            QStringLiteral("/say ") + QString(251, u'A') + QStringLiteral(";set sv_hostname PWNED");
+        field->setText(command);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Command too long")});
+        QCOMPARE(f.dialogs.alerts.constFirst().message, ConsoleCommands::consoleFieldCheck(command).message);
+        QVERIFY(f.dialogs.alerts.constFirst().message.startsWith(
+            QStringLiteral("The command is 277 characters long")));
+        QCOMPARE(f.dialogs.beeps, 1);
+        QCOMPARE(field->text(), command);
+        f.advance(2s);
+        QVERIFY(!f.run().commandChannel().recordedLines().contains(command.mid(1).toLatin1()));
+        for (const QString& line : f.receivedInput())
+            QVERIFY2(!line.contains(QLatin1String("PWNED")), qPrintable(line));
     }
 
     void consoleFieldClearsAndRemembers() {
