@@ -257,6 +257,35 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("198.51.100.7")});
     }
 
+    // A long line typed on standard input is said in several say lines, and the server runs nothing
+    // else; a command too long for one console line is refused on standard error, unsent.
+    void longLinesFromStandardInput() {
+        Headless h;
+        QVERIFY(h.writeDocument(testSettings()));
+        h.startRun();
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+
+        const QByteArray letters(251, 'A');
+        h.process.write("/say " + letters + ";set sv_hostname REFUSED\n");
+        h.process.write(letters + " echo X;set sv_hostname PWNED\n");
+        QVERIFY(h.waitForError(
+            QStringLiteral("morvane: the command is 279 characters long, more than the 254 the "
+                           "server reads in one line; it was not sent.\n")));
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line == QLatin1String("say \"AAA echo X;set sv_hostname PWNED\"");
+        }));
+        QCOMPARE(h.endWith(SIGTERM), 0);
+
+        static const QRegularExpression harmless(QStringLiteral("^(say \"[^\"]*\"|status|quit)$"));
+        const QStringList input = h.serverInput();
+        QVERIFY(input.contains(QStringLiteral("say \"") + QString(248, u'A') + u'"'));
+        for (const QString& line : input) {
+            QVERIFY2(harmless.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("REFUSED")), qPrintable(line));
+        }
+        QVERIFY(!h.standardOutput().contains(QStringLiteral("Unknown command")));
+    }
+
     void signalsStopTheServer_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
