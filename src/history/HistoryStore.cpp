@@ -194,6 +194,8 @@ QString HistoryStore::openingNotice(const QString& failure, bool existed) {
     }
     if (readOnly)
         return QStringLiteral("The player history %1 cannot be read: %2.").arg(filePath, failure);
+    if (existed)
+        return QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure);
     return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
 }
 
