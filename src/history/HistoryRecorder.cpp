@@ -182,11 +182,17 @@ void HistoryRecorder::finishCheckpoint() {
 
 void HistoryRecorder::runEnding() {
     finishCheckpoint();
+    // One last try for the polls kept while the store was busy or full; there is no console left
+    // to say it did not work.
+    if (store && !pending.isEmpty() && store->write(pending).done) {
+        pending.clear();
+        pendingIndex.clear();
+    }
     // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();
     lastRemoval = {};
     removing = false;
-    // Polls not yet written stay for the next run; its trouble is said afresh.
+    // Polls not yet written stay for the next run of this recorder; its trouble is said afresh.
     saidFault = HistoryStore::Fault::None;
 }

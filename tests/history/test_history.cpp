@@ -415,6 +415,9 @@ private Q_SLOTS:
                      QString());
             QVERIFY(other.exec(QStringLiteral("COMMIT")));
         }
+        // The run ends: an open store takes the kept polls at once, else the next run does.
+        r.recorder.runEnding();
+        QCOMPARE(r.row(QStringLiteral("Medic")).sessions, atStart ? 0 : 1);
         QCOMPARE(r.poll({player(QStringLiteral("Rookie"), 3, QStringLiteral("192.0.2.30"))}, 3), QString());
         QCOMPARE(r.setAside(), QStringList());
         QCOMPARE(namesOf(r.rows()), (QStringList{"Rookie", "Medic", "Sniper"}));
