@@ -1,14 +1,23 @@
-// The player history with 100,000 players and 300,000 name-address pairs stored: how long one poll
-// of 64 players keeps the run's thread, and how long each search takes while a text is typed.
+// The player history with 140,000 players and 420,000 name-address pairs stored (a file of about
+// 100 MB): the resident memory of a run over 30 minutes of polls, how long one poll of 64 players
+// keeps the run's thread, and how long each search takes while a text is typed.
 //
 //   bench_history [FOLDER]    the database is made in FOLDER (a temporary folder by default); one
 //                             that FOLDER holds already is used as it is
+//
+// The 30 minutes are a poll every 30 s on a clock of the benchmark's own, run one poll after the
+// other; the stored rows span the last 100 days, so the pass that removes rows older than the
+// kept 90 days has real work to do on a fresh store.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,11 +28,15 @@
 
 namespace {
 
-constexpr int players = 100000;
-constexpr int pairs = 300000;
-constexpr int addresses = 150000;
+constexpr int players = 140000;
+constexpr int pairs = 420000;
+constexpr int addresses = 210000;
 constexpr int pollSize = 64;
 constexpr int polls = 300;
+constexpr int storedDays = 100;
+constexpr int keptDays = 90;
+constexpr int secondsBetweenPolls = 30;
+constexpr int memoryPolls = 30 * 60 / secondsBetweenPolls;
 
 QString nameOf(QRandomGenerator& random) {
     static const QString letters =
@@ -59,6 +72,47 @@ double millisecondsOf(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// This process's resident memory in MiB, from /proc/self/statm.
+double residentMebibytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return double(fields.at(1).toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Every player at least once, then further addresses for random players; spread over the stored
+// days from start. Returns the exit status.
+int fillStore(const QString& path, const std::vector<QString>& names, const std::vector<QString>& addressList,
+              QRandomGenerator& random, const QDateTime& start) {
+    HistoryStore store(path);
+    if (const QString notice = store.open(); !notice.isEmpty() || !store.isOpen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(notice));
+        return 1;
+    }
+    const qint64 spacing = qint64(storedDays) * 24 * 60 * 60 / pairs;
+    QElapsedTimer fill;
+    fill.start();
+    QList<HistorySighting> batch;
+    for (int i = 0; i < pairs; ++i) {
+        const QString& name = i < players ? names[size_t(i)] : names[random.bounded(players)];
+        batch.append({name, addressList[random.bounded(addresses)], int(random.bounded(60)), true});
+        if (batch.size() == 10000) {
+            if (const QString notice = store.record(batch, start.addSecs(qint64(i) * spacing));
+                !notice.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(notice));
+                return 1;
+            }
+            batch.clear();
+        }
+    }
+    std::printf("filled %lld pairs in %.1f s\n", store.rowCount(), double(fill.elapsed()) / 1000);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,48 +129,81 @@ int main(int argc, char** argv) {
     for (QString& address : addressList)
         address = addressOf(random);
 
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-storedDays);
     const bool filled = QFileInfo::exists(path);
     if (!filled) {
-        HistoryStore store(path);
-        if (const QString notice = store.open(); !notice.isEmpty() || !store.isOpen()) {
-            std::fprintf(stderr, "%s\n", qPrintable(notice));
+        // Filled by a process of its own, so that what the filling took is not counted in the run's
+        // memory below.
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(fillStore(path, names, addressList, random, start));
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
             return 1;
-        }
-        QElapsedTimer fill;
-        fill.start();
-        // Every player at least once, then further addresses for random players; spread over two months.
-        QList<HistorySighting> batch;
-        for (int i = 0; i < pairs; ++i) {
-            const QString& name = i < players ? names[size_t(i)] : names[random.bounded(players)];
-            batch.append({name, addressList[random.bounded(addresses)], int(random.bounded(60)), true});
-            if (batch.size() == 10000) {
-                store.record(batch, start.addSecs(qint64(i) * 17));
-                batch.clear();
-            }
-        }
-        std::printf("filled %lld pairs in %.1f s\n", store.rowCount(), double(fill.elapsed()) / 1000);
     }
+    std::printf("store: %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
 
-    // Polls of 64 players, as the run's thread records them: most stay from poll to poll, a few come
-    // and go, now and then one who was never seen before.
-    HistoryRecorder recorder({path, 90, {}});
-    QList<PlayerRecord> onServer;
     const auto someone = [&] {
         const bool known = random.bounded(10) != 0;
         return PlayerRecord{QStringLiteral("1"), QStringLiteral("50"), QString::number(random.bounded(40)),
                             known ? names[random.bounded(players)] : nameOf(random),
                             addressList[random.bounded(addresses)]};
     };
+    // Polls of 64 players: most stay from poll to poll, a few come and go, now and then one who was
+    // never seen before.
+    QList<PlayerRecord> onServer;
     for (int i = 0; i < pollSize; ++i)
         onServer.append(someone());
-    recorder.recordPoll(onServer); // opens the store and makes its pass over old rows
-    std::vector<double> pollTimes;
-    for (int poll = 0; poll < polls; ++poll) {
+    const auto nextPoll = [&] {
         for (int change = 0; change < 3; ++change)
             onServer[random.bounded(pollSize)] = someone();
         for (PlayerRecord& record : onServer)
             record.score = QString::number(record.scoreValue() + int(random.bounded(3)));
+    };
+
+    // Thirty minutes of a run: the first poll opens the store and begins the removal pass.
+    {
+        QDateTime clock = QDateTime::currentDateTimeUtc();
+        HistoryRecorder run({path, keptDays, [&clock] { return clock; }});
+        const qint64 before = QFileInfo(path).size();
+        const qint64 rowsBefore = [&] {
+            HistoryStore counting(path, HistoryStore::Access::ReadOnly);
+            counting.open();
+            return counting.rowCount();
+        }();
+        run.recordPoll(onServer);
+        const double first = residentMebibytes();
+        double highest = first;
+        std::printf("run of %d polls, one every %d s: resident %.1f MiB after the first", memoryPolls,
+                    secondsBetweenPolls, first);
+        for (int poll = 1; poll < memoryPolls; ++poll) {
+            clock = clock.addSecs(secondsBetweenPolls);
+            nextPoll();
+            if (const QString notice = run.recordPoll(onServer); !notice.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(notice));
+            highest = std::max(highest, residentMebibytes());
+            if ((poll + 1) % 10 == 0)
+                std::printf(", %.1f at %d min", residentMebibytes(), (poll + 1) * secondsBetweenPolls / 60);
+        }
+        const double last = residentMebibytes();
+        run.runEnding();
+        HistoryStore counting(path, HistoryStore::Access::ReadOnly);
+        counting.open();
+        std::printf("\nrows: %lld before the run, %lld after it\n", rowsBefore, counting.rowCount());
+        std::printf("resident memory: %.1f MiB at the start, %.1f MiB at the end (%+.1f MiB), highest %.1f "
+                    "MiB; store %.1f MB before, %.1f MB after\n",
+                    first, last, last - first, highest, double(before) / 1e6,
+                    double(QFileInfo(path).size()) / 1e6);
+    }
+
+    // Polls as the run's thread records them, timed.
+    HistoryRecorder recorder({path, keptDays, {}});
+    recorder.recordPoll(onServer); // opens the store and begins its pass over old rows
+    std::vector<double> pollTimes;
+    for (int poll = 0; poll < polls; ++poll) {
+        nextPoll();
         QElapsedTimer timer;
         timer.start();
         const QString notice = recorder.recordPoll(onServer);

@@ -22,7 +22,8 @@ int printHistory(const QString& query, const QString& databasePath) {
         complain(QStringLiteral("there is no player history yet (%1).").arg(path));
         return 1;
     }
-    HistoryStore store(path);
+    // Only read: a damaged, busy or older history is said to be so and left as it is.
+    HistoryStore store(path, HistoryStore::Access::ReadOnly);
     if (const QString notice = store.open(); !notice.isEmpty())
         complain(notice);
     if (!store.isOpen())

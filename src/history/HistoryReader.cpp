@@ -10,22 +10,28 @@ public:
     // Deleted on its thread as the thread finishes, so the connection closes where it was opened.
     ~Worker() override = default;
 
-    // Opens the store on this thread when it is first needed; false when it cannot be used.
+    // Opens the store on this thread when it is first needed; false when it cannot be used. A
+    // store that could not be opened (busy, say) is tried again at the next call; its trouble is
+    // said once.
     bool ready() {
-        if (store)
-            return store->isOpen();
+        if (store && store->isOpen())
+            return true;
         store = std::make_unique<HistoryStore>(path);
         const QString notice = store->open();
         if (!store->isOpen()) {
-            emit reader.unavailable(notice);
+            if (!unavailableSaid)
+                emit reader.unavailable(notice);
+            unavailableSaid = true;
             return false;
         }
+        unavailableSaid = false;
         return true;
     }
 
     QString path;
     HistoryReader& reader;
     std::unique_ptr<HistoryStore> store;
+    bool unavailableSaid = false;
 };
 
 HistoryReader::HistoryReader(QString path, QObject* parent)

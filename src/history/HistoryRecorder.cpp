@@ -43,37 +43,124 @@ QDateTime HistoryRecorder::now() const {
     return options.now ? options.now() : QDateTime::currentDateTimeUtc();
 }
 
+namespace {
+
+QString joined(const QString& first, const QString& second) {
+    return first.isEmpty() ? second : second.isEmpty() ? first : first + u'\n' + second;
+}
+
+} // namespace
+
 QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     if (unusable)
         return {};
-    QString notice;
     const QDateTime time = now();
-    if (!store) {
-        store = std::make_unique<HistoryStore>(options.path);
-        notice = store->open();
-        if (!store->isOpen()) {
-            // Said once; the run goes on without a history.
-            unusable = true;
-            store.reset();
-            return notice;
-        }
-    }
-    if (!lastRemoval.isValid() || lastRemoval.secsTo(time) >= dayInSeconds) {
-        lastRemoval = time;
-        removalFrom = 0;
-    }
     const QList<HistorySighting> sightings = historySightings(records, previous);
     previous.clear();
     for (const HistorySighting& sighting : sightings)
         previous.insert({sighting.name, sighting.address});
-    const QString written = store->record(sightings, time);
-    if (removalFrom) {
-        int removed = 0;
-        removalFrom = store->removeStep(time.addDays(-options.keptDays), *removalFrom, removed);
+    QString notice = keep(sightings, time);
+    HistoryStore* opened = openedStore(notice);
+    if (!opened)
+        return notice;
+    const HistoryStore::Written written = opened->write(pending);
+    if (!written.done) {
+        notice = joined(notice, sayOnce(opened->lastFault(), written.notice));
+        // A store whose damage could not be set aside is tried afresh at the next poll.
+        if (!opened->isOpen())
+            store.reset();
+        return notice;
     }
-    if (++pollsSinceCheckpoint >= pollsBetweenCheckpoints)
+    pending.clear();
+    pendingIndex.clear();
+    pendingLimitSaid = false;
+    saidFault = HistoryStore::Fault::None;
+    removeAndCheckpoint(time);
+    return joined(notice, written.notice);
+}
+
+QString HistoryRecorder::keep(const QList<HistorySighting>& sightings, const QDateTime& time) {
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
+    QString notice;
+    for (const HistorySighting& sighting : sightings) {
+        const std::pair<QString, QString> key{sighting.name, sighting.address};
+        if (const auto found = pendingIndex.constFind(key); found != pendingIndex.cend()) {
+            HistoryRow& row = pending[*found];
+            row.lastSeen = second;
+            row.sessions += sighting.newSession ? 1 : 0;
+            row.bestScore = std::max(row.bestScore, sighting.score);
+            continue;
+        }
+        if (pending.size() >= pendingLimit) {
+            if (!pendingLimitSaid)
+                notice = QStringLiteral("The player history keeps no more than %1 players in memory while it "
+                                        "cannot be written; further players of this run are not recorded.")
+                             .arg(pendingLimit);
+            pendingLimitSaid = true;
+            continue;
+        }
+        pendingIndex.insert(key, pending.size());
+        pending.append(
+            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+    }
+    return notice;
+}
+
+HistoryStore* HistoryRecorder::openedStore(QString& notice) {
+    if (store)
+        return store.get();
+    auto opening = std::make_unique<HistoryStore>(options.path);
+    opening->setBusyWait(options.busyWaitMilliseconds);
+    const QString opened = opening->open();
+    if (!opening->isOpen()) {
+        // A newer program's history stays as it is for the whole run; other trouble may pass.
+        if (opening->lastFault() == HistoryStore::Fault::NewerSchema) {
+            unusable = true;
+            pending.clear();
+            pendingIndex.clear();
+        }
+        notice = joined(notice, sayOnce(opening->lastFault(), opened));
+        return nullptr;
+    }
+    notice = joined(notice, opened);
+    store = std::move(opening);
+    return store.get();
+}
+
+QString HistoryRecorder::sayOnce(HistoryStore::Fault fault, const QString& notice) {
+    if (fault == saidFault)
+        return {};
+    saidFault = fault;
+    switch (fault) {
+    case HistoryStore::Fault::Busy:
+        return notice + QStringLiteral(" The polls are kept and recorded once it is free.");
+    case HistoryStore::Fault::CannotWrite:
+    case HistoryStore::Fault::Other:
+        return notice + QStringLiteral(" The run goes on without recording; its polls are kept and recorded "
+                                       "once the history can be written again.");
+    case HistoryStore::Fault::None:
+    case HistoryStore::Fault::Damaged:
+    case HistoryStore::Fault::NewerSchema:
+        break;
+    }
+    return notice;
+}
+
+void HistoryRecorder::removeAndCheckpoint(const QDateTime& time) {
+    if (!lastRemoval.isValid() || lastRemoval.secsTo(time) >= dayInSeconds) {
+        lastRemoval = time;
+        removing = true;
+    }
+    if (removing) {
+        int removed = 0;
+        removing = store->removeStep(time.addDays(-options.keptDays), removed);
+    }
+    if (++pollsSinceCheckpoint >= pollsBetweenCheckpoints) {
+        // Now and then the pages are read afresh from the file, so damage done to it under the run
+        // is found by SQLite at the next poll rather than hidden by the cache.
+        store->releaseCache();
         startCheckpoint();
-    return notice.isEmpty() ? written : written.isEmpty() ? notice : notice + u'\n' + written;
+    }
 }
 
 void HistoryRecorder::startCheckpoint() {
@@ -83,9 +170,7 @@ void HistoryRecorder::startCheckpoint() {
     pollsSinceCheckpoint = 0;
     checkpointing = true;
     checkpointer = std::thread([this, path = options.path] {
-        HistoryStore own(path);
-        own.open();
-        own.checkpoint();
+        HistoryStore::checkpointFile(path);
         checkpointing = false;
     });
 }
@@ -97,9 +182,17 @@ void HistoryRecorder::finishCheckpoint() {
 
 void HistoryRecorder::runEnding() {
     finishCheckpoint();
+    // One last try for the polls kept while the store was busy or full; there is no console left
+    // to say it did not work.
+    if (store && !pending.isEmpty() && store->write(pending).done) {
+        pending.clear();
+        pendingIndex.clear();
+    }
     // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();
     lastRemoval = {};
-    removalFrom.reset();
+    removing = false;
+    // Polls not yet written stay for the next run of this recorder; its trouble is said afresh.
+    saidFault = HistoryStore::Fault::None;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -8,15 +9,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <utility>
 
 #include "admin/PlayerRecord.h"
 #include "history/HistoryRow.h"
+#include "history/HistoryStore.h"
 #include "server/PollRecorder.h"
-
-class HistoryStore;
 
 // What a poll's players give the history: each player once (the best score when a name and
 // address stand twice), trimmed names, no bots, no empty names and no address that was not cut
@@ -30,6 +29,11 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 // the supervision ends. Rows older than the kept days are removed by a pass that begins then and
 // again every day, one small step per poll; the journal is copied into the database by a thread
 // of its own now and then, so no poll waits for the disk.
+//
+// A poll that cannot be written (the store busy beyond a bounded wait, a full disk, a read-only
+// file) is kept in memory, up to pendingLimit names and addresses, and written with the next poll
+// that can be; the trouble is said once, and again only after the history was written meanwhile.
+// A store SQLite finds damaged is set aside and the kept polls go into a new one.
 class HistoryRecorder : public PollRecorder {
 public:
     struct Options {
@@ -37,9 +41,13 @@ public:
         int keptDays = 90;
         // Wall-clock time; empty: the system's.
         std::function<QDateTime()> now;
+        // How long a poll waits for a lock another program holds on the store.
+        int busyWaitMilliseconds = HistoryStore::defaultBusyWaitMilliseconds;
     };
     static constexpr int dayInSeconds = 24 * 60 * 60;
     static constexpr int pollsBetweenCheckpoints = 20;
+    // The most names and addresses kept in memory while polls cannot be written.
+    static constexpr qsizetype pendingLimit = 10000;
 
     explicit HistoryRecorder(Options options);
     ~HistoryRecorder() override;
@@ -49,6 +57,13 @@ public:
 
 private:
     QDateTime now() const;
+    // Adds the poll to what waits to be written; a line when the bound is first reached.
+    QString keep(const QList<HistorySighting>& sightings, const QDateTime& time);
+    // The store, opened if need be; null (with the line to say in notice) when it cannot be.
+    HistoryStore* openedStore(QString& notice);
+    // The line for the console, unless the same trouble has been said since the last write.
+    QString sayOnce(HistoryStore::Fault fault, const QString& notice);
+    void removeAndCheckpoint(const QDateTime& time);
     void startCheckpoint();
     void finishCheckpoint();
 
@@ -56,9 +71,15 @@ private:
     std::unique_ptr<HistoryStore> store;
     bool unusable = false;
     QSet<std::pair<QString, QString>> previous;
-    // When the last removal pass began, and where its next step begins while it is under way.
+    // What the polls saw since the last write, in the order first seen.
+    QList<HistoryRow> pending;
+    QHash<std::pair<QString, QString>, qsizetype> pendingIndex;
+    bool pendingLimitSaid = false;
+    // The kind of trouble said last; None after a write.
+    HistoryStore::Fault saidFault = HistoryStore::Fault::None;
+    // When the last removal pass began, and whether it is under way.
     QDateTime lastRemoval;
-    std::optional<qint64> removalFrom;
+    bool removing = false;
     int pollsSinceCheckpoint = 0;
     std::thread checkpointer;
     std::atomic<bool> checkpointing{false};

@@ -9,16 +9,18 @@
 
 namespace {
 
-// Version 2: one row per name and address, numbered in the order its latest session began. The
+// Version 3: one row per name and address, numbered in the order its latest session began. The
 // trigram index finds a text anywhere in a name or address; the prefix indexes answer one or two
-// characters, which are too short for trigrams. No index holds the last time seen, so a poll of
-// players who stay changes nothing but their rows.
+// characters, which are too short for trigrams. The index of the last time seen lets the removal
+// of old rows look at those rows alone instead of every page of the table; a poll of players who
+// stay moves their entries to its newest end, a few pages that stay in the cache.
 const QStringList currentSchema = {
     QStringLiteral("CREATE TABLE sightings (id INTEGER PRIMARY KEY, name TEXT NOT NULL, address TEXT NOT "
                    "NULL, first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, sessions INTEGER NOT "
                    "NULL, best_score INTEGER NOT NULL, UNIQUE (name, address))"),
     QStringLiteral("CREATE INDEX sightings_address ON sightings (address)"),
     QStringLiteral("CREATE INDEX sightings_name_prefix ON sightings (name COLLATE NOCASE)"),
+    QStringLiteral("CREATE INDEX sightings_last_seen ON sightings (last_seen)"),
     QStringLiteral("CREATE VIRTUAL TABLE sightings_text USING fts5 (name, address, content = 'sightings', "
                    "content_rowid = 'id', tokenize = 'trigram')"),
     QStringLiteral("CREATE TRIGGER sightings_inserted AFTER INSERT ON sightings BEGIN INSERT INTO "
@@ -40,40 +42,47 @@ const QStringList fromVersion1 = {
     QStringLiteral("DROP TABLE players"),
 };
 
-QString run(QSqlDatabase& database, const QStringList& statements) {
+// From version 2: the index of the last time seen.
+const QStringList fromVersion2 = {
+    QStringLiteral("CREATE INDEX sightings_last_seen ON sightings (last_seen)"),
+};
+
+QSqlError run(QSqlDatabase& database, const QStringList& statements) {
     for (const QString& statement : statements) {
         QSqlQuery query(database);
         if (!query.exec(statement))
-            return query.lastError().text();
+            return query.lastError();
     }
     return {};
 }
 
 } // namespace
 
-int HistorySchema::versionOf(QSqlDatabase& database, QString& error) {
+int HistorySchema::versionOf(QSqlDatabase& database, QSqlError& error) {
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        error = query.lastError().text();
+        error = query.lastError();
         return -1;
     }
     return query.value(0).toInt();
 }
 
-QString HistorySchema::bringUpToDate(QSqlDatabase& database, int version) {
+QSqlError HistorySchema::bringUpToDate(QSqlDatabase& database, int version) {
     if (version == HistoryStore::schemaVersion)
         return {};
-    if (!database.transaction())
-        return database.lastError().text();
-    QStringList statements = currentSchema;
+    // BEGIN and COMMIT as statements, so a failure keeps SQLite's code (a busy or full store is
+    // not a damaged one).
+    QSqlQuery transaction(database);
+    if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return transaction.lastError();
+    QStringList statements = version == 2 ? fromVersion2 : currentSchema;
     if (version == 1)
         statements += fromVersion1;
     statements += QStringLiteral("PRAGMA user_version = %1").arg(HistoryStore::schemaVersion);
-    if (const QString failure = run(database, statements); !failure.isEmpty()) {
-        database.rollback();
-        return failure;
-    }
-    if (!database.commit())
-        return database.lastError().text();
-    return {};
+    QSqlError failure = run(database, statements);
+    if (!failure.isValid() && !transaction.exec(QStringLiteral("COMMIT")))
+        failure = transaction.lastError();
+    if (failure.isValid())
+        transaction.exec(QStringLiteral("ROLLBACK"));
+    return failure;
 }

@@ -19,8 +19,45 @@ constexpr qsizetype trigramLength = 3;
 // Up to this many rows that begin with a short text are sorted by their session's start; a text
 // found more often is common enough that walking the rows from the newest finds a page sooner.
 constexpr int prefixCandidateLimit = 20000;
-// The rows one step of the removal of old rows looks at: a few milliseconds of work.
-constexpr qint64 removalStep = 2000;
+// The rows one step of the removal of old rows takes out: a few milliseconds of work.
+constexpr int removalStep = 2000;
+// The page cache of a connection, in KiB: enough for the pages a poll or a search touches, small
+// enough that a pass over a large store leaves the run's memory as it was.
+constexpr int cacheKibibytes = 8192;
+
+// SQLite's primary result codes (the low byte of an extended one), as Qt gives them.
+constexpr int sqlitePerm = 3;
+constexpr int sqliteBusy = 5;
+constexpr int sqliteLocked = 6;
+constexpr int sqliteReadOnly = 8;
+constexpr int sqliteIoErr = 10;
+constexpr int sqliteCorrupt = 11;
+constexpr int sqliteFull = 13;
+constexpr int sqliteCantOpen = 14;
+constexpr int sqliteNotADb = 26;
+
+HistoryStore::Fault faultOf(const QSqlError& error) {
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xff;
+    if (!isNumber)
+        return HistoryStore::Fault::Other;
+    switch (code) {
+    case sqliteBusy:
+    case sqliteLocked:
+        return HistoryStore::Fault::Busy;
+    case sqliteCorrupt:
+    case sqliteNotADb:
+        return HistoryStore::Fault::Damaged;
+    case sqlitePerm:
+    case sqliteReadOnly:
+    case sqliteIoErr:
+    case sqliteFull:
+    case sqliteCantOpen:
+        return HistoryStore::Fault::CannotWrite;
+    default:
+        return HistoryStore::Fault::Other;
+    }
+}
 
 const QString rowColumns = QStringLiteral("name, address, first_seen, last_seen, sessions, best_score");
 
@@ -67,6 +104,9 @@ QDateTime fromSeconds(qint64 seconds) {
 // The connection and its prepared statements; the statements go before the connection is removed.
 struct HistoryStore::Connection {
     QSqlDatabase database;
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery rollback;
     QSqlQuery takeOut;
     QSqlQuery insert;
     QSqlQuery stayed;
@@ -77,8 +117,7 @@ struct HistoryStore::Connection {
     QSqlQuery prefixScan;
     QSqlQuery namesAt;
     QSqlQuery addressesOf;
-    QSqlQuery removeRange;
-    QSqlQuery lastId;
+    QSqlQuery removeOldest;
 };
 
 QString HistoryStore::defaultPath() {
@@ -92,9 +131,9 @@ QString HistoryStore::setAsidePath(const QString& path, const QDateTime& when) {
                                when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + u'.' + info.suffix());
 }
 
-HistoryStore::HistoryStore(QString path)
+HistoryStore::HistoryStore(QString path, Access access)
     : filePath(std::move(path)),
-      connectionName(QStringLiteral("morvane-history-%1").arg(quintptr(this), 0, 16)) {}
+      connectionName(QStringLiteral("morvane-history-%1").arg(quintptr(this), 0, 16)), access(access) {}
 
 HistoryStore::~HistoryStore() {
     close();
@@ -115,21 +154,49 @@ void HistoryStore::close() {
 QString HistoryStore::open() {
     if (connection)
         return {};
-    if (!QDir().mkpath(QFileInfo(filePath).path()))
-        return QStringLiteral("The player history cannot be kept: its folder %1 cannot be made.")
-            .arg(QFileInfo(filePath).path());
+    fault = Fault::None;
+    const QString folder = QFileInfo(filePath).path();
+    if (access == Access::ReadWrite && !QDir().mkpath(folder)) {
+        fault = Fault::CannotWrite;
+        return QStringLiteral("The player history cannot be kept: its folder %1 cannot be made.").arg(folder);
+    }
     const bool existed = QFileInfo::exists(filePath);
     const QString failure = openConnection();
-    if (failure.isEmpty())
+    return failure.isEmpty() ? QString() : openingNotice(failure, existed);
+}
+
+QString HistoryStore::openingNotice(const QString& failure, bool existed) {
+    const bool readOnly = access == Access::ReadOnly;
+    switch (fault) {
+    case Fault::None:
         return {};
-    if (!existed)
-        return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
-    // A newer program's history is not damaged: it stays for that program.
-    if (newerSchema)
-        return QStringLiteral("The player history %1 was written by a newer version of the program; it is "
-                              "left as it is and this run is not recorded.")
-            .arg(filePath);
-    return setAside(failure);
+    case Fault::NewerSchema:
+        // A newer program's history is not damaged: it stays for that program.
+        return readOnly ? QStringLiteral("The player history %1 was written by a newer version of the "
+                                         "program and cannot be read by this one.")
+                              .arg(filePath)
+                        : QStringLiteral("The player history %1 was written by a newer version of the "
+                                         "program; it is left as it is and this run is not recorded.")
+                              .arg(filePath);
+    case Fault::Busy:
+        return QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath);
+    case Fault::Damaged:
+        if (readOnly)
+            return QStringLiteral("The player history %1 is damaged (%2); it is left as it is, and the next "
+                                  "run sets it aside and starts a new one.")
+                .arg(filePath, failure);
+        if (existed)
+            return setAside(failure);
+        break;
+    case Fault::CannotWrite:
+    case Fault::Other:
+        break;
+    }
+    if (readOnly)
+        return QStringLiteral("The player history %1 cannot be read: %2.").arg(filePath, failure);
+    if (existed)
+        return QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure);
+    return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
 }
 
 QString HistoryStore::setAside(const QString& reason) {
@@ -145,64 +212,80 @@ QString HistoryStore::setAside(const QString& reason) {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         if (QFileInfo::exists(filePath + suffix) && !QFile::rename(filePath + suffix, aside + suffix) &&
             suffix.isEmpty())
-            return QStringLiteral("The player history %1 cannot be read (%2) nor set aside; this run is "
-                                  "not recorded.")
+            return QStringLiteral("The player history %1 is damaged (%2) and cannot be set aside; this "
+                                  "run is not recorded.")
                 .arg(filePath, reason);
     if (const QString failure = openConnection(); !failure.isEmpty())
-        return QStringLiteral("The player history %1 could not be read (%2) and was set aside as %3, but a "
+        return QStringLiteral("The player history %1 is damaged (%2) and was set aside as %3, but a "
                               "new one cannot be started: %4.")
             .arg(filePath, reason, aside, failure);
-    return QStringLiteral("The player history %1 could not be read (%2); it was set aside as %3 and a new "
-                          "one started.")
+    return QStringLiteral("The player history %1 is damaged (%2); it was set aside as %3 and a new one "
+                          "started.")
         .arg(filePath, reason, aside);
 }
 
 QString HistoryStore::openConnection() {
     // The history holds the players' addresses: only the user may read it. SQLite gives its
     // journal files the mode of the database.
-    if (!QFileInfo::exists(filePath)) {
+    const bool readOnly = access == Access::ReadOnly;
+    if (!readOnly && !QFileInfo::exists(filePath)) {
         QFile file(filePath);
-        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+            fault = Fault::CannotWrite;
             return error = file.errorString();
+        }
     }
     auto made = std::make_unique<Connection>();
     made->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     made->database.setDatabaseName(filePath);
-    // A search on another connection may hold the file for a moment during a checkpoint.
-    made->database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
-    const auto fail = [&](const QString& text) {
-        error = text;
-        made->database.close();
+    // Another connection may hold the file for a moment (a checkpoint, a search, another
+    // program); a statement waits that long for it and then counts the store as busy.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMilliseconds);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    made->database.setConnectOptions(options);
+    const auto fail = [&](const QSqlError& sqlError) {
+        const QString text = failed(sqlError);
         made.reset();
         QSqlDatabase::removeDatabase(connectionName);
         return text;
     };
     if (!made->database.open())
-        return fail(made->database.lastError().text());
+        return fail(made->database.lastError());
     QSqlDatabase& db = made->database;
-    QString versionError;
+    QSqlError versionError;
     const int version = HistorySchema::versionOf(db, versionError);
     if (version < 0)
         return fail(versionError);
-    newerSchema = version > schemaVersion;
-    if (newerSchema)
-        return fail(QStringLiteral("schema version %1").arg(version));
+    if (version > schemaVersion || (readOnly && version != 0 && version < HistorySchema::oldestReadable)) {
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        if (version > schemaVersion) {
+            fault = Fault::NewerSchema;
+            return error = QStringLiteral("schema version %1").arg(version);
+        }
+        fault = Fault::Other;
+        return error = QStringLiteral("it was written by an older version of the program, and the next run "
+                                      "brings it up to date");
+    }
     {
         QSqlQuery mode(db);
-        if (!mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !mode.next())
-            return fail(mode.lastError().text());
-        // In WAL mode a commit without a sync loses at most the last polls at a power cut, never
-        // the database.
-        if (!mode.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
-            return fail(mode.lastError().text());
-        // The pages a poll or a search touches stay in memory between them.
-        if (!mode.exec(QStringLiteral("PRAGMA cache_size = -65536")))
-            return fail(mode.lastError().text());
-        if (!mode.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")))
-            return fail(mode.lastError().text());
+        const QStringList pragmas = readOnly ? QStringList{}
+                                             : QStringList{
+                                                   QStringLiteral("PRAGMA journal_mode = WAL"),
+                                                   // In WAL mode a commit without a sync loses at most the
+                                                   // last polls at a power cut, never the database.
+                                                   QStringLiteral("PRAGMA synchronous = NORMAL"),
+                                                   QStringLiteral("PRAGMA wal_autocheckpoint = 0"),
+                                               };
+        for (const QString& pragma :
+             pragmas + QStringList{QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKibibytes)})
+            if (!mode.exec(pragma))
+                return fail(mode.lastError());
     }
-    if (const QString failure = HistorySchema::bringUpToDate(db, version); !failure.isEmpty())
-        return fail(failure);
+    if (!readOnly)
+        if (const QSqlError failure = HistorySchema::bringUpToDate(db, version); failure.isValid())
+            return fail(failure);
 
     struct Statement {
         QSqlQuery Connection::*query;
@@ -216,10 +299,14 @@ QString HistoryStore::openConnection() {
     const QString newestFirst =
         QStringLiteral(" ORDER BY id DESC LIMIT :limit) ORDER BY last_seen DESC, id DESC");
     const Statement statements[] = {
+        // Immediate: the write lock is taken (or waited for) before anything is read.
+        {&Connection::begin, QStringLiteral("BEGIN IMMEDIATE")},
+        {&Connection::commit, QStringLiteral("COMMIT")},
+        {&Connection::rollback, QStringLiteral("ROLLBACK")},
         {&Connection::takeOut,
          QStringLiteral(
              "DELETE FROM sightings WHERE name = :name AND address = :address RETURNING first_seen, "
-             "sessions, best_score")},
+             "last_seen, sessions, best_score")},
         {&Connection::insert,
          QStringLiteral("INSERT INTO sightings (name, address, first_seen, last_seen, sessions, best_score) "
                         "VALUES (:name, :address, :first, :last, :sessions, :score)")},
@@ -253,93 +340,123 @@ QString HistoryStore::openConnection() {
              "SELECT name FROM sightings WHERE address = :address ORDER BY last_seen DESC, id DESC")},
         {&Connection::addressesOf,
          QStringLiteral("SELECT address FROM sightings WHERE name = :name ORDER BY last_seen DESC, id DESC")},
-        {&Connection::removeRange,
-         QStringLiteral("DELETE FROM sightings WHERE id > :from AND id <= :to AND last_seen < :cutoff")},
-        {&Connection::lastId, QStringLiteral("SELECT max(id) FROM sightings")},
+        {&Connection::removeOldest,
+         QStringLiteral(
+             "DELETE FROM sightings WHERE id IN (SELECT id FROM sightings WHERE last_seen < :cutoff "
+             "ORDER BY last_seen LIMIT :step)")},
     };
     for (const Statement& statement : statements) {
         QSqlQuery& query = made.get()->*statement.query;
         query = QSqlQuery(db);
         query.setForwardOnly(true);
         if (!query.prepare(statement.text))
-            return fail(query.lastError().text());
+            return fail(query.lastError());
     }
     connection = std::move(made);
     error.clear();
+    fault = Fault::None;
     return {};
 }
 
-QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
-    if (!connection)
-        return {};
-    const QString failure = writePoll(sightings, when);
-    if (failure.isEmpty())
-        return {};
-    // A database that went bad under the run is set aside like one found bad at the start; the
-    // poll then goes into the new one.
-    QSqlQuery check(connection->database);
-    if (check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next() &&
-        check.value(0).toString() == QLatin1String("ok"))
-        return QStringLiteral("The player history could not record a poll: %1.").arg(failure);
-    check = QSqlQuery();
-    const QString notice = setAside(failure);
-    if (connection)
-        writePoll(sightings, when);
-    return notice;
+QString HistoryStore::failed(const QSqlError& sqlError) {
+    fault = faultOf(sqlError);
+    return error = sqlError.text();
 }
 
-QString HistoryStore::writePoll(const QList<HistorySighting>& sightings, const QDateTime& when) {
+QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
+    const QDateTime second = fromSeconds(when.toSecsSinceEpoch());
+    QList<HistoryRow> changes;
+    changes.reserve(sightings.size());
+    for (const HistorySighting& sighting : sightings)
+        changes.append(
+            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+    return write(changes).notice;
+}
+
+HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
+    if (!connection)
+        return {};
+    const QString failure = writeChanges(changes);
+    if (failure.isEmpty())
+        return {true, {}};
+    switch (fault) {
+    case Fault::Damaged: {
+        // A database that went bad under the run is set aside like one found bad at the start; the
+        // changes then go into the new one.
+        const QString notice = setAside(failure);
+        return {connection && writeChanges(changes).isEmpty(), notice};
+    }
+    case Fault::Busy:
+        return {false,
+                QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath)};
+    case Fault::CannotWrite:
+        return {false, QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure)};
+    case Fault::None:
+    case Fault::NewerSchema:
+    case Fault::Other:
+        break;
+    }
+    return {false, QStringLiteral("The player history could not record a poll: %1.").arg(failure)};
+}
+
+QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
     Connection& c = *connection;
-    if (!c.database.transaction())
-        return error = c.database.lastError().text();
-    const qint64 seconds = when.toSecsSinceEpoch();
-    const auto failed = [&](QSqlQuery& query) {
-        error = query.lastError().text();
+    const auto failedIn = [&](QSqlQuery& query) {
+        const QString text = failed(query.lastError());
         query.finish();
-        c.database.rollback();
-        return error;
+        // A statement that failed may have ended the transaction already; then this does nothing.
+        c.rollback.exec();
+        c.rollback.finish();
+        return text;
     };
+    if (!c.begin.exec())
+        return failedIn(c.begin);
+    c.begin.finish();
     // Bound by position, in the order of each statement's placeholders: a poll runs them for every
     // player, and a name lookup per value would cost more than the statement.
-    for (const HistorySighting& sighting : sightings) {
-        if (!sighting.newSession) {
-            c.stayed.bindValue(0, seconds);
-            c.stayed.bindValue(1, sighting.score);
-            c.stayed.bindValue(2, sighting.name);
-            c.stayed.bindValue(3, sighting.address);
+    for (const HistoryRow& change : changes) {
+        const qint64 last = change.lastSeen.toSecsSinceEpoch();
+        if (change.sessions == 0) {
+            c.stayed.bindValue(0, last);
+            c.stayed.bindValue(1, change.bestScore);
+            c.stayed.bindValue(2, change.name);
+            c.stayed.bindValue(3, change.address);
             if (!c.stayed.exec())
-                return failed(c.stayed);
+                return failedIn(c.stayed);
             const bool found = c.stayed.numRowsAffected() > 0;
             c.stayed.finish();
             if (found)
                 continue;
         }
         // A new session (or a row removed meanwhile): out with the old number, in with a new one.
-        c.takeOut.bindValue(0, sighting.name);
-        c.takeOut.bindValue(1, sighting.address);
+        c.takeOut.bindValue(0, change.name);
+        c.takeOut.bindValue(1, change.address);
         if (!c.takeOut.exec())
-            return failed(c.takeOut);
-        qint64 first = seconds;
-        int sessions = 1;
-        int best = sighting.score;
+            return failedIn(c.takeOut);
+        qint64 first = change.firstSeen.toSecsSinceEpoch();
+        qint64 seen = last;
+        int sessions = std::max(1, change.sessions);
+        int best = change.bestScore;
         if (c.takeOut.next()) {
             first = std::min(first, c.takeOut.value(0).toLongLong());
-            sessions += c.takeOut.value(1).toInt();
-            best = std::max(best, c.takeOut.value(2).toInt());
+            seen = std::max(seen, c.takeOut.value(1).toLongLong());
+            sessions += c.takeOut.value(2).toInt();
+            best = std::max(best, c.takeOut.value(3).toInt());
         }
         c.takeOut.finish();
-        c.insert.bindValue(0, sighting.name);
-        c.insert.bindValue(1, sighting.address);
+        c.insert.bindValue(0, change.name);
+        c.insert.bindValue(1, change.address);
         c.insert.bindValue(2, first);
-        c.insert.bindValue(3, seconds);
+        c.insert.bindValue(3, seen);
         c.insert.bindValue(4, sessions);
         c.insert.bindValue(5, best);
         if (!c.insert.exec())
-            return failed(c.insert);
+            return failedIn(c.insert);
         c.insert.finish();
     }
-    if (!c.database.commit())
-        return error = c.database.lastError().text();
+    if (!c.commit.exec())
+        return failedIn(c.commit);
+    c.commit.finish();
     return {};
 }
 
@@ -430,34 +547,27 @@ QStringList HistoryStore::relatedTexts(QSqlQuery& query, const QString& placehol
     return readTexts(query);
 }
 
-std::optional<qint64> HistoryStore::removeStep(const QDateTime& cutoff, qint64 from, int& removed) {
+bool HistoryStore::removeStep(const QDateTime& cutoff, int& removed) {
     if (!connection)
-        return std::nullopt;
-    Connection& c = *connection;
-    c.removeRange.bindValue(QStringLiteral(":from"), from);
-    c.removeRange.bindValue(QStringLiteral(":to"), from + removalStep);
-    c.removeRange.bindValue(QStringLiteral(":cutoff"), cutoff.toSecsSinceEpoch());
-    if (!c.removeRange.exec()) {
-        error = c.removeRange.lastError().text();
-        return std::nullopt;
+        return false;
+    QSqlQuery& query = connection->removeOldest;
+    query.bindValue(0, cutoff.toSecsSinceEpoch());
+    query.bindValue(1, removalStep);
+    if (!query.exec()) {
+        failed(query.lastError());
+        query.finish();
+        return false;
     }
-    removed += std::max(0, c.removeRange.numRowsAffected());
-    c.removeRange.finish();
-    if (!c.lastId.exec() || !c.lastId.next()) {
-        error = c.lastId.lastError().text();
-        return std::nullopt;
-    }
-    const qint64 last = c.lastId.value(0).toLongLong();
-    c.lastId.finish();
-    if (from + removalStep >= last)
-        return std::nullopt;
-    return from + removalStep;
+    const int count = std::max(0, query.numRowsAffected());
+    query.finish();
+    removed += count;
+    return count == removalStep;
 }
 
 int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {
     int removed = 0;
     // Step by step, each its own transaction, so a run's poll never waits long for the file.
-    for (std::optional<qint64> next = 0; next; next = removeStep(cutoff, *next, removed)) {
+    while (removeStep(cutoff, removed)) {
     }
     checkpoint();
     return removed;
@@ -468,6 +578,26 @@ void HistoryStore::checkpoint() {
         return;
     QSqlQuery query(connection->database);
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+}
+
+void HistoryStore::checkpointFile(const QString& path) {
+    // Not a store: this connection only copies the journal, and makes no file where there is none.
+    if (!QFileInfo::exists(path))
+        return;
+    const QString name = QStringLiteral("morvane-checkpoint-%1").arg(quintptr(&path), 0, 16);
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        if (database.open())
+            QSqlQuery(database).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void HistoryStore::releaseCache() {
+    if (connection)
+        QSqlQuery(connection->database).exec(QStringLiteral("PRAGMA shrink_memory"));
 }
 
 qint64 HistoryStore::rowCount() {

@@ -6,10 +6,10 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 
 #include "history/HistoryRow.h"
 
+class QSqlError;
 class QSqlQuery;
 
 // The player history database: an SQLite file written through Qt's SQL module with prepared
@@ -21,10 +21,14 @@ class QSqlQuery;
 // Schema version 1 was one table, players(name, address, first_seen, last_seen, sessions,
 // best_score); version 2 keeps the same rows as sightings, numbered in the order their latest
 // session began, with the indexes the search needs: a trigram index of names and addresses and
-// prefix indexes of both.
+// prefix indexes of both; version 3 adds an index of the last time seen, which the removal of old
+// rows walks.
+//
+// A file is set aside only when SQLite itself calls it damaged; a store that is busy, full or
+// read-only is left as it is and said to be so.
 class HistoryStore {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
     // The most rows a search answers with, most recently seen first.
     static constexpr int searchLimit = 500;
 
@@ -34,23 +38,56 @@ public:
     // beside it.
     static QString setAsidePath(const QString& path, const QDateTime& when);
 
-    explicit HistoryStore(QString path = defaultPath());
+    // What kind of failure the last one was, by SQLite's own code.
+    enum class Fault {
+        None,
+        // Another connection holds the file beyond the bounded wait.
+        Busy,
+        // A full disk, a read-only file or folder, an input/output error.
+        CannotWrite,
+        // SQLITE_CORRUPT or SQLITE_NOTADB.
+        Damaged,
+        // Written by a newer version of the program.
+        NewerSchema,
+        Other,
+    };
+    enum class Access {
+        ReadWrite,
+        // Nothing is made, migrated, removed or set aside.
+        ReadOnly,
+    };
+    // How long a statement waits for another connection's lock before the store counts as busy.
+    static constexpr int defaultBusyWaitMilliseconds = 1000;
+
+    explicit HistoryStore(QString path = defaultPath(), Access access = Access::ReadWrite);
     ~HistoryStore();
 
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
+    // Before open(): how long a statement waits for a lock another connection holds.
+    void setBusyWait(int milliseconds) { busyWaitMilliseconds = milliseconds; }
+
     // Opens the database, making it (and its folder) when missing and migrating an older schema.
-    // A file that cannot be read as a database is set aside and a new one started. Returns a line
-    // for the console when there is something to say (a file set aside, a history that cannot be
-    // kept), else an empty text; isOpen() tells whether the store can be used.
+    // A file SQLite calls damaged is set aside and a new one started. Returns a line for the
+    // console when there is something to say (a file set aside, a history that is busy or cannot
+    // be kept), else an empty text; isOpen() tells whether the store can be used, lastFault() why
+    // not. Read-only, the file is opened as it is or not at all.
     QString open();
     bool isOpen() const;
     void close();
     QString path() const { return filePath; }
 
-    // One poll, in one transaction. Returns an empty text, else a line for the console; a damaged
-    // database is set aside and the poll written into a new one.
+    // What the run saw of each name and address since its last write: first and last seen then,
+    // the sessions that began (0: the player stayed from an earlier poll) and the best score.
+    // Written in one transaction, in the list's order. A database SQLite finds damaged is set
+    // aside and the changes written into a new one; notice says so, or why nothing was written.
+    struct Written {
+        bool done = false;
+        QString notice;
+    };
+    Written write(const QList<HistoryRow>& changes);
+    // One poll, written as above. Returns an empty text, else a line for the console.
     QString record(const QList<HistorySighting>& sightings, const QDateTime& when);
     // Rows whose name or address holds the text (one or two characters: begins with it), ignoring
     // case; all rows for an empty text. Of more than limit rows, those whose latest session began
@@ -62,28 +99,39 @@ public:
     QStringList addressesOfName(const QString& name);
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);
-    // One step of that removal, over the rows numbered after from: returns where the next step
-    // begins, or nothing once the last row has been looked at. Adds the rows removed to removed.
-    std::optional<qint64> removeStep(const QDateTime& cutoff, qint64 from, int& removed);
+    // One step of that removal, the oldest rows first along the index of the last time seen: true
+    // while more may be left. Adds the rows removed to removed.
+    bool removeStep(const QDateTime& cutoff, int& removed);
     // Copies the journal into the database without waiting for anyone (the run's connection
     // leaves this to a thread of its own, so a poll never pays for it).
     void checkpoint();
+    // The same on a connection of its own that makes, migrates and sets aside nothing.
+    static void checkpointFile(const QString& path);
+    // Lets go of the cached pages, so the next statement reads what the file holds now (and finds
+    // damage done to it meanwhile).
+    void releaseCache();
     qint64 rowCount();
     // The text of the last failure, for tools and tests.
     QString lastError() const { return error; }
+    Fault lastFault() const { return fault; }
 
 private:
     struct Connection;
 
     QString openConnection();
+    QString openingNotice(const QString& failure, bool existed);
     QString setAside(const QString& reason);
-    QString writePoll(const QList<HistorySighting>& sightings, const QDateTime& when);
+    QString writeChanges(const QList<HistoryRow>& changes);
+    // Keeps the error's text and kind; returns the text.
+    QString failed(const QSqlError& sqlError);
     // The texts a look-up query finds for one value; empty, with the error kept, when it fails.
     QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
     QString filePath;
     QString connectionName;
     std::unique_ptr<Connection> connection;
+    Access access;
+    int busyWaitMilliseconds = defaultBusyWaitMilliseconds;
     QString error;
-    bool newerSchema = false;
+    Fault fault = Fault::None;
 };

@@ -1,11 +1,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "TestFiles.h"
 #include "history/HistoryReader.h"
@@ -30,11 +33,14 @@ QStringList namesOf(const QList<HistoryRow>& rows) {
     return names;
 }
 
-// A recorder on a file of the test's folder, whose wall clock the test sets.
+// How long a poll of the tests waits for a store another connection holds.
+constexpr int shortBusyWait = 100;
+
+// A recorder on a file of the test's folder (or of folder), whose wall clock the test sets.
 struct Recording {
-    explicit Recording(int keptDays = 90)
-        : path(dir.filePath(QStringLiteral("data/morvane/history.sqlite"))),
-          recorder({path, keptDays, [this] { return time; }}) {}
+    explicit Recording(int keptDays = 90, const QString& folder = {})
+        : path((folder.isEmpty() ? dir.path() : folder) + QStringLiteral("/data/morvane/history.sqlite")),
+          recorder({path, keptDays, [this] { return time; }, shortBusyWait}) {}
     QString poll(const QList<PlayerRecord>& records, int minutes) {
         time = at(minutes);
         return recorder.recordPoll(records);
@@ -44,17 +50,97 @@ struct Recording {
         store.open();
         return store.search(text);
     }
+    qint64 count() {
+        HistoryStore store(path);
+        store.open();
+        return store.rowCount();
+    }
     HistoryRow row(const QString& name) {
-        for (const HistoryRow& found : rows())
+        for (const HistoryRow& found : rows(name))
             if (found.name == name)
                 return found;
         return {};
+    }
+
+    QStringList setAside() const {
+        return QDir(QFileInfo(path).path()).entryList({QStringLiteral("history-damaged-*")}, QDir::Files);
     }
 
     QTemporaryDir dir;
     QString path;
     QDateTime time;
     HistoryRecorder recorder;
+};
+
+// A connection of another program to the file, closed when it goes.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        opened = db.open();
+    }
+    ~OtherProgram() {
+        QSqlDatabase::database(name).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool exec(const QString& statement) {
+        QSqlQuery query(QSqlDatabase::database(name));
+        return opened && query.exec(statement);
+    }
+
+private:
+    const QString name = QStringLiteral("other-program");
+    bool opened = false;
+};
+
+// Players never seen before, with names long enough that a poll of them needs many pages.
+QList<PlayerRecord> newcomers(int count) {
+    QList<PlayerRecord> records;
+    for (int i = 0; i < count; ++i)
+        records.append(player(QStringLiteral("Newcomer-%1-").arg(i) + QString(40, u'n'), i,
+                              QStringLiteral("203.0.113.%1").arg(i % 250 + 1)));
+    return records;
+}
+
+// A tmpfs of its own in a temporary folder, unmounted when it goes; isMounted() is false where
+// mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& size) {
+        if (::geteuid() != 0)
+            return;
+        mounted =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir.path()}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {dir.path()});
+    }
+    bool isMounted() const { return mounted; }
+    QString path() const { return dir.path(); }
+    // Takes up every free block with a file of its own; false when nothing could be written.
+    bool fill() {
+        QFile filler(dir.filePath(QStringLiteral("filler-%1").arg(fillers++)));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        return filler.size() > 0 || fillers > 1;
+    }
+    void free() {
+        for (int i = 0; i < fillers; ++i)
+            QFile::remove(dir.filePath(QStringLiteral("filler-%1").arg(i)));
+        fillers = 0;
+    }
+
+private:
+    QTemporaryDir dir;
+    bool mounted = false;
+    int fillers = 0;
 };
 
 // The first version's database as that program left it: one table, no version beyond 1.
@@ -299,6 +385,208 @@ private Q_SLOTS:
         const QList<PlayerRecord> poll{player(QStringLiteral("Sniper"), 1, QStringLiteral("192.0.2.10"))};
         QVERIFY(recorder.recordPoll(poll).contains(QStringLiteral("cannot be kept")));
         QCOMPARE(recorder.recordPoll(poll), QString());
+    }
+
+    // Another program holds the file: the poll waits a moment, is kept and said once, and is
+    // recorded when the file is free; nothing is set aside.
+    void busyHistoryIsWaitedFor_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("locked before the run opens it") << true;
+        QTest::newRow("locked during the run") << false;
+    }
+    void busyHistoryIsWaitedFor() {
+        QFETCH(bool, atStart);
+        Recording r;
+        QCOMPARE(r.poll({player(QStringLiteral("Sniper"), 1, QStringLiteral("192.0.2.10"))}, 0), QString());
+        if (atStart)
+            r.recorder.runEnding();
+        {
+            OtherProgram other(r.path);
+            // Exclusive locking mode keeps even readers out, as a program that holds the file does.
+            if (atStart)
+                QVERIFY(other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+            QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(other.exec(QStringLiteral("SELECT count(*) FROM sightings")));
+            const QString said =
+                r.poll({player(QStringLiteral("Medic"), 2, QStringLiteral("192.0.2.20"))}, 1);
+            QVERIFY2(said.contains(QStringLiteral("is busy")) && said.contains(QStringLiteral("kept")),
+                     qPrintable(said));
+            QCOMPARE(r.poll({player(QStringLiteral("Medic"), 5, QStringLiteral("192.0.2.20"))}, 2),
+                     QString());
+            QVERIFY(other.exec(QStringLiteral("COMMIT")));
+        }
+        // The run ends: an open store takes the kept polls at once, else the next run does.
+        r.recorder.runEnding();
+        QCOMPARE(r.row(QStringLiteral("Medic")).sessions, atStart ? 0 : 1);
+        QCOMPARE(r.poll({player(QStringLiteral("Rookie"), 3, QStringLiteral("192.0.2.30"))}, 3), QString());
+        QCOMPARE(r.setAside(), QStringList());
+        QCOMPARE(namesOf(r.rows()), (QStringList{"Rookie", "Medic", "Sniper"}));
+        const HistoryRow medic = r.row(QStringLiteral("Medic"));
+        QCOMPARE(medic.firstSeen, at(1));
+        QCOMPARE(medic.lastSeen, at(2));
+        QCOMPARE(medic.sessions, 1);
+        QCOMPARE(medic.bestScore, 5);
+    }
+
+    // A full disk, during a run and when a run begins: said once, nothing set aside, and the polls
+    // kept meanwhile are recorded once there is room again.
+    void fullDiskIsSaidOnce() {
+        SmallDisk disk(QStringLiteral("2m"));
+        if (!disk.isMounted())
+            QSKIP("needs root to mount a small tmpfs for the full disk; not root or the mount failed");
+        const QList<PlayerRecord> crowd = newcomers(300);
+        {
+            Recording r(90, disk.path());
+            QCOMPARE(r.poll({player(QStringLiteral("Sniper"), 1, QStringLiteral("192.0.2.10"))}, 0),
+                     QString());
+            QVERIFY(disk.fill());
+            const QString said = r.poll(crowd, 1);
+            QVERIFY2(said.contains(QStringLiteral("cannot be written")) &&
+                         said.contains(QStringLiteral("without recording")),
+                     qPrintable(said));
+            QCOMPARE(r.poll(crowd, 2), QString());
+            QCOMPARE(r.setAside(), QStringList());
+            disk.free();
+            QCOMPARE(r.poll(crowd, 3), QString());
+            QCOMPARE(r.count(), 301);
+            QCOMPARE(r.row(QStringLiteral("Sniper")).lastSeen, at(0));
+            QCOMPARE(r.row(crowd.at(7).name).firstSeen, at(1));
+            r.recorder.runEnding();
+        }
+        {
+            // A run that begins on the full disk.
+            Recording r(90, disk.path());
+            QVERIFY(disk.fill());
+            const QString first = r.poll(newcomers(600), 10);
+            QVERIFY2(first.isEmpty() || (first.contains(QStringLiteral("cannot be written")) &&
+                                         first.contains(QStringLiteral("without recording"))),
+                     qPrintable(first));
+            QCOMPARE(r.poll(newcomers(600), 11), QString());
+            QCOMPARE(r.setAside(), QStringList());
+            disk.free();
+            QCOMPARE(r.poll({}, 12), QString());
+            QCOMPARE(r.count(), 601);
+            QCOMPARE(r.row(QStringLiteral("Sniper")).lastSeen, at(0));
+        }
+    }
+
+    // The file's pages turn to garbage under a run: SQLite says so at the next poll, which sets the
+    // file aside, says it once and writes the poll into a new one.
+    void garbageDuringARunIsSetAside() {
+        Recording r;
+        for (int minute = 0; minute < 3; ++minute)
+            QCOMPARE(r.poll({player(QStringLiteral("Sniper"), minute, QStringLiteral("192.0.2.10"))}, minute),
+                     QString());
+        {
+            OtherProgram other(r.path);
+            QVERIFY(other.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        }
+        QFile file(r.path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray garbage(int(file.size()), '\x5a');
+        QCOMPARE(file.write(garbage), garbage.size());
+        file.close();
+        const QString said = r.poll({player(QStringLiteral("Medic"), 2, QStringLiteral("192.0.2.20"))}, 3);
+        QVERIFY2(said.contains(QStringLiteral("is damaged")) &&
+                     said.contains(QStringLiteral("set aside as")) &&
+                     said.contains(QStringLiteral("a new one started")),
+                 qPrintable(said));
+        QCOMPARE(r.poll({player(QStringLiteral("Medic"), 2, QStringLiteral("192.0.2.20"))}, 4), QString());
+        QCOMPARE(r.setAside().size(), 1);
+        QCOMPARE(readFileBytes(QFileInfo(r.path).dir().filePath(r.setAside().constFirst())), garbage);
+        const HistoryRow medic = r.row(QStringLiteral("Medic"));
+        QCOMPARE(medic.firstSeen, at(3));
+        QCOMPARE(medic.lastSeen, at(4));
+    }
+
+    // Read-only, as morvane --history opens it: whatever the file is, it is left as it is.
+    void readOnlyLeavesTheFileAsItIs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("garbage") << 0 << QStringLiteral("is damaged");
+        QTest::newRow("first version") << 1 << QStringLiteral("older version");
+        QTest::newRow("newer version") << 9 << QStringLiteral("newer version");
+    }
+    void readOnlyLeavesTheFileAsItIs() {
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        if (kind == 0)
+            QVERIFY(writeFileBytes(path, QByteArray(8192, 'x')));
+        else if (kind == 1)
+            writeFirstVersion(path,
+                              {{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), at(0), at(1), 1, 1}});
+        else
+            QVERIFY(OtherProgram(path).exec(QStringLiteral("PRAGMA user_version = 9")));
+        const QByteArray before = readFileBytes(path);
+        HistoryStore store(path, HistoryStore::Access::ReadOnly);
+        const QString notice = store.open();
+        QVERIFY2(notice.contains(said), qPrintable(notice));
+        QVERIFY(!store.isOpen());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"history.sqlite"});
+        QCOMPARE(readFileBytes(path), before);
+    }
+
+    // The removal of old rows walks the index of the last time seen, step by step.
+    void oldRowsGoStepByStepAlongAnIndex() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        HistoryStore store(path);
+        QCOMPARE(store.open(), QString());
+        QList<HistorySighting> old;
+        for (int i = 0; i < 4500; ++i)
+            old.append({QStringLiteral("Old%1").arg(i), QStringLiteral("192.0.2.1"), 0, true});
+        QCOMPARE(store.record(old, at(0)), QString());
+        QCOMPARE(store.record({{QStringLiteral("Recent"), QStringLiteral("192.0.2.2"), 0, true}}, at(60)),
+                 QString());
+        QCOMPARE(store.record({{QStringLiteral("Old7"), QStringLiteral("192.0.2.1"), 0, false}}, at(61)),
+                 QString());
+        QCOMPARE(store.removeSeenBefore(at(30)), 4499);
+        QCOMPARE(namesOf(store.search(QString())), (QStringList{"Old7", "Recent"}));
+        store.close();
+        OtherProgram other(path);
+        QSqlQuery plan(QSqlDatabase::database(QStringLiteral("other-program")));
+        QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM sightings WHERE last_seen < 100 "
+                                         "ORDER BY last_seen LIMIT 10")));
+        QString steps;
+        while (plan.next())
+            steps += plan.value(3).toString() + u'\n';
+        QVERIFY2(steps.contains(QStringLiteral("sightings_last_seen")), qPrintable(steps));
+    }
+
+    void secondVersionGainsTheIndex() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            HistoryStore store(path);
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(store.record({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 3, true}}, at(0)),
+                     QString());
+        }
+        {
+            OtherProgram other(path);
+            QVERIFY(other.exec(QStringLiteral("DROP INDEX sightings_last_seen")));
+            QVERIFY(other.exec(QStringLiteral("PRAGMA user_version = 2")));
+        }
+        {
+            // Read-only, the second version is read as it is.
+            HistoryStore store(path, HistoryStore::Access::ReadOnly);
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(namesOf(store.search(QStringLiteral("Sni"))), QStringList{"Sniper"});
+        }
+        HistoryStore store(path);
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(namesOf(store.search(QString())), QStringList{"Sniper"});
+        store.close();
+        OtherProgram other(path);
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("other-program")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 3);
+        QVERIFY(query.exec(QStringLiteral(
+                    "SELECT count(*) FROM sqlite_master WHERE name = 'sightings_last_seen'")) &&
+                query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
     }
 
     void firstVersionIsMigrated() {

@@ -190,6 +190,23 @@ private Q_SLOTS:
         QCOMPARE(p.history(QStringLiteral("Sniper")).status, 0);
     }
 
+    // Looking someone up only reads: a damaged history is said to be so and left where it is.
+    void lookUpLeavesADamagedHistoryAlone() {
+        Program p;
+        QVERIFY(QDir().mkpath(QFileInfo(p.historyPath()).path()));
+        const QByteArray garbage(4096, '\x7f');
+        QVERIFY(writeFileBytes(p.historyPath(), garbage));
+        const Program::Answer answer = p.history(QStringLiteral("Sniper"));
+        QCOMPARE(answer.status, 1);
+        QCOMPARE(answer.out, QString());
+        QVERIFY2(answer.err.contains(QStringLiteral("is damaged")) &&
+                     answer.err.contains(QStringLiteral("left as it is")),
+                 qPrintable(answer.err));
+        QCOMPARE(QDir(QFileInfo(p.historyPath()).path()).entryList(QDir::Files),
+                 QStringList{"history.sqlite"});
+        QCOMPARE(readFileBytes(p.historyPath()), garbage);
+    }
+
     void noHistoryYet() {
         Program p;
         const Program::Answer answer = p.history(QStringLiteral("Sniper"));
