@@ -171,21 +171,48 @@ void DocController::offerRecoveredConfiguration() {
     const std::optional<QDateTime> saved = recoveryFileTime();
     if (!saved)
         return;
+    const QString documentPath = recoveryDocumentPath();
     deps.dialogs.beep();
     const Answer answer = deps.dialogs.ask(
         QStringLiteral("Restore the unsaved configuration from %1?")
             .arg(QLocale().toString(*saved, QLocale::ShortFormat)),
-        QStringLiteral("The program was ended while the configuration had changes that were not saved."),
+        documentPath.isEmpty()
+            ? QStringLiteral("The program was ended while the configuration had changes that were not saved.")
+            : QStringLiteral("The program was ended while the configuration \"%1\" had changes that were not "
+                             "saved. Restored, they are saved to %2.")
+                  .arg(QFileInfo(documentPath).fileName(), documentPath),
         {QStringLiteral("Restore"), QStringLiteral("Discard")});
     if (answer == Answer::First) {
         loadServerConfig(recoveryFilePath());
-        // The restored edits belong to no file yet and are not saved.
-        currentFileName.clear();
+        // A damaged copy was refused with its alert; the configuration stays the new one.
+        if (currentFileName != recoveryFilePath()) {
+            removeRecoveryFile();
+            return;
+        }
+        // The restored edits belong to the document they were made to, and are not saved yet.
+        currentFileName = documentPath;
         autoStartFile = false;
-        setUntitledTitle();
+        if (documentPath.isEmpty())
+            setUntitledTitle();
+        else
+            setTitleFromPath(documentPath);
         documentEdited();
     }
     removeRecoveryFile();
+}
+
+void DocController::keepInRecoveryFile() {
+    const RecoverySave kept =
+        saveRecoveryConfiguration(deps.form.read(), QStringLiteral(MORVANE_VERSION), currentFileName);
+    if (!deps.log || kept == RecoverySave::Saved)
+        return;
+    if (kept == RecoverySave::TooLarge)
+        deps.log(
+            QStringLiteral("The unsaved configuration is too large to be kept in %1; its changes are lost.")
+                .arg(recoveryFilePath()));
+    else
+        deps.log(
+            QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
 }
 
 void DocController::removeLeftOverScript() {
@@ -254,11 +281,8 @@ void DocController::applicationWillTerminate() {
     // edits in the recovery file; any other end asks now, without Cancel, as it would keep nothing
     // from ending.
     if (unattended) {
-        if (!exitQuestionAnswered && checkDocumentEdited() &&
-            !saveRecoveryFile(configDocumentBytes(deps.form.read(), QStringLiteral(MORVANE_VERSION))) &&
-            deps.log)
-            deps.log(
-                QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
+        if (!exitQuestionAnswered && checkDocumentEdited())
+            keepInRecoveryFile();
     } else if (!exitQuestionAnswered) {
         checkForChangedDocument(SaveQuestion::WithoutCancel);
     }

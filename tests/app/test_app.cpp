@@ -864,6 +864,58 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.beeps, 1);
     }
 
+    // A restored copy goes back to its own document, and a document nobody edited is not kept.
+    void recoveryRemembersTheDocument() {
+        Fixture f;
+        f.app->start();
+        ServerSettings settings = sampleSettings();
+        settings.enableServMess = true;
+        settings.servMessText = QStringLiteral("See http://maps.example//new\n\nBye");
+        const QString path = f.writeDocument(QStringLiteral("Kept Server.mrvsrv"), settings);
+        f.doc().loadServerConfig(path);
+        // Passing through the messages tidies them as the launch does, which is no edit.
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.ui().servMessText->setFocus();
+        QTRY_VERIFY(f.ui().servMessText->hasFocus());
+        f.ui().serverHours->setFocus();
+        QTRY_VERIFY(!f.ui().servMessText->hasFocus());
+        QCOMPARE(f.ui().servMessText->toPlainText(), QStringLiteral("See http://maps.example//new\nBye\n"));
+        QVERIFY(!window.isWindowModified());
+        f.app->endUnattended();
+        f.app->terminate();
+        QVERIFY(!recoveryFileTime().has_value());
+
+        f.restart();
+        f.app->start();
+        f.doc().loadServerConfig(path);
+        f.ui().serverName->setText(QStringLiteral("Edited, not saved"));
+        f.app->endUnattended();
+        f.app->terminate();
+        QVERIFY(recoveryFileTime().has_value());
+
+        f.restart();
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("Restore"));
+        f.app->start();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(f.dialogs.alerts.at(0).message,
+                 QStringLiteral("The program was ended while the configuration \"Kept Server.mrvsrv\" had "
+                                "changes that were not saved. Restored, they are saved to %1.")
+                     .arg(path));
+        QCOMPARE(f.doc().currentFile(), path);
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Kept Server.mrvsrv"));
+        QVERIFY(f.app->mainWindow().isWindowModified());
+        f.dialogs.clear();
+        f.doc().saveFile();
+        QVERIFY(f.dialogs.proposedNames.isEmpty());
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+        const std::optional<LoadedDocument> saved = readConfigDocumentFile(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->string(QStringLiteral("serverName")), QStringLiteral("Edited, not saved"));
+    }
+
     void unattendedEndKeepsEditsForTheNextStart() {
         Fixture f;
         f.app->start();
@@ -1284,7 +1336,7 @@ private Q_SLOTS:
                                                       << "8" << QStringList{};
         QTest::newRow("message text, focus leaves") << "servMessText"
                                                     << "One\n\nhttp://x"
-                                                    << "One\nhttp:/ /x\n"
+                                                    << "One\nhttp://x\n"
                                                     << QStringList{};
     }
     void formRulesRunWhenEditingEnds() {
