@@ -484,7 +484,7 @@ private Q_SLOTS:
         f.admin.manBanPlayer();
         QCOMPARE(f.run().commandChannel().recordedLines().size(), sent);
 
-        // The same address banned twice: the string holds it twice.
+        // The same address banned twice: the string holds it once.
         for (int i = 0; i < 2; ++i) {
             f.selectPlayer(0);
             f.dialogs.setNextAnswer(QStringLiteral("OK"));
@@ -495,14 +495,14 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.at(0).message,
                  QStringLiteral("The player is named: %1\nClick OK to ban this player immediately.")
                      .arg(padded("Medic")));
-        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
+        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7"));
         QVERIFY(f.run().banListChanged());
         QVERIFY(!f.receivedInput().contains(QStringLiteral("clientkick 0")));
 
         f.selectPlayer(2);
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
         f.admin.manBanPlayer();
-        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
+        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7"));
 
         // The next poll's auto-kick kicks that player once, however often the address is banned.
         f.advance(35s);
@@ -519,8 +519,7 @@ private Q_SLOTS:
 
         f.controller->stopWithoutQuestion();
         QVERIFY(f.runUntilIdle());
-        QCOMPARE(f.banEditor.banList(),
-                 (QStringList{QStringLiteral("198.51.100.7"), QStringLiteral("198.51.100.7")}));
+        QCOMPARE(f.banEditor.banList(), QStringList{QStringLiteral("198.51.100.7")});
         QVERIFY(f.edits >= 1);
     }
 
@@ -894,16 +893,16 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(f.gameFile("simserver-args.txt")));
         f.advance(10s);
         QVERIFY(f.run().commandChannel().recordedLines().contains("status"));
-        for (int crash = 2; crash <= 3; ++crash) {
+        for (int crash = 2; crash <= 4; ++crash) {
             QTRY_VERIFY(f.run().pid() > 0 && ::kill(f.run().pid(), 0) == 0);
             QTest::qWait(100);
             QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
             QVERIFY(waitForEnd(f.run().pid()));
             f.advance(20s);
         }
-        // The third crash within ten minutes ends the run.
+        // Started again three times; the fourth crash within ten minutes ends the run.
         QVERIFY(f.runUntilIdle());
-        QCOMPARE(again.size(), 2);
+        QCOMPARE(again.size(), 3);
         verifyIdle(f, QStringLiteral("The server ended unexpectedly (killed by signal SIGABRT)"));
         QVERIFY(f.run().console().snapshot().contains(RestartGuard::gaveUpLine()));
         // The last process had run longer than the start-up: no alert.
