@@ -77,7 +77,7 @@ void DocController::connectControls() {
     // counts as an edit.
     for (QCheckBox* box : {ui.setGameSpy, ui.showInMRVServerList, ui.setDiffMapVersion, ui.setAllowVoting,
                            ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn, ui.setAllowCheating,
-                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled})
+                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled, ui.enableIPv6})
         connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
     connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
 
@@ -329,6 +329,18 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
     ui.mapsHint->show();
 }
 
+void DocController::applyEngineRule(const ServerProgram& program) {
+    // The setting stays in the document either way, for a game folder that runs OpenMoHAA.
+    QCheckBox* ipv6 = deps.mainWindow.ui.enableIPv6;
+    const bool openMohaa = program.engine == ServerEngine::OpenMoHAA;
+    ipv6->setEnabled(openMohaa);
+    ipv6->setToolTip(
+        openMohaa ? QStringLiteral("%1 also listens on IPv6, at the network port.").arg(program.fileName)
+                  : QStringLiteral("%1 has no IPv6: the server is reached over IPv4 only. The "
+                                   "setting is kept for a game folder with OpenMoHAA.")
+                        .arg(program.fileName));
+}
+
 void DocController::setReadyState() {
     Ui::MainWindow& ui = deps.mainWindow.ui;
     deps.prefsPanel.setFolderCaption(QStringLiteral("Medal of Honor game folder:"), Qt::black);
@@ -345,7 +357,9 @@ bool DocController::checkCurrentGameFolder() {
     Dialogs& dialogs = deps.dialogs;
     const QString folder = gameFolder();
     // The alerts and the label name the program that the launch would start.
-    const QString program = serverProgramPrefs.refresh(folder).fileName;
+    const ServerProgram found = serverProgramPrefs.refresh(folder);
+    applyEngineRule(found);
+    const QString program = found.fileName;
     switch (GameFolderCheck::check(folder, program)) {
     case ExecutableState::Missing:
         setFailedState(QStringLiteral("%1 is not here:").arg(program),

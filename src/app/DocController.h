@@ -132,6 +132,8 @@ private:
     void keepInRecoveryFile();
     void removeLeftOverScript();
     void setReadyState();
+    // The settings that only some engines have are enabled for those alone.
+    void applyEngineRule(const ServerProgram& program);
     void setFailedState(const QString& labelText, const QString& statusText);
     void setUntitledTitle();
     void setTitleFromPath(const QString& path);
