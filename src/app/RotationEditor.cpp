@@ -24,6 +24,8 @@ OnFirstShow* prepareTable(QTableView* table, TitledListModel* model, QObject* ow
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrows move within the list.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     return new OnFirstShow(
