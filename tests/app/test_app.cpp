@@ -916,6 +916,47 @@ private Q_SLOTS:
         QCOMPARE(saved->string(QStringLiteral("serverName")), QStringLiteral("Edited, not saved"));
     }
 
+    // IPv6 is OpenMoHAA's: with the Spearhead server the box is off limits and says why, and what
+    // the document holds stays.
+    void ipv6FollowsTheEngine() {
+        Fixture f;
+        f.app->start();
+        QCheckBox& ipv6 = *f.ui().enableIPv6;
+        QVERIFY(!ipv6.isEnabled());
+        QVERIFY(ipv6.toolTip().startsWith(QStringLiteral("mohaas_server has no IPv6")));
+
+        QVERIFY(QFile::remove(GameFolderCheck::executablePath(f.game)));
+        const QString openMohaa = f.game + QStringLiteral("/omohaaded");
+        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), openMohaa));
+        QCOMPARE(::chmod(QFile::encodeName(openMohaa).constData(), 0755), 0);
+        QVERIFY(f.doc().checkCurrentGameFolder());
+        QVERIFY(ipv6.isEnabled());
+        QCOMPARE(ipv6.toolTip(), QStringLiteral("omohaaded also listens on IPv6, at the network port."));
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+        ipv6.click();
+        QVERIFY(f.app->form().read().enableIPv6);
+        QVERIFY(f.app->mainWindow().isWindowModified());
+        f.ui().networkDefaultsButton->click();
+        QVERIFY(!ipv6.isChecked());
+    }
+
+    // Ctrl+Q is the same Quit in the management window, which has no File menu.
+    void quitFromTheManagementWindow() {
+        Fixture f;
+        f.app->start();
+        f.ui().serverName->setText(QStringLiteral("Edited"));
+        ManagementWindow& management = f.app->managementWindow();
+        management.show();
+        management.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&management));
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
+        QTest::keyClick(&management, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+        // Cancel calls the quit off: the program and its edits are still there.
+        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Edited"));
+    }
+
     void unattendedEndKeepsEditsForTheNextStart() {
         Fixture f;
         f.app->start();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -304,26 +305,36 @@ private Q_SLOTS:
     void launchAndStopWithoutPlayers_data() {
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("openMohaa");
+        QTest::addColumn<bool>("ipv6");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("offline") << false << false
+        QTest::newRow("offline") << false << false << false
                                  << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
-        QTest::newRow("online") << true << false
+        QTest::newRow("online") << true << false << false
                                 << QStringList{"+exec", "mrvsrv.cfg", "+set",      "net_port",
                                                "12203", "+set",       "dedicated", "2"};
+        QTest::newRow("IPv6 on a server without it")
+            << false << false << true << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
         QTest::newRow("OpenMoHAA, offline")
-            << false << true << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
-                                            "+set", "net_port",        "12203"};
+            << false << true << false
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",       "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "net_enabled", "1"};
         QTest::newRow("OpenMoHAA, online")
-            << true << true
-            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
-                           "net_port", "12203",           "+set", "dedicated", "2"};
+            << true << true << false
+            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203",
+                           "+set", "net_enabled",     "1", "+set",  "dedicated",  "2"};
+        QTest::newRow("OpenMoHAA, IPv6")
+            << false << true << true
+            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203",
+                           "+set", "net_enabled",     "3", "+set",  "net_port6",  "12203"};
     }
     void launchAndStopWithoutPlayers() {
         QFETCH(bool, online);
         QFETCH(bool, openMohaa);
+        QFETCH(bool, ipv6);
         QFETCH(QStringList, arguments);
         Fixture f;
         f.settings.isOnlineServer = online;
+        f.settings.enableIPv6 = ipv6;
         if (openMohaa)
             QVERIFY(f.useOpenMohaa());
         QSignalSpy started(f.controller.get(), &LaunchController::runStarted);
@@ -362,8 +373,12 @@ private Q_SLOTS:
 
         QTest::qWait(2 * ConsoleView::repaintInterval);
         const QString console = f.management.ui.theText->toPlainText();
-        QVERIFY(console.startsWith(LaunchController::banner()));
-        QVERIFY(console.size() > LaunchController::banner().size());
+        // The banner names the engine that was run.
+        const QString banner = LaunchController::banner(f.program.engine);
+        QVERIFY(console.startsWith(banner));
+        QVERIFY(console.size() > banner.size());
+        QCOMPARE(banner.contains(QStringLiteral("omohaaded is OpenMoHAA")), openMohaa);
+        QCOMPARE(banner.contains(QStringLiteral("mohaas_server")), !openMohaa);
         QCOMPARE(console, f.run().console().snapshot());
 
         f.controller->quitGame();
@@ -549,6 +564,29 @@ private Q_SLOTS:
         f.admin.manKickPlayer();
         f.advance(2s);
         QVERIFY(!f.run().commandChannel().recordedLines().mid(sent).contains("clientkick 2"));
+    }
+
+    // Tab leaves a full table at once for the next control; the arrows move within it.
+    void tabLeavesThePlayerTable() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                       "Rookie 12 60 203.0.113.99:12203\n"
+                                                       "Sniper 1 48 192.0.2.10:12203\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(32s);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 3);
+        QTableView* table = f.management.ui.playerTable;
+        f.management.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.management));
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(!table->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(table->hasFocus());
     }
 
     void lateStatusAnswerChangesNothing() {
