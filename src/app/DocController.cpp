@@ -178,8 +178,8 @@ void DocController::offerRecoveredConfiguration() {
             .arg(QLocale().toString(*saved, QLocale::ShortFormat)),
         documentPath.isEmpty()
             ? QStringLiteral("The program was ended while the configuration had changes that were not saved.")
-            : QStringLiteral("The program was ended while the configuration \"%1\" had changes that were not "
-                             "saved. Restored, they are saved to %2.")
+            : QStringLiteral("The program was ended while the configuration \"%1\" (%2) had changes that "
+                             "were not saved. Once restored, Save puts them there.")
                   .arg(QFileInfo(documentPath).fileName(), documentPath),
         {QStringLiteral("Restore"), QStringLiteral("Discard")});
     if (answer == Answer::First) {

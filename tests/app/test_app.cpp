@@ -900,10 +900,11 @@ private Q_SLOTS:
         f.dialogs.setNextAnswer(QStringLiteral("Restore"));
         f.app->start();
         QCOMPARE(f.dialogs.alerts.size(), 1);
-        QCOMPARE(f.dialogs.alerts.at(0).message,
-                 QStringLiteral("The program was ended while the configuration \"Kept Server.mrvsrv\" had "
-                                "changes that were not saved. Restored, they are saved to %1.")
-                     .arg(path));
+        QCOMPARE(
+            f.dialogs.alerts.at(0).message,
+            QStringLiteral("The program was ended while the configuration \"Kept Server.mrvsrv\" (%1) had "
+                           "changes that were not saved. Once restored, Save puts them there.")
+                .arg(path));
         QCOMPARE(f.doc().currentFile(), path);
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Kept Server.mrvsrv"));
         QVERIFY(f.app->mainWindow().isWindowModified());
