@@ -26,6 +26,9 @@ AdminController::AdminController(Dependencies dependencies, QObject* parent)
     tableProxy.setDynamicSortFilter(true);
     auto& man = deps.managementWindow.ui;
     man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the next control rather than walking it cell by cell (a full table
+    // would take 160 presses); the arrows move within it.
+    man.playerTable->setTabKeyNavigation(false);
     // A click on a header sorts the view only; without a click the rows stand in list order. The
     // header turns its own indicator on each click (the same column again reverses it), so the
     // view follows the indicator rather than keeping an order of its own.

@@ -122,6 +122,8 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     p.managementWindow = std::make_unique<ManagementWindow>();
     p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
     Ui::MainWindow& ui = p.mainWindow->ui;
+    // Ctrl+Q quits from the management window too, which has no File menu of its own.
+    p.managementWindow->addAction(ui.quitMenuItem);
 
     PrefsPanelState* prefsPanel = &p.prefsPanel;
     const auto gameFolder = [prefsPanel] { return prefsPanel->gameFolder(); };

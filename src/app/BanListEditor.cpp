@@ -30,6 +30,8 @@ BanListEditor::BanListEditor(const Widgets& widgets, Dialogs& dialogs, BanListSt
     widgets.bannedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     widgets.bannedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     widgets.bannedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrows move within the list.
+    widgets.bannedList->setTabKeyNavigation(false);
     widgets.bannedList->horizontalHeader()->setStretchLastSection(true);
     widgets.bannedList->verticalHeader()->hide();
     connect(widgets.addIPButton, &QPushButton::clicked, this, &BanListEditor::addIP);

@@ -77,7 +77,7 @@ void DocController::connectControls() {
     // counts as an edit.
     for (QCheckBox* box : {ui.setGameSpy, ui.showInMRVServerList, ui.setDiffMapVersion, ui.setAllowVoting,
                            ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn, ui.setAllowCheating,
-                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled})
+                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled, ui.enableIPv6})
         connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
     connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
 
@@ -171,21 +171,48 @@ void DocController::offerRecoveredConfiguration() {
     const std::optional<QDateTime> saved = recoveryFileTime();
     if (!saved)
         return;
+    const QString documentPath = recoveryDocumentPath();
     deps.dialogs.beep();
     const Answer answer = deps.dialogs.ask(
         QStringLiteral("Restore the unsaved configuration from %1?")
             .arg(QLocale().toString(*saved, QLocale::ShortFormat)),
-        QStringLiteral("The program was ended while the configuration had changes that were not saved."),
+        documentPath.isEmpty()
+            ? QStringLiteral("The program was ended while the configuration had changes that were not saved.")
+            : QStringLiteral("The program was ended while the configuration \"%1\" (%2) had changes that "
+                             "were not saved. Once restored, Save puts them there.")
+                  .arg(QFileInfo(documentPath).fileName(), documentPath),
         {QStringLiteral("Restore"), QStringLiteral("Discard")});
     if (answer == Answer::First) {
         loadServerConfig(recoveryFilePath());
-        // The restored edits belong to no file yet and are not saved.
-        currentFileName.clear();
+        // A damaged copy was refused with its alert; the configuration stays the new one.
+        if (currentFileName != recoveryFilePath()) {
+            removeRecoveryFile();
+            return;
+        }
+        // The restored edits belong to the document they were made to, and are not saved yet.
+        currentFileName = documentPath;
         autoStartFile = false;
-        setUntitledTitle();
+        if (documentPath.isEmpty())
+            setUntitledTitle();
+        else
+            setTitleFromPath(documentPath);
         documentEdited();
     }
     removeRecoveryFile();
+}
+
+void DocController::keepInRecoveryFile() {
+    const RecoverySave kept =
+        saveRecoveryConfiguration(deps.form.read(), QStringLiteral(MORVANE_VERSION), currentFileName);
+    if (!deps.log || kept == RecoverySave::Saved)
+        return;
+    if (kept == RecoverySave::TooLarge)
+        deps.log(
+            QStringLiteral("The unsaved configuration is too large to be kept in %1; its changes are lost.")
+                .arg(recoveryFilePath()));
+    else
+        deps.log(
+            QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
 }
 
 void DocController::removeLeftOverScript() {
@@ -254,11 +281,8 @@ void DocController::applicationWillTerminate() {
     // edits in the recovery file; any other end asks now, without Cancel, as it would keep nothing
     // from ending.
     if (unattended) {
-        if (!exitQuestionAnswered && checkDocumentEdited() &&
-            !saveRecoveryFile(configDocumentBytes(deps.form.read(), QStringLiteral(MORVANE_VERSION))) &&
-            deps.log)
-            deps.log(
-                QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
+        if (!exitQuestionAnswered && checkDocumentEdited())
+            keepInRecoveryFile();
     } else if (!exitQuestionAnswered) {
         checkForChangedDocument(SaveQuestion::WithoutCancel);
     }
@@ -305,6 +329,18 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
     ui.mapsHint->show();
 }
 
+void DocController::applyEngineRule(const ServerProgram& program) {
+    // The setting stays in the document either way, for a game folder that runs OpenMoHAA.
+    QCheckBox* ipv6 = deps.mainWindow.ui.enableIPv6;
+    const bool openMohaa = program.engine == ServerEngine::OpenMoHAA;
+    ipv6->setEnabled(openMohaa);
+    ipv6->setToolTip(
+        openMohaa ? QStringLiteral("%1 also listens on IPv6, at the network port.").arg(program.fileName)
+                  : QStringLiteral("%1 has no IPv6: the server is reached over IPv4 only. The "
+                                   "setting is kept for a game folder with OpenMoHAA.")
+                        .arg(program.fileName));
+}
+
 void DocController::setReadyState() {
     Ui::MainWindow& ui = deps.mainWindow.ui;
     deps.prefsPanel.setFolderCaption(QStringLiteral("Medal of Honor game folder:"), Qt::black);
@@ -321,7 +357,9 @@ bool DocController::checkCurrentGameFolder() {
     Dialogs& dialogs = deps.dialogs;
     const QString folder = gameFolder();
     // The alerts and the label name the program that the launch would start.
-    const QString program = serverProgramPrefs.refresh(folder).fileName;
+    const ServerProgram found = serverProgramPrefs.refresh(folder);
+    applyEngineRule(found);
+    const QString program = found.fileName;
     switch (GameFolderCheck::check(folder, program)) {
     case ExecutableState::Missing:
         setFailedState(QStringLiteral("%1 is not here:").arg(program),

@@ -127,8 +127,13 @@ private:
     void readPreferences();
     // At start-up: a configuration saved to the recovery file at an unattended end is offered back.
     void offerRecoveredConfiguration();
+    // At an unattended end: the edited configuration goes to the recovery file, or the system log
+    // says why it could not.
+    void keepInRecoveryFile();
     void removeLeftOverScript();
     void setReadyState();
+    // The settings that only some engines have are enabled for those alone.
+    void applyEngineRule(const ServerProgram& program);
     void setFailedState(const QString& labelText, const QString& statusText);
     void setUntitledTitle();
     void setTitleFromPath(const QString& path);

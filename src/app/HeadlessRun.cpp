@@ -142,8 +142,8 @@ std::optional<int> HeadlessRun::start() {
     config.pollRecorder = std::make_shared<HistoryRecorder>(
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
-    run->console().replace(LaunchController::banner());
-    writeAll(STDOUT_FILENO, LaunchController::banner().toLocal8Bit());
+    run->console().replace(LaunchController::banner(program.engine));
+    writeAll(STDOUT_FILENO, LaunchController::banner(program.engine).toLocal8Bit());
     connectRun();
     tell(QStringLiteral("Launching the server..."));
     // The server needs a moment after the banner, as in the window.

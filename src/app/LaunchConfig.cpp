@@ -32,7 +32,8 @@ ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& p
     ServerRun::Config config;
     config.gameFolder = gameFolder;
     config.executable = gameFolder + u'/' + program.fileName;
-    config.arguments = launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer);
+    config.arguments =
+        launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer, settings.enableIPv6);
     config.engine = program.engine;
     config.settings = settings;
     config.serverId = serverId;

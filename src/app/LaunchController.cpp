@@ -65,11 +65,16 @@ LaunchController::~LaunchController() {
     run.reset();
 }
 
-QString LaunchController::banner() {
+QString LaunchController::banner(ServerEngine engine) {
+    const QString server =
+        engine == ServerEngine::OpenMoHAA
+            ? QStringLiteral(
+                  "The dedicated server omohaaded is OpenMoHAA, free software by the OpenMoHAA team.\n")
+            : QStringLiteral("The dedicated server mohaas_server is the property of Electronic Arts Inc.\n");
     return QStringLiteral("MoH:Spearhead server run by Morvane - Spearhead.\n"
                           "Morvane is free software and comes with no warranty; see its web site.\n"
-                          "\n"
-                          "The dedicated server mohaas_server is the property of Electronic Arts Inc.\n");
+                          "\n") +
+           server;
 }
 
 void LaunchController::setState(RunState newState) {
@@ -137,7 +142,7 @@ void LaunchController::launchGameInit() {
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
-    run->console().replace(banner());
+    run->console().replace(banner(program.engine));
     consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
     consoleView->flush();
     deps.admin.attach(run.get());

@@ -94,8 +94,8 @@ public:
         makePollRecorder = std::move(make);
     }
 
-    // The console banner of every launch.
-    static QString banner();
+    // The console banner of every launch; it names the engine that is run and its makers.
+    static QString banner(ServerEngine engine = ServerEngine::Spearhead);
 
 public Q_SLOTS:
     // The launch button and menu item.

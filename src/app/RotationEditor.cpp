@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ OnFirstShow* prepareTable(QTableView* table, TitledListModel* model, QObject* ow
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrows move within the list.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     return new OnFirstShow(
@@ -42,6 +45,7 @@ RotationEditor::RotationEditor(const Widgets& widgets, Dialogs& dialogs, std::fu
             widgets.gameType->addItem(gameTypeTitle(i), gameTypeTag(i));
         widgets.gameType->setCurrentIndex(0);
     }
+    rotationGameType = std::max(0, widgets.gameType->currentIndex());
     connect(widgets.addButton, &QPushButton::clicked, this, &RotationEditor::addMap);
     connect(widgets.removeButton, &QPushButton::clicked, this, &RotationEditor::removeMap);
     connect(widgets.upButton, &QPushButton::clicked, this, &RotationEditor::moveMapUp);
@@ -78,14 +82,21 @@ void RotationEditor::clearAvailable() {
 }
 
 void RotationEditor::setDefaultRotation() {
+    rotationGameType = widgets.gameType->currentIndex();
     selected = defaultMapArray(currentGameTypeTag(), false);
     refreshSelectedTableTitle();
     emit edited();
 }
 
 void RotationEditor::setRotation(const QStringList& maps) {
+    // A document sets its game type before its rotation.
+    rotationGameType = widgets.gameType->currentIndex();
     selected = maps;
     refreshSelectedTableTitle();
+}
+
+bool RotationEditor::rotationEdited() const {
+    return !selected.isEmpty() && selected != defaultMapArray(gameTypeTag(rotationGameType), false);
 }
 
 void RotationEditor::setEditorEnabled(bool enabled) {
@@ -165,10 +176,27 @@ void RotationEditor::refreshMaps() {
     getMapsFromDisk();
 }
 
-void RotationEditor::selectGameType() {
+void RotationEditor::selectGameType(int index) {
+    if (index == rotationGameType)
+        return;
+    if (rotationEdited() && !replacingRotationAllowed(index)) {
+        const QSignalBlocker blocker(widgets.gameType);
+        widgets.gameType->setCurrentIndex(rotationGameType);
+        return;
+    }
     getMapsFromDisk();
     // The default rotation marks the configuration edited.
     setDefaultRotation();
+}
+
+bool RotationEditor::replacingRotationAllowed(int index) {
+    const QString count = selected.size() == 1 ? QStringLiteral("the one map")
+                                               : QStringLiteral("all %1 maps").arg(selected.size());
+    return dialogs.ask(QStringLiteral("Replace the map rotation?"),
+                       QStringLiteral("%1 comes with its own stock maps. They replace %2 of the edited "
+                                      "rotation; Cancel keeps the rotation and %3.")
+                           .arg(gameTypeTitle(index), count, gameTypeTitle(rotationGameType)),
+                       {QStringLiteral("Replace Rotation"), QStringLiteral("Cancel")}) == Answer::First;
 }
 
 QList<int> RotationEditor::selectedRows(QTableView* table) const {

@@ -52,6 +52,9 @@ public:
     void clearAvailable();
     // Replaces the rotation with the selected game type's stock maps and marks the edit.
     void setDefaultRotation();
+    // Whether the rotation holds maps of the administrator's or a document's choosing: anything but
+    // nothing or the stock maps of the game type it was made for.
+    bool rotationEdited() const;
     // Replaces the rotation with a document's, unchecked, and republishes it; not an edit.
     void setRotation(const QStringList& maps);
     // Enables or disables the seven editor controls together, as the game folder check decides.
@@ -67,7 +70,10 @@ public Q_SLOTS:
     void moveMapDown();
     void defaultMaps();
     void refreshMaps();
-    void selectGameType();
+    // The administrator chose the game type at index in the pop-up. The type already chosen keeps
+    // the rotation; another one replaces it with its stock maps, after asking when the rotation was
+    // edited. Cancel puts the pop-up back on the type the rotation was made for.
+    void selectGameType(int index);
 
 Q_SIGNALS:
     // The rotation or the game type changed: the configuration has edits not in its document.
@@ -79,6 +85,8 @@ private:
     void reload(QTableView* table, TitledListModel* model, const QStringList& maps, const QString& title);
     // Republishes the rotation after a block move; the selection follows the moved block.
     void showMove(const RotationMove& move);
+    // Whether the administrator lets the edited rotation go for the stock maps of the type at index.
+    bool replacingRotationAllowed(int index);
 
     Widgets widgets;
     Dialogs& dialogs;
@@ -92,4 +100,7 @@ private:
     QString rotationString;
     QString availableString;
     bool editorEnabled = true;
+    // The pop-up index of the game type the rotation was made for: the one chosen when it was last
+    // replaced. The pop-up has moved on already when the administrator's choice arrives.
+    int rotationGameType = 0;
 };

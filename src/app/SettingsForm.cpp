@@ -80,6 +80,7 @@ ServerSettings SettingsForm::read() const {
     s.maxReconnectLabel = ui.maxReconnectLabel->text();
     s.isOnlineServer = ui.isOnlineServer->isChecked();
     s.setGameSpy = ui.setGameSpy->isChecked();
+    s.enableIPv6 = ui.enableIPv6->isChecked();
     s.showInMRVServerList = ui.showInMRVServerList->isChecked();
     s.onlineServer1 = ui.onlineServer1->text();
     s.onlineServer2 = ui.onlineServer2->text();
@@ -164,6 +165,7 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     ui.setMaxReconnect->setValue(s.setMaxReconnect);
     ui.isOnlineServer->setChecked(s.isOnlineServer);
     ui.setGameSpy->setChecked(s.setGameSpy);
+    ui.enableIPv6->setChecked(s.enableIPv6);
     ui.showInMRVServerList->setChecked(s.showInMRVServerList);
     putText(ui.onlineServer1, s.onlineServer1);
     putText(ui.onlineServer2, s.onlineServer2);
@@ -296,7 +298,7 @@ void SettingsForm::connectChanges() {
         ui.isOnlineServer, ui.setGameSpy,       ui.showInMRVServerList, ui.setDiffMapVersion,
         ui.enableAutoKick, ui.setAllowVoting,   ui.setForceBalance,     ui.setFriendlyFire,
         ui.setSpectateOwn, ui.setAllowCheating, ui.dropHealthPack,      ui.enableRealism,
-        ui.enableServMess, ui.leadMessEnabled,
+        ui.enableServMess, ui.leadMessEnabled,  ui.enableIPv6,
     };
     for (QCheckBox* box : boxes)
         connect(box, &QCheckBox::toggled, this, &SettingsForm::notifyChange);

@@ -19,11 +19,14 @@ void BanListString::set(const QString& string) {
     addresses = std::move(newAddresses);
 }
 
-void BanListString::append(const QString& address) {
+bool BanListString::append(const QString& address) {
     const QSet<QString> added = entriesOf(address);
     const QMutexLocker lock(&mutex);
+    if (added.isEmpty() || addresses.contains(added))
+        return false;
     if (!value.isEmpty())
         value += QLatin1Char(' ');
     value += address;
     addresses.unite(added);
+    return true;
 }

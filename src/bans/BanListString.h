@@ -16,8 +16,10 @@ public:
     // The addresses of the string, each once.
     QSet<QString> entries() const;
     void set(const QString& string);
-    // Adds one address, separated by a single space from any addresses already there.
-    void append(const QString& address);
+    // Adds one address, separated by a single space from any addresses already there, unless it is
+    // there already: a ban of an address banned before changes nothing, and the list never grows
+    // with copies. Returns whether the address was added.
+    bool append(const QString& address);
 
     // The addresses of a ban list string: its pieces between single spaces, each once; the empty
     // pieces of doubled spaces name no address. Inline, so a reader of the string alone needs no

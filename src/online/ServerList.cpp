@@ -17,8 +17,9 @@ QByteArray requestUrl(const QString& mode, const QString& serverId, const Server
     const QString pathAndQuery =
         QStringLiteral("/mrvservers/submit.php?mode=%1&id=%2&hostname=%3&adminname=%4&gametype=%5&location=%6"
                        "&netport=%7")
-            .arg(mode, serverId, settings.serverName, settings.adminName, QStringLiteral("mrvsrv"),
-                 settings.serverLocation, QString::number(settings.setNetPort));
+            .arg(mode, serverId.size() > ServerList::maximumServerIdLength ? QString() : serverId,
+                 settings.serverName, settings.adminName, QStringLiteral("mrvsrv"), settings.serverLocation,
+                 QString::number(settings.setNetPort));
     QByteArray base = serverListBaseUrl().toEncoded();
     while (base.endsWith('/'))
         base.chop(1);
@@ -51,7 +52,8 @@ ServerListOutcome ServerList::exchange(const QByteArray& url, bool signOn,
     ServerListOutcome outcome;
     const std::optional<QByteArray> body = http.get(url, cancellation);
     const std::optional<QVariantMap> reply = body ? readPlistDictionary(*body) : std::nullopt;
-    if (!reply || !reply->contains(QStringLiteral("success"))) {
+    const std::optional<QString> id = reply ? plistText(*reply, QStringLiteral("id")) : std::nullopt;
+    if (!reply || !reply->contains(QStringLiteral("success")) || (id && id->size() > maximumServerIdLength)) {
         appendToConsole(noReply);
         return outcome;
     }
@@ -61,7 +63,7 @@ ServerListOutcome ServerList::exchange(const QByteArray& url, bool signOn,
         // entry the list may still hold under it. An accepted sign-off keeps it so that the next
         // sign-on names the same entry.
         if (signOn)
-            outcome.newServerId = plistText(*reply, QStringLiteral("id"));
+            outcome.newServerId = id;
         appendToConsole(accepted);
     } else {
         outcome.reply = ServerListReply::Refused;

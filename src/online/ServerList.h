@@ -20,6 +20,11 @@ class ServerList {
 public:
     using ConsoleAppend = std::function<void(const QString&)>;
 
+    // The longest server ID taken from an answer and sent in a request. An accepted sign-on with a
+    // longer one is a bad answer (no reply), and a longer stored one is not sent: the service then
+    // gives a new ID, as at the first sign-on.
+    static constexpr qsizetype maximumServerIdLength = 128;
+
     ServerList() = default;
     explicit ServerList(const HttpClient& http);
 

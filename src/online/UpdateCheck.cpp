@@ -11,7 +11,7 @@ UpdateCheckResult UpdateCheck::check(const QString& ownVersion, HttpCancellation
     const std::optional<QVariantMap> document = body ? readPlistDictionary(*body) : std::nullopt;
     const std::optional<QString> version =
         document ? plistText(*document, QStringLiteral("mrvsrv")) : std::nullopt;
-    if (!version)
+    if (!version || version->size() > maximumVersionLength)
         return result;
     result.version = *version;
     result.status = *version == ownVersion ? UpdateStatus::SameVersion : UpdateStatus::OtherVersion;

@@ -17,6 +17,10 @@
 // UpdateAlert describes.
 class UpdateCheck {
 public:
+    // The longest version text taken from the document; a longer one makes it a bad answer, as
+    // no real version comes near it and the text goes into an alert.
+    static constexpr qsizetype maximumVersionLength = 64;
+
     UpdateCheck() = default;
     explicit UpdateCheck(const HttpClient& http);
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 enum class UpdateStatus {
-    NoValue,      // no answer, no property-list dictionary, or no text under "mrvsrv"
+    NoValue,      // no answer, no property-list dictionary, no text under "mrvsrv" or one too long
     SameVersion,  // the document names exactly the own version text
     OtherVersion, // the document names any other text, an older or differently written one too
 };

@@ -14,7 +14,7 @@ EndVerdict RestartGuard::judgeEnd(const ChildExit& exit, bool stopAsked, bool re
 
     if (!restartCrashedServer)
         return EndVerdict::Crashed;
-    if (static_cast<int>(unexpectedEnds.size()) >= maxUnexpectedEnds)
+    if (static_cast<int>(unexpectedEnds.size()) > maxRestarts)
         return EndVerdict::CrashedTooOften;
     return EndVerdict::Restart;
 }

@@ -15,7 +15,7 @@ enum class EndVerdict {
     QuitByItself,    // exit status 0 unasked (the administrator typed "quit"): the run ends, no restart
     Crashed,         // an unexpected end while restarting is off: reported, the run ends
     Restart,         // an unexpected end: start the same configuration again after restartDelay
-    CrashedTooOften, // the third unexpected end within the window: reported, the run ends
+    CrashedTooOften, // an unexpected end after maxRestarts restarts within the window: reported, the run ends
 };
 
 // The boot-loop guard of crash recovery: restarts a server that crashed, but not one that crashes
@@ -26,7 +26,10 @@ enum class EndVerdict {
 // caller (the run's clock), so it is a plain value that any one thread may use.
 class RestartGuard {
 public:
-    static constexpr int maxUnexpectedEnds = 3;
+    // A crashed server is started again at most this many times within the window; the end after
+    // the last of them is the one that gives up.
+    static constexpr int maxRestarts = 3;
+    static constexpr int maxUnexpectedEnds = maxRestarts + 1;
     static constexpr std::chrono::minutes window{10};
     static constexpr std::chrono::seconds restartDelay{5};
 

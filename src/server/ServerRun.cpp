@@ -565,8 +565,8 @@ void ServerRun::kickPlayer(const PlayerRecord& record) {
 void ServerRun::banPlayer(const PlayerRecord& record) {
     if (record.address.isEmpty())
         return;
-    bansChanged = true;
-    bans.append(record.address);
+    if (bans.append(record.address))
+        bansChanged = true;
     emit banListUpdated(bans.get());
     postLines(KickCommands::banStatus(record), {KickCommands::banAnnouncement(record)});
 }

@@ -94,6 +94,9 @@ constexpr DocumentKey documentTable[] = {
     textKey("teamKillKick", &S::teamKillKick),
     onOffKey("dropHealthPack", &S::dropHealthPack),
     onOffKey("enableRealism", &S::enableRealism),
+    // Added later: absent from older documents, which read it as off, and passed over by the
+    // older versions, which read only the keys they know.
+    onOffKey("enableIPv6", &S::enableIPv6),
     listKey("selectedMaps", &S::selectedMapArray),
     {"gameType", KeyKind::GameType},
 };

@@ -18,7 +18,7 @@
 // kilobytes even with a full ban list.
 inline constexpr qint64 maximumDocumentSize = 16 * 1024 * 1024;
 
-// The 49 keys in the order the writer puts them into the document.
+// The 50 keys in the order the writer puts them into the document.
 QStringList documentKeys();
 
 // The bytes of the document for a configuration, "mrvversion" being ownVersion (the program passes

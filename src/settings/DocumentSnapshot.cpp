@@ -1,17 +1,25 @@
 #include "settings/DocumentSnapshot.h"
 
+#include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 
 DocumentSnapshot takeSnapshot(const ServerSettings& settings) {
+    // The messages as the running server sends them: the rule that tidies them at the launch, or
+    // when the field is left, changes nothing that the document means.
+    ServerSettings messages;
+    messages.servMessText = settings.servMessText;
+    messages.servMessTime = settings.servMessTime;
+    messages.servMessWait = settings.servMessWait;
+    checkServMessNow(messages);
     DocumentSnapshot snapshot;
     snapshot.c_serverName = settings.serverName;
     snapshot.c_serverLocation = settings.serverLocation;
     snapshot.c_serverHours = settings.serverHours;
     snapshot.c_adminName = settings.adminName;
     snapshot.c_adminEmail = settings.adminEmail;
-    snapshot.c_servMessText = settings.servMessText;
-    snapshot.c_servMessTime = readInteger(settings.servMessTime);
-    snapshot.c_servMessWait = readInteger(settings.servMessWait);
+    snapshot.c_servMessText = messages.servMessText;
+    snapshot.c_servMessTime = readInteger(messages.servMessTime);
+    snapshot.c_servMessWait = readInteger(messages.servMessWait);
     snapshot.c_setMaxPing = settings.setMaxPing;
     snapshot.c_setMaxPlayers = settings.setMaxPlayers;
     snapshot.c_setMaxReconnect = settings.setMaxReconnect;

@@ -7,7 +7,8 @@
 // The 30 settings whose changes the change tracking finds by comparison rather than through an
 // action, taken when a configuration is made new, loaded or saved. Numbers are kept as the launch
 // would read them (a slider's value, a field's integer reading), so "08" typed over "8" is no edit
-// while a change of capitals in a text is.
+// while a change of capitals in a text is. The server messages are kept as the launch sends them,
+// so an empty line more or less, or the line feed at the end, is no edit either.
 struct DocumentSnapshot {
     QString c_serverName;
     QString c_serverLocation;

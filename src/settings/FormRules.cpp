@@ -71,7 +71,6 @@ QString tidyServerMessages(const QString& text) {
     QString result;
     const QStringList lines = source.split(u'\n', Qt::SkipEmptyParts);
     for (QString line : lines) {
-        line.replace(QStringLiteral("://"), QStringLiteral(":/ /"));
         line.replace(QChar(0x20AC), QStringLiteral("EUR"));
         line.replace(QChar(0x00A3), QStringLiteral("GBP"));
         line.replace(QChar(0x00A9), QStringLiteral("(C)"));

@@ -24,8 +24,9 @@ bool rconPasswordTooShort(const QString& password);
 QString emptyServerMessagesPlaceholder();
 
 // The server messages as the running server broadcasts them: one message per non-empty line, each
-// ended by a line feed, with "://" broken up and the currency, copyright and trade mark signs spelt
-// out (the game's console shows none of them). An empty text becomes the placeholder line; a text
+// ended by a line feed, with the currency, copyright and trade mark signs spelt out (the game's
+// console shows none of them). Addresses stay whole: every say line is quoted, so "//" in it is no
+// comment to the server. An empty text becomes the placeholder line; a text
 // of line feeds only becomes empty. A carriage return is part of its line.
 QString tidyServerMessages(const QString& text);
 

@@ -18,7 +18,7 @@
 //   work.
 // The guard works out, from the bytes alone, the nodes, the text and the depth that the tree would
 // have, and refuses the bytes when any of them is beyond what a real document comes near: one
-// holds a root dictionary of 49 keys, two lists of at most a few thousand strings, and is three
+// holds a root dictionary of 50 keys, two lists of at most a few thousand strings, and is three
 // levels deep.
 inline constexpr qint64 maximumPropertyListNodes = 100000;
 // The bytes of all strings and data of the tree, counted as often as they are referenced.

@@ -27,6 +27,8 @@ struct ServerSettings {
     bool isOnlineServer = true;
     bool setGameSpy = true;
     bool showInMRVServerList = true;
+    // OpenMoHAA also listens on IPv6, at the same port; the Spearhead server has no IPv6.
+    bool enableIPv6 = false;
     QString onlineServer1;
     QString onlineServer2;
     QString onlineServer3;

@@ -28,7 +28,7 @@ void netWorkDefaults(ServerSettings& settings, const QString& defaultRconPasswor
              &ServerSettings::setMinPing, &ServerSettings::minPingLabel, &ServerSettings::setMaxPing,
              &ServerSettings::maxPingLabel, &ServerSettings::setMaxReconnect,
              &ServerSettings::maxReconnectLabel, &ServerSettings::isOnlineServer, &ServerSettings::setGameSpy,
-             &ServerSettings::showInMRVServerList);
+             &ServerSettings::showInMRVServerList, &ServerSettings::enableIPv6);
     settings.onlineServer1.clear();
     settings.onlineServer2.clear();
     settings.onlineServer3.clear();

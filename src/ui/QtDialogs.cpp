@@ -61,13 +61,25 @@ QMessageBox::Icon iconOf(AlertKind kind) {
 
 } // namespace
 
+QString alertWindowTitle(AlertKind kind) {
+    switch (kind) {
+    case AlertKind::Information:
+        return QStringLiteral("Morvane");
+    case AlertKind::Question:
+        return QStringLiteral("Morvane: Question");
+    case AlertKind::Warning:
+        break;
+    }
+    return QStringLiteral("Morvane: Problem");
+}
+
 int QtDialogs::showAlert(const QString& title, const QString& message, const QStringList& buttons,
                          AlertKind kind) {
     if (dismissed)
         return -1;
     QMessageBox box(panelParent());
     box.setIcon(iconOf(kind));
-    box.setWindowTitle(title);
+    box.setWindowTitle(alertWindowTitle(kind));
     box.setText(title);
     box.setInformativeText(message);
     box.setTextFormat(Qt::PlainText);

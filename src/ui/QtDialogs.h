@@ -4,6 +4,10 @@
 
 class QWidget;
 
+// The title bar of an alert: the program and the kind of alert, short enough for any title bar.
+// The alert's own headline is the first line in the box, where it is never cut short.
+QString alertWindowTitle(AlertKind kind);
+
 // Dialogs on the desktop: message boxes, file and folder panels, the system beep and the web
 // browser. Every panel is modal and belongs to the window the user is working in.
 class QtDialogs : public Dialogs {

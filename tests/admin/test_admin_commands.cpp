@@ -128,8 +128,9 @@ private Q_SLOTS:
         QCOMPARE(autoKicks(bans.entries(), players).size(), 1);
         QCOMPARE(autoKicks(bans.entries(), players).first().row, 1);
         bans.append("192.0.2.1");
+        // Banned again: listed once.
         bans.append("192.0.2.1");
-        QCOMPARE(bans.get(), QStringLiteral("192.0.2.10  192.0.2.10 10.0.0.1 192.0.2.1 192.0.2.1"));
+        QCOMPARE(bans.get(), QStringLiteral("192.0.2.10  192.0.2.10 10.0.0.1 192.0.2.1"));
         QCOMPARE(autoKicks(bans.entries(), players).size(), 2);
         bans.set("");
         QVERIFY(bans.entries().isEmpty());

@@ -864,6 +864,100 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.beeps, 1);
     }
 
+    // A restored copy goes back to its own document, and a document nobody edited is not kept.
+    void recoveryRemembersTheDocument() {
+        Fixture f;
+        f.app->start();
+        ServerSettings settings = sampleSettings();
+        settings.enableServMess = true;
+        settings.servMessText = QStringLiteral("See http://maps.example//new\n\nBye");
+        const QString path = f.writeDocument(QStringLiteral("Kept Server.mrvsrv"), settings);
+        f.doc().loadServerConfig(path);
+        // Passing through the messages tidies them as the launch does, which is no edit.
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.ui().servMessText->setFocus();
+        QTRY_VERIFY(f.ui().servMessText->hasFocus());
+        f.ui().serverHours->setFocus();
+        QTRY_VERIFY(!f.ui().servMessText->hasFocus());
+        QCOMPARE(f.ui().servMessText->toPlainText(), QStringLiteral("See http://maps.example//new\nBye\n"));
+        QVERIFY(!window.isWindowModified());
+        f.app->endUnattended();
+        f.app->terminate();
+        QVERIFY(!recoveryFileTime().has_value());
+
+        f.restart();
+        f.app->start();
+        f.doc().loadServerConfig(path);
+        f.ui().serverName->setText(QStringLiteral("Edited, not saved"));
+        f.app->endUnattended();
+        f.app->terminate();
+        QVERIFY(recoveryFileTime().has_value());
+
+        f.restart();
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("Restore"));
+        f.app->start();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(
+            f.dialogs.alerts.at(0).message,
+            QStringLiteral("The program was ended while the configuration \"Kept Server.mrvsrv\" (%1) had "
+                           "changes that were not saved. Once restored, Save puts them there.")
+                .arg(path));
+        QCOMPARE(f.doc().currentFile(), path);
+        QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Kept Server.mrvsrv"));
+        QVERIFY(f.app->mainWindow().isWindowModified());
+        f.dialogs.clear();
+        f.doc().saveFile();
+        QVERIFY(f.dialogs.proposedNames.isEmpty());
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+        const std::optional<LoadedDocument> saved = readConfigDocumentFile(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->string(QStringLiteral("serverName")), QStringLiteral("Edited, not saved"));
+    }
+
+    // IPv6 is OpenMoHAA's: with the Spearhead server the box is off limits and says why, and what
+    // the document holds stays.
+    void ipv6FollowsTheEngine() {
+        Fixture f;
+        f.app->start();
+        QCheckBox& ipv6 = *f.ui().enableIPv6;
+        QVERIFY(!ipv6.isEnabled());
+        QVERIFY(ipv6.toolTip().startsWith(QStringLiteral("mohaas_server has no IPv6")));
+
+        QVERIFY(QFile::remove(GameFolderCheck::executablePath(f.game)));
+        const QString openMohaa = f.game + QStringLiteral("/omohaaded");
+        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), openMohaa));
+        QCOMPARE(::chmod(QFile::encodeName(openMohaa).constData(), 0755), 0);
+        QVERIFY(f.doc().checkCurrentGameFolder());
+        QVERIFY(ipv6.isEnabled());
+        QCOMPARE(ipv6.toolTip(), QStringLiteral("omohaaded also listens on IPv6, at the network port."));
+        QVERIFY(!f.app->mainWindow().isWindowModified());
+        ipv6.click();
+        QVERIFY(f.app->form().read().enableIPv6);
+        QVERIFY(f.app->mainWindow().isWindowModified());
+        f.ui().networkDefaultsButton->click();
+        QVERIFY(!ipv6.isChecked());
+    }
+
+    // Ctrl+Q is the same Quit in the management window, which has no File menu.
+    void quitFromTheManagementWindow() {
+        Fixture f;
+        f.app->start();
+        f.ui().serverName->setText(QStringLiteral("Edited"));
+        ManagementWindow& management = f.app->managementWindow();
+        management.show();
+        management.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&management));
+        f.dialogs.clear();
+        f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
+        QTest::keyClick(&management, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
+        // Cancel calls the quit off: the program and its edits are still there.
+        QCOMPARE(f.app->form().read().serverName, QStringLiteral("Edited"));
+    }
+
     void unattendedEndKeepsEditsForTheNextStart() {
         Fixture f;
         f.app->start();
@@ -1284,7 +1378,7 @@ private Q_SLOTS:
                                                       << "8" << QStringList{};
         QTest::newRow("message text, focus leaves") << "servMessText"
                                                     << "One\n\nhttp://x"
-                                                    << "One\nhttp:/ /x\n"
+                                                    << "One\nhttp://x\n"
                                                     << QStringList{};
     }
     void formRulesRunWhenEditingEnds() {

@@ -310,11 +310,12 @@ private Q_SLOTS:
         f.editor.setBanList({"1.2.3.4"});
         // Players banned by hand during the run.
         f.shared.append("5.6.7.8");
+        // Banned again: listed once.
         f.shared.append("1.2.3.4");
         f.editor.getBanlistFromBanlistString();
-        QCOMPARE(f.editor.banList(), QStringList({"1.2.3.4", "5.6.7.8", "1.2.3.4"}));
-        QCOMPARE(f.shared.get(), QString("1.2.3.4 5.6.7.8 1.2.3.4"));
-        QCOMPARE(f.selection(), QList<int>{2});
+        QCOMPARE(f.editor.banList(), QStringList({"1.2.3.4", "5.6.7.8"}));
+        QCOMPARE(f.shared.get(), QString("1.2.3.4 5.6.7.8"));
+        QCOMPARE(f.selection(), QList<int>{1});
         QCOMPARE(f.edits.count(), 1);
         QVERIFY(f.removeIPButton.isEnabled());
 
@@ -360,6 +361,38 @@ private Q_SLOTS:
         QVERIFY(f.addIPButton.isEnabled());
         QVERIFY(!f.removeIPButton.isEnabled());
         QCOMPARE(f.edits.count(), 0);
+    }
+
+    // A ban of an address banned already changes nothing, so the list never grows with copies.
+    void sharedStringAppendsEachAddressOnce_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("first") << ""
+                               << "10.0.0.1" << true << "10.0.0.1";
+        QTest::newRow("new one") << "10.0.0.1"
+                                 << "10.0.0.2" << true << "10.0.0.1 10.0.0.2";
+        QTest::newRow("banned already, last") << "10.0.0.1 10.0.0.2"
+                                              << "10.0.0.2" << false << "10.0.0.1 10.0.0.2";
+        QTest::newRow("banned already, first") << "10.0.0.1 10.0.0.2"
+                                               << "10.0.0.1" << false << "10.0.0.1 10.0.0.2";
+        QTest::newRow("nothing") << "10.0.0.1"
+                                 << "" << false << "10.0.0.1";
+    }
+    void sharedStringAppendsEachAddressOnce() {
+        QFETCH(QString, before);
+        QFETCH(QString, address);
+        QFETCH(bool, added);
+        QFETCH(QString, after);
+        BanListString shared;
+        shared.set(before);
+        QCOMPARE(shared.append(address), added);
+        QCOMPARE(shared.get(), after);
+        // Again and again: still once.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!shared.append(address));
+        QCOMPARE(shared.get(), after);
     }
 
     void sharedStringAcrossThreads() {

@@ -473,13 +473,13 @@ private Q_SLOTS:
         QVERIFY(h.writeDocument(testSettings()));
         QVERIFY(writeBytes(h.gameFile("simserver-mode.txt"), "exit-at-once\n"));
         h.startRun();
-        // Started three times, five seconds apart; then the guard gives up.
+        // Started again three times, five seconds apart; the fourth end gives up.
         QVERIFY(h.process.waitForFinished(60000));
         QCOMPARE(h.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(h.process.exitCode(), 1);
         const QString output = h.standardOutput();
-        QCOMPARE(output.count(QStringLiteral("The server ended unexpectedly (exit status 1)")), 3);
-        QCOMPARE(output.count(QStringLiteral("---------- The server was started again at ")), 2);
+        QCOMPARE(output.count(QStringLiteral("The server ended unexpectedly (exit status 1)")), 4);
+        QCOMPARE(output.count(QStringLiteral("---------- The server was started again at ")), 3);
         QVERIFY(output.contains(RestartGuard::gaveUpLine()));
         QVERIFY(!QFile::exists(h.scriptPath()));
     }

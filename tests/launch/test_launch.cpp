@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -308,26 +309,36 @@ private Q_SLOTS:
     void launchAndStopWithoutPlayers_data() {
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("openMohaa");
+        QTest::addColumn<bool>("ipv6");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("offline") << false << false
+        QTest::newRow("offline") << false << false << false
                                  << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
-        QTest::newRow("online") << true << false
+        QTest::newRow("online") << true << false << false
                                 << QStringList{"+exec", "mrvsrv.cfg", "+set",      "net_port",
                                                "12203", "+set",       "dedicated", "2"};
+        QTest::newRow("IPv6 on a server without it")
+            << false << false << true << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
         QTest::newRow("OpenMoHAA, offline")
-            << false << true << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
-                                            "+set", "net_port",        "12203"};
+            << false << true << false
+            << QStringList{"+set",     "com_target_game", "1",    "+exec",       "mrvsrv.cfg", "+set",
+                           "net_port", "12203",           "+set", "net_enabled", "1"};
         QTest::newRow("OpenMoHAA, online")
-            << true << true
-            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
-                           "net_port", "12203",           "+set", "dedicated", "2"};
+            << true << true << false
+            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203",
+                           "+set", "net_enabled",     "1", "+set",  "dedicated",  "2"};
+        QTest::newRow("OpenMoHAA, IPv6")
+            << false << true << true
+            << QStringList{"+set", "com_target_game", "1", "+exec", "mrvsrv.cfg", "+set", "net_port", "12203",
+                           "+set", "net_enabled",     "3", "+set",  "net_port6",  "12203"};
     }
     void launchAndStopWithoutPlayers() {
         QFETCH(bool, online);
         QFETCH(bool, openMohaa);
+        QFETCH(bool, ipv6);
         QFETCH(QStringList, arguments);
         Fixture f;
         f.settings.isOnlineServer = online;
+        f.settings.enableIPv6 = ipv6;
         if (openMohaa)
             QVERIFY(f.useOpenMohaa());
         QSignalSpy started(f.controller.get(), &LaunchController::runStarted);
@@ -366,8 +377,12 @@ private Q_SLOTS:
 
         QTest::qWait(2 * ConsoleView::repaintInterval);
         const QString console = f.management.ui.theText->toPlainText();
-        QVERIFY(console.startsWith(LaunchController::banner()));
-        QVERIFY(console.size() > LaunchController::banner().size());
+        // The banner names the engine that was run.
+        const QString banner = LaunchController::banner(f.program.engine);
+        QVERIFY(console.startsWith(banner));
+        QVERIFY(console.size() > banner.size());
+        QCOMPARE(banner.contains(QStringLiteral("omohaaded is OpenMoHAA")), openMohaa);
+        QCOMPARE(banner.contains(QStringLiteral("mohaas_server")), !openMohaa);
         QCOMPARE(console, f.run().console().snapshot());
 
         f.controller->quitGame();
@@ -488,7 +503,7 @@ private Q_SLOTS:
         f.admin.manBanPlayer();
         QCOMPARE(f.run().commandChannel().recordedLines().size(), sent);
 
-        // The same address banned twice: the string holds it twice.
+        // The same address banned twice: the string holds it once.
         for (int i = 0; i < 2; ++i) {
             f.selectPlayer(0);
             f.dialogs.setNextAnswer(QStringLiteral("OK"));
@@ -499,14 +514,14 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.at(0).message,
                  QStringLiteral("The player is named: %1\nClick OK to ban this player immediately.")
                      .arg(padded("Medic")));
-        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
+        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7"));
         QVERIFY(f.run().banListChanged());
         QVERIFY(!f.receivedInput().contains(QStringLiteral("clientkick 0")));
 
         f.selectPlayer(2);
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
         f.admin.manBanPlayer();
-        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7 198.51.100.7"));
+        QCOMPARE(f.bans.get(), QStringLiteral("198.51.100.7"));
 
         // The next poll's auto-kick kicks that player once, however often the address is banned.
         f.advance(35s);
@@ -523,8 +538,7 @@ private Q_SLOTS:
 
         f.controller->stopWithoutQuestion();
         QVERIFY(f.runUntilIdle());
-        QCOMPARE(f.banEditor.banList(),
-                 (QStringList{QStringLiteral("198.51.100.7"), QStringLiteral("198.51.100.7")}));
+        QCOMPARE(f.banEditor.banList(), QStringList{QStringLiteral("198.51.100.7")});
         QVERIFY(f.edits >= 1);
     }
 
@@ -554,6 +568,29 @@ private Q_SLOTS:
         f.admin.manKickPlayer();
         f.advance(2s);
         QVERIFY(!f.run().commandChannel().recordedLines().mid(sent).contains("clientkick 2"));
+    }
+
+    // Tab leaves a full table at once for the next control; the arrows move within it.
+    void tabLeavesThePlayerTable() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                       "Rookie 12 60 203.0.113.99:12203\n"
+                                                       "Sniper 1 48 192.0.2.10:12203\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(32s);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 3);
+        QTableView* table = f.management.ui.playerTable;
+        f.management.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.management));
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(!table->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(table->hasFocus());
     }
 
     void lateStatusAnswerChangesNothing() {
@@ -978,16 +1015,16 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(f.gameFile("simserver-args.txt")));
         f.advance(10s);
         QVERIFY(f.run().commandChannel().recordedLines().contains("status"));
-        for (int crash = 2; crash <= 3; ++crash) {
+        for (int crash = 2; crash <= 4; ++crash) {
             QTRY_VERIFY(f.run().pid() > 0 && ::kill(f.run().pid(), 0) == 0);
             QTest::qWait(100);
             QCOMPARE(::kill(f.run().pid(), SIGABRT), 0);
             QVERIFY(waitForEnd(f.run().pid()));
             f.advance(20s);
         }
-        // The third crash within ten minutes ends the run.
+        // Started again three times; the fourth crash within ten minutes ends the run.
         QVERIFY(f.runUntilIdle());
-        QCOMPARE(again.size(), 2);
+        QCOMPARE(again.size(), 3);
         verifyIdle(f, QStringLiteral("The server ended unexpectedly (killed by signal SIGABRT)"));
         QVERIFY(f.run().console().snapshot().contains(RestartGuard::gaveUpLine()));
         // The last process had run longer than the start-up: no alert.

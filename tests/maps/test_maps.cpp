@@ -505,6 +505,60 @@ private Q_SLOTS:
         QCOMPARE(f.selection(f.selectedMaps), QList<int>());
     }
 
+    // The administrator's choice of game type: the type already chosen keeps the rotation, another
+    // replaces it, asking first when the rotation holds maps of someone's choosing.
+    void choosingAGameType_data() {
+        QTest::addColumn<QStringList>("rotation"); // empty: the stock maps of Free-For-All
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("replaced");
+        const QStringList edited{"dm/MP_Stadt_DM", "dm/mine"};
+        QTest::newRow("same type, stock rotation") << QStringList{} << 0 << QString() << false << false;
+        QTest::newRow("same type, edited rotation") << edited << 0 << QString() << false << false;
+        QTest::newRow("other type, stock rotation") << QStringList{} << 3 << QString() << false << true;
+        QTest::newRow("other type, edited, replaced")
+            << edited << 3 << QStringLiteral("Replace Rotation") << true << true;
+        QTest::newRow("other type, edited, cancelled")
+            << edited << 3 << QStringLiteral("Cancel") << true << false;
+    }
+    void choosingAGameType() {
+        QFETCH(QStringList, rotation);
+        QFETCH(int, chosen);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, replaced);
+        EditorFixture f;
+        if (rotation.isEmpty())
+            f.editor.setDefaultRotation();
+        else
+            f.editor.setRotation(rotation);
+        const QStringList before = f.editor.selectedMapArray();
+        f.edits.clear();
+        if (!answer.isEmpty())
+            f.dialogs.setNextAnswer(answer);
+        f.gameType.setCurrentIndex(chosen);
+        emit f.gameType.activated(chosen);
+
+        QCOMPARE(f.dialogs.alerts.size(), asked ? 1 : 0);
+        if (asked) {
+            const TestDialogs::Alert& alert = f.dialogs.alerts.constFirst();
+            QCOMPARE(alert.title, QStringLiteral("Replace the map rotation?"));
+            QCOMPARE(alert.message,
+                     QStringLiteral("Objective comes with its own stock maps. They replace all 2 "
+                                    "maps of the edited rotation; Cancel keeps the rotation "
+                                    "and Free-For-All."));
+            QCOMPARE(alert.buttons, (QStringList{"Replace Rotation", "Cancel"}));
+            QCOMPARE(alert.kind, AlertKind::Question);
+        }
+        QCOMPARE(f.editor.selectedMapArray(),
+                 replaced ? defaultMapArray(gameTypeTag(chosen), false) : before);
+        QCOMPARE(f.edits.isEmpty(), !replaced);
+        // Cancel puts the game type back; the rotation and the pop-up always agree.
+        QCOMPARE(f.gameType.currentIndex(), replaced ? chosen : 0);
+        QCOMPARE(f.editor.rotationEdited(), !rotation.isEmpty() && !replaced);
+    }
+
     void documentGameTypeKeepsRotation() {
         EditorFixture f;
         f.editor.setRotation({"dm/kept"});

@@ -172,6 +172,26 @@ private Q_SLOTS:
         QCOMPARE(server->requestTargets(), QList<QByteArray>{target});
     }
 
+    // An ID stored before IDs were bounded is not sent back: the request goes out as a first sign-on.
+    void storedIdTooLongIsNotSent_data() {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at its longest") << qsizetype(128) << true;
+        QTest::newRow("one too long") << qsizetype(129) << false;
+    }
+    void storedIdTooLongIsNotSent() {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, sent);
+        const QString id(length, u'5');
+        server->setStandingReply(silence(Behaviour::CloseAtOnce));
+        ServerList().mrvServerSignOn(id, ServerSettings(), [](const QString&) {});
+        QCOMPARE(server->requestTargets().size(), 1);
+        QCOMPARE(server->requestTargets().constFirst().startsWith(
+                     "/mrvservers/submit.php?mode=signon&id=" + (sent ? id.toLatin1() : QByteArray()) +
+                     "&hostname="),
+                 true);
+    }
+
     void signOffRequestAndBaseWithoutSlash() {
         QByteArray base = server->baseUrl();
         base.chop(1);
@@ -230,6 +250,13 @@ private Q_SLOTS:
             << none << false << "" << noReply;
         QTest::newRow("connection closed")
             << silence(Behaviour::CloseAtOnce) << none << false << "" << noReply;
+        const auto withId = [&dict](qsizetype length) {
+            return answer(dict("<key>success</key><string>yes</string><key>id</key><string>" +
+                               QByteArray(length, '7') + "</string>"));
+        };
+        QTest::newRow("id at its longest") << withId(128) << accepted << true << QString(128, u'7') << ok;
+        QTest::newRow("id too long is a bad answer") << withId(129) << none << false << "" << noReply;
+        QTest::newRow("id of 900 kB is a bad answer") << withId(900 * 1024) << none << false << "" << noReply;
     }
     void signOnReply() {
         QFETCH(Reply, reply);
@@ -472,6 +499,18 @@ private Q_SLOTS:
             << "The software server is not responding." << tryLater << false;
         QTest::newRow("no property list")
             << answer("mrvsrv=1.6") << int(UpdateStatus::NoValue) << true << "Could not check for updates"
+            << "The software server is not responding." << tryLater << false;
+        QTest::newRow("version at its longest")
+            << document(QByteArray(64, '9')) << int(UpdateStatus::OtherVersion) << false
+            << "Software update found"
+            << "Would you like to download version " + QString(64, u'9') + "?" << yesNo << true;
+        QTest::newRow("version too long is a bad answer")
+            << document(QByteArray(65, '9')) << int(UpdateStatus::NoValue) << true
+            << "Could not check for updates"
+            << "The software server is not responding." << tryLater << false;
+        QTest::newRow("version of 900 kB is a bad answer")
+            << document(QByteArray(900 * 1024, '9')) << int(UpdateStatus::NoValue) << true
+            << "Could not check for updates"
             << "The software server is not responding." << tryLater << false;
         QTest::newRow("no answer") << silence(Behaviour::CloseAtOnce) << int(UpdateStatus::NoValue) << true
                                    << "Could not check for updates"

@@ -132,17 +132,20 @@ private Q_SLOTS:
         const int restart = int(EndVerdict::Restart);
         const int tooOften = int(EndVerdict::CrashedTooOften);
         const int quit = int(EndVerdict::QuitByItself);
-        QTest::newRow("three within ten minutes")
-            << QStringList{"0 crash", "60 crash", "120 crash"} << QList<int>{restart, restart, tooOften};
+        QTest::newRow("three restarts within ten minutes, then no more")
+            << QStringList{"0 crash", "60 crash", "120 crash", "180 crash"}
+            << QList<int>{restart, restart, restart, tooOften};
         QTest::newRow("the window's edge counts")
-            << QStringList{"0 crash", "300 crash", "600 crash"} << QList<int>{restart, restart, tooOften};
+            << QStringList{"0 crash", "200 crash", "400 crash", "600 crash"}
+            << QList<int>{restart, restart, restart, tooOften};
         QTest::newRow("spread out") << QStringList{"0 crash", "601 crash", "1202 crash", "1803 crash"}
                                     << QList<int>{restart, restart, restart, restart};
-        QTest::newRow("an old end drops out") << QStringList{"0 crash", "500 crash", "700 crash", "800 crash"}
-                                              << QList<int>{restart, restart, restart, tooOften};
+        QTest::newRow("an old end drops out")
+            << QStringList{"0 crash", "500 crash", "550 crash", "700 crash", "800 crash"}
+            << QList<int>{restart, restart, restart, restart, tooOften};
         QTest::newRow("clean exits do not count")
-            << QStringList{"0 crash", "10 clean", "20 clean", "30 crash", "40 crash"}
-            << QList<int>{restart, quit, quit, restart, tooOften};
+            << QStringList{"0 crash", "10 clean", "20 clean", "30 crash", "40 crash", "50 crash"}
+            << QList<int>{restart, quit, quit, restart, restart, tooOften};
     }
     void bootLoop() {
         QFETCH(QStringList, events);
@@ -155,6 +158,9 @@ private Q_SLOTS:
             got << int(guard.judgeEnd(exit, false, true, at(std::chrono::seconds(parts.at(0).toInt()))));
         }
         QCOMPARE(got, verdicts);
+        QCOMPARE(RestartGuard::gaveUpLine(),
+                 QStringLiteral(
+                     "The server ended unexpectedly 4 times within 10 minutes: it is not started again."));
     }
 
     // ---- stopping a server that does not listen

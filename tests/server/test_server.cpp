@@ -470,27 +470,38 @@ private Q_SLOTS:
     void argumentsPerEngine_data() {
         QTest::addColumn<ServerEngine>("engine");
         QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("ipv6");
         QTest::addColumn<QStringList>("arguments");
+        const QStringList openMohaa{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
+                                    "+set", "net_port",        "12203"};
+        const QStringList ipv4Only{"+set", "net_enabled", "1"};
+        const QStringList ipv6Too{"+set", "net_enabled", "3", "+set", "net_port6", "12203"};
+        const QStringList dedicated{"+set", "dedicated", "2"};
         QTest::newRow("Spearhead server, offline")
-            << ServerEngine::Spearhead << false
+            << ServerEngine::Spearhead << false << false
             << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203"};
         QTest::newRow("Spearhead server, online")
-            << ServerEngine::Spearhead << true
+            << ServerEngine::Spearhead << true << false
+            << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203", "+set", "dedicated", "2"};
+        // The Spearhead server has no IPv6: the setting changes nothing.
+        QTest::newRow("Spearhead server, IPv6 ignored")
+            << ServerEngine::Spearhead << true << true
             << QStringList{"+exec", "mrvsrv.cfg", "+set", "net_port", "12203", "+set", "dedicated", "2"};
         QTest::newRow("OpenMoHAA, offline")
-            << ServerEngine::OpenMoHAA << false
-            << QStringList{"+set", "com_target_game", "1",    "+exec", "mrvsrv.cfg",
-                           "+set", "net_port",        "12203"};
+            << ServerEngine::OpenMoHAA << false << false << openMohaa + ipv4Only;
         QTest::newRow("OpenMoHAA, online")
-            << ServerEngine::OpenMoHAA << true
-            << QStringList{"+set",     "com_target_game", "1",    "+exec",     "mrvsrv.cfg", "+set",
-                           "net_port", "12203",           "+set", "dedicated", "2"};
+            << ServerEngine::OpenMoHAA << true << false << openMohaa + ipv4Only + dedicated;
+        QTest::newRow("OpenMoHAA, IPv6 at the same port")
+            << ServerEngine::OpenMoHAA << false << true << openMohaa + ipv6Too;
+        QTest::newRow("OpenMoHAA, online, IPv6")
+            << ServerEngine::OpenMoHAA << true << true << openMohaa + ipv6Too + dedicated;
     }
     void argumentsPerEngine() {
         QFETCH(ServerEngine, engine);
         QFETCH(bool, online);
+        QFETCH(bool, ipv6);
         QFETCH(QStringList, arguments);
-        QCOMPARE(launchArguments(engine, 12203, online), arguments);
+        QCOMPARE(launchArguments(engine, 12203, online, ipv6), arguments);
     }
 
     // The folder's contents and the two stored choices decide the program and its engine.

@@ -49,6 +49,7 @@ ServerSettings unusualSettings() {
     s.serverHours = "\ttabbed";
     s.adminName = QString::fromUtf8("\u6771\u4EAC \U0001F600");
     s.adminEmail = "";
+    s.enableIPv6 = true;
     s.servMessTime = "07";
     s.servMessWait = "abc";
     s.servMessText = "First line\n\nThird line with CR\r\nLast line without feed";
@@ -280,7 +281,7 @@ private Q_SLOTS:
     void writerPutsTheKeysInItsOrder() {
         const QByteArray xml = configDocumentBytes(unusualSettings(), "1.5");
         const QStringList keys = documentKeys();
-        QCOMPARE(keys.size(), 49);
+        QCOMPARE(keys.size(), 50);
         QCOMPARE(keys.first(), "mrvversion");
         QCOMPARE(keys.last(), "gameType");
         QCOMPARE(keysInOrder(xml), keys);
@@ -383,6 +384,11 @@ private Q_SLOTS:
         gameTypeRow("game type with text after", " 2 (obj)", 2);
         QTest::newRow("game type absent")
             << documentWith("") << Check([](const ServerSettings& s) { QCOMPARE(s.gameType, 0); });
+        // Documents from before the IPv6 setting: off, whatever the form held.
+        QTest::newRow("IPv6 absent") << documentWith("")
+                                     << Check([](const ServerSettings& s) { QVERIFY(!s.enableIPv6); });
+        QTest::newRow("IPv6 1") << documentWith(entry("enableIPv6", "1"))
+                                << Check([](const ServerSettings& s) { QVERIFY(s.enableIPv6); });
     }
     void loading() {
         QFETCH(QByteArray, document);
@@ -398,6 +404,7 @@ private Q_SLOTS:
         form.banListArray = {"9.9.9.9"};
         form.selectedMapArray = {"dm/mohdm6"};
         form.gameType = 4;
+        form.enableIPv6 = true;
 
         for (const QByteArray& bytes : {document, toBinary(document)}) {
             const std::optional<LoadedDocument> loaded = readConfigDocument(bytes);

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "settings/ConfigDocument.h"
+#include "settings/PropertyListGuard.h"
 #include "settings/RecoveryFile.h"
+#include "settings/SettingsDefaults.h"
 
 #include <sys/stat.h>
 
@@ -45,6 +48,46 @@ private Q_SLOTS:
 
         QVERIFY(removeRecoveryFile());
         QVERIFY(!QFileInfo::exists(recoveryFilePath()));
+        QVERIFY(!recoveryFileTime());
+    }
+
+    // The kept configuration reads back as a document, with the path of the one it came from; a
+    // file of the plain document kind reads back as untitled.
+    void keepsTheDocumentPath_data() {
+        QTest::addColumn<QString>("documentPath");
+        QTest::newRow("document") << QStringLiteral("/srv/games/Évreux «Server».mrvsrv");
+        QTest::newRow("untitled") << QString();
+    }
+    void keepsTheDocumentPath() {
+        QFETCH(QString, documentPath);
+        ServerSettings settings = newConfiguration(QStringLiteral("long secret"));
+        settings.serverName = QStringLiteral("Kept");
+        QCOMPARE(saveRecoveryConfiguration(settings, QStringLiteral("9.9"), documentPath),
+                 RecoverySave::Saved);
+        QCOMPARE(recoveryDocumentPath(), documentPath);
+        const std::optional<LoadedDocument> document = readConfigDocumentFile(recoveryFilePath());
+        QVERIFY(document);
+        QCOMPARE(document->string(QStringLiteral("serverName")), QStringLiteral("Kept"));
+
+        QVERIFY(saveRecoveryFile(configDocumentBytes(settings, QStringLiteral("9.9"))));
+        QCOMPARE(recoveryDocumentPath(), QString());
+        QVERIFY(removeRecoveryFile());
+    }
+
+    // A configuration that the reader would refuse is not kept at all, rather than kept in vain.
+    void tooLargeIsNotKept_data() {
+        QTest::addColumn<int>("bans");
+        QTest::addColumn<int>("banLength");
+        QTest::newRow("too many bans for the reader") << int(maximumPropertyListNodes) << 1;
+        QTest::newRow("larger than a document may be") << 3 << int(maximumDocumentSize / 2);
+    }
+    void tooLargeIsNotKept() {
+        QFETCH(int, bans);
+        QFETCH(int, banLength);
+        ServerSettings settings = newConfiguration(QStringLiteral("long secret"));
+        settings.banListArray = QStringList(bans, QString(banLength, u'1'));
+        QCOMPARE(saveRecoveryConfiguration(settings, QStringLiteral("9.9"), QStringLiteral("/x.mrvsrv")),
+                 RecoverySave::TooLarge);
         QVERIFY(!recoveryFileTime());
     }
 

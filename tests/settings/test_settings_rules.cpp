@@ -352,8 +352,12 @@ private Q_SLOTS:
                                              << "Hello\nBye\n";
         QTest::newRow("blank line kept") << "Hello\n \nBye"
                                          << "Hello\n \nBye\n";
-        QTest::newRow("web address") << "See http://maps.example/x://y"
-                                     << "See http:/ /maps.example/x:/ /y\n";
+        // Every say line is quoted, so an address reaches the players whole; a text that an older
+        // version broke up stays as it stands.
+        QTest::newRow("web address") << "See http://maps.example/x://y//z"
+                                     << "See http://maps.example/x://y//z\n";
+        QTest::newRow("broken-up address kept") << "See http:/ /maps.example"
+                                                << "See http:/ /maps.example\n";
         QTest::newRow("euro") << QString::fromUtf8("Only 5 \u20AC a month") << "Only 5 EUR a month\n";
         QTest::newRow("five signs") << QString::fromUtf8("\u20AC\u00A3\u00A9\u00AE\u2122\u20AC")
                                     << "EURGBP(C)(R)(TM)EUR\n";
@@ -425,6 +429,13 @@ private Q_SLOTS:
         QTest::newRow("rcon password") << Edit([](ServerSettings& s) { s.setRconPass = "other"; }) << true;
         QTest::newRow("master server") << Edit([](ServerSettings& s) { s.onlineServer3 = "master"; }) << true;
         QTest::newRow("message text") << Edit([](ServerSettings& s) { s.servMessText += "x"; }) << true;
+        QTest::newRow("message text tidied, address kept") << Edit([](ServerSettings& s) {
+            s.servMessText = s.servMessText.trimmed() + "\n\nSee http://maps.example//x";
+        }) << true;
+        QTest::newRow("not the launch's tidying of the messages") << Edit([](ServerSettings& s) {
+            s.servMessText = "\n" + QString(s.servMessText).replace("\n", "\n\n").chopped(2);
+            s.servMessTime.clear();
+        }) << false;
         QTest::newRow("e-mail") << Edit([](ServerSettings& s) { s.adminEmail = "x@example.org"; }) << true;
         QTest::newRow("not tracked: on-off, bots, game type, lists") << Edit([](ServerSettings& s) {
             s.enableAutoKick = false;

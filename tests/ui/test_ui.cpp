@@ -539,22 +539,32 @@ void TestUi::alertKeepsTheButtonOrder_data() {
 void TestUi::alertIconFollowsItsKind_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("icon");
-    QTest::newRow("a problem") << int(AlertKind::Warning) << int(QMessageBox::Warning);
-    QTest::newRow("a success") << int(AlertKind::Information) << int(QMessageBox::Information);
-    QTest::newRow("a question") << int(AlertKind::Question) << int(QMessageBox::Question);
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("a problem") << int(AlertKind::Warning) << int(QMessageBox::Warning) << "Morvane: Problem";
+    QTest::newRow("a success") << int(AlertKind::Information) << int(QMessageBox::Information) << "Morvane";
+    QTest::newRow("a question") << int(AlertKind::Question) << int(QMessageBox::Question)
+                                << "Morvane: Question";
 }
 
+// The icon and the short window title follow the kind; the headline and the message are the
+// alert's own, in the box, not in its title bar.
 void TestUi::alertIconFollowsItsKind() {
     QFETCH(int, kind);
     QFETCH(int, icon);
+    QFETCH(QString, windowTitle);
     int shown = -1;
+    QStringList texts;
     whenModal<QMessageBox>([&](QMessageBox* box) {
         shown = int(box->icon());
+        texts = QStringList{box->windowTitle(), box->text(), box->informativeText()};
         box->defaultButton()->click();
     });
     QtDialogs dialogs;
-    dialogs.alert("The fix worked", "Your mohaas_server is now executable.", {"OK"}, AlertKind(kind));
+    const QString headline =
+        QStringLiteral("The dedicated server could not be started: the file is not a program");
+    dialogs.alert(headline, "Your mohaas_server is now executable.", {"OK"}, AlertKind(kind));
     QCOMPARE(shown, icon);
+    QCOMPARE(texts, (QStringList{windowTitle, headline, "Your mohaas_server is now executable."}));
     // Asking is a question unless said otherwise.
     whenModal<QMessageBox>([&](QMessageBox* box) {
         shown = int(box->icon());
@@ -574,7 +584,8 @@ void TestUi::alertKeepsTheButtonOrder() {
     QString shownTitle;
     QString shownMessage;
     whenModal<QMessageBox>([&](QMessageBox* box) {
-        shownTitle = box->windowTitle();
+        // The headline stands in the box; the title bar has a short title of its own.
+        shownTitle = box->text();
         shownMessage = box->informativeText();
         // The buttons as laid out on screen, left to right.
         QList<QAbstractButton*> laidOut = box->buttons();
