@@ -72,6 +72,14 @@ QString LaunchController::banner() {
                           "The dedicated server mohaas_server is the property of Electronic Arts Inc.\n");
 }
 
+QString LaunchController::emptyRotationText() {
+    return QStringLiteral("The map rotation is empty");
+}
+
+bool LaunchController::rotationIsEmpty(const QString& mapRotation) {
+    return mapRotation.trimmed().isEmpty();
+}
+
 void LaunchController::setState(RunState newState) {
     state = newState;
     applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, newState);
@@ -97,6 +105,13 @@ void LaunchController::launchGameInit() {
     if (state != RunState::Idle)
         return;
     auto& ui = deps.mainWindow.ui;
+    // Without a map the server would be told to start on a map of no name and never run.
+    if (rotationIsEmpty(deps.rotationEditor.mapRotation())) {
+        ui.settingsTabs->setCurrentWidget(ui.mapsTab);
+        deps.dialogs.beep();
+        deps.dialogs.alert(cannotLaunchTitle, emptyRotationText(), {QStringLiteral("OK")});
+        return;
+    }
     auto& man = deps.managementWindow.ui;
     setState(RunState::Running);
     // No server of ours runs here now: a script still there was left by one that ended abnormally.

@@ -96,6 +96,9 @@ public:
 
     // The console banner of every launch.
     static QString banner();
+    // A rotation without any map cannot be launched; this is what the launch says then.
+    static bool rotationIsEmpty(const QString& mapRotation);
+    static QString emptyRotationText();
 
 public Q_SLOTS:
     // The launch button and menu item.
