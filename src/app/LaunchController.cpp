@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "admin/ConsoleCommands.h"
@@ -34,6 +35,13 @@ const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
 constexpr auto launchWait = std::chrono::seconds(1);
+
+// Makes the tab that holds the page current; each page sits in a scroll area of its own.
+void showTabOf(QTabWidget& tabs, const QWidget* page) {
+    for (int i = 0; i < tabs.count(); ++i)
+        if (tabs.widget(i) == page || tabs.widget(i)->isAncestorOf(page))
+            tabs.setCurrentIndex(i);
+}
 
 } // namespace
 
@@ -107,7 +115,7 @@ void LaunchController::launchGameInit() {
     auto& ui = deps.mainWindow.ui;
     // Without a map the server would be told to start on a map of no name and never run.
     if (rotationIsEmpty(deps.rotationEditor.mapRotation())) {
-        ui.settingsTabs->setCurrentWidget(ui.mapsTab);
+        showTabOf(*ui.settingsTabs, ui.mapsTab);
         deps.dialogs.beep();
         deps.dialogs.alert(cannotLaunchTitle, emptyRotationText(), {QStringLiteral("OK")});
         return;
