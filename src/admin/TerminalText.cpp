@@ -74,6 +74,13 @@ QByteArray escapeBytes(QByteArrayView input, bool keepEnd, qsizetype& left) {
     left = 0;
     qsizetype i = 0;
     while (i < size) {
+        // Printable ASCII, the usual text of a console, is copied in runs.
+        const qsizetype run = i;
+        while (i < size && ((bytes[i] >= 0x20 && bytes[i] < 0x7f) || bytes[i] == '\n' || bytes[i] == '\t'))
+            ++i;
+        out.append(input.data() + run, i - run);
+        if (i == size)
+            break;
         const int length = sequenceLength(bytes[i]);
         if (keepEnd && length > size - i && isBeginning(bytes + i, size - i)) {
             left = size - i;
@@ -110,8 +117,13 @@ QString terminalText(const QString& text, LineBreaks breaks) {
 }
 
 QByteArray TerminalTextEscaper::escape(QByteArrayView chunk) {
-    const QByteArray input = carry + chunk.toByteArray();
     qsizetype left = 0;
+    if (carry.isEmpty()) {
+        QByteArray out = escapeBytes(chunk, true, left);
+        carry = chunk.last(left).toByteArray();
+        return out;
+    }
+    const QByteArray input = carry + chunk.toByteArray();
     QByteArray out = escapeBytes(input, true, left);
     carry = input.right(left);
     return out;

@@ -1,5 +1,6 @@
 #include "app/NonBlockingOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -84,6 +85,25 @@ struct NonBlockingOutput::Shared {
         wake.notify_one();
     }
 
+    // With the mutex held: queues the line, or drops it when there is no room.
+    void queueLine(QByteArrayView line, qsizetype limit) {
+        // Once lines have been dropped, the queue must have gone down to half before any is
+        // taken again: the reader then reads the note when it reads again, rather than a line
+        // here and there among the gaps.
+        const qsizetype room = dropped > 0 ? limit / 2 : limit;
+        if (queued + line.size() > room) {
+            ++dropped;
+            return;
+        }
+        queueDroppedNote();
+        // Short lines share a piece of the queue, as they will share a write.
+        if (lines.empty() || lines.back().size() + line.size() > writeSize)
+            lines.push_back(line.toByteArray());
+        else
+            lines.back().append(line);
+        queued += line.size();
+    }
+
     const int fd;
     std::mutex mutex;
     std::condition_variable wake;
@@ -105,7 +125,7 @@ NonBlockingOutput::NonBlockingOutput(int fd, qsizetype limit)
 
 NonBlockingOutput::~NonBlockingOutput() {
     if (!unfinishedLine.isEmpty())
-        queueLine(std::exchange(unfinishedLine, QByteArray()));
+        queueLines(std::exchange(unfinishedLine, QByteArray()));
     {
         // Lines lost at the very end are told of too.
         std::lock_guard lock(shared->mutex);
@@ -126,13 +146,20 @@ NonBlockingOutput::~NonBlockingOutput() {
 }
 
 void NonBlockingOutput::write(QByteArrayView bytes) {
-    unfinishedLine += bytes.toByteArray();
-    qsizetype start = 0;
-    for (qsizetype end; (end = unfinishedLine.indexOf('\n', start)) >= 0; start = end + 1)
-        queueLine(unfinishedLine.sliced(start, end + 1 - start));
-    unfinishedLine.remove(0, start);
+    qsizetype lastBreak = bytes.size() - 1;
+    while (lastBreak >= 0 && bytes[lastBreak] != '\n')
+        --lastBreak;
+    if (lastBreak >= 0) {
+        if (unfinishedLine.isEmpty()) {
+            queueLines(bytes.first(lastBreak + 1));
+        } else {
+            unfinishedLine += bytes.first(lastBreak + 1);
+            queueLines(std::exchange(unfinishedLine, QByteArray()));
+        }
+    }
+    unfinishedLine += bytes.sliced(lastBreak + 1);
     if (unfinishedLine.size() >= longestUnfinishedLine)
-        queueLine(std::exchange(unfinishedLine, QByteArray()));
+        queueLines(std::exchange(unfinishedLine, QByteArray()));
 }
 
 bool NonBlockingOutput::flush(std::chrono::milliseconds timeout) {
@@ -145,20 +172,17 @@ QByteArray NonBlockingOutput::droppedNote(qint64 lines) {
            " dropped here: the output was not read fast enough.\n";
 }
 
-void NonBlockingOutput::queueLine(QByteArray line) {
+void NonBlockingOutput::queueLines(QByteArrayView text) {
     std::lock_guard lock(shared->mutex);
     if (shared->broken)
         return;
-    // Once lines have been dropped, the queue must have gone down to half before any is taken
-    // again: the reader then reads the note when it reads again, rather than a line here and
-    // there among the gaps.
-    const qsizetype room = shared->dropped > 0 ? limit / 2 : limit;
-    if (shared->queued + line.size() > room) {
-        ++shared->dropped;
-        return;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype next = start;
+        while (next < text.size() && text[next] != '\n')
+            ++next;
+        next = std::min(next + 1, text.size());
+        shared->queueLine(text.sliced(start, next - start), limit);
+        start = next;
     }
-    shared->queueDroppedNote();
-    shared->queued += line.size();
-    shared->lines.push_back(std::move(line));
     shared->wake.notify_one();
 }

@@ -36,7 +36,9 @@ public:
 
 private:
     struct Shared;
-    void queueLine(QByteArray line);
+    // The text holds whole lines, but for the end of the last one when it is an unfinished line
+    // that is queued as it is.
+    void queueLines(QByteArrayView text);
 
     std::shared_ptr<Shared> shared;
     QByteArray unfinishedLine;
