@@ -103,6 +103,10 @@ CommandLine::Mode CommandLine::decide() {
     return Mode::Headless;
 }
 
+QString CommandLine::helpHint() {
+    return QStringLiteral("Try 'morvane --help' for more information.");
+}
+
 QString CommandLine::helpText() const {
     return parser.helpText();
 }

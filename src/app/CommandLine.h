@@ -26,7 +26,7 @@ public:
         History,  // print the player history's rows that match historyQuery()
         Help,     // print the options
         Version,  // print the version
-        Error,    // print errorText() on standard error and end with status 2
+        Error,    // print errorText() and helpHint() on standard error and end with status 2
     };
 
     explicit CommandLine(const QStringList& arguments);
@@ -36,6 +36,8 @@ public:
     Mode mode() const { return chosenMode; }
     // One line without the program's name in front, for Mode::Error.
     QString errorText() const { return error; }
+    // The line after an error: where the right way to write the command line is found.
+    static QString helpHint();
     // The option list; an application object must exist (it names the program).
     QString helpText() const;
 

@@ -35,6 +35,13 @@
 
 namespace {
 
+// A file that the document reader refuses: whether it was never a configuration or has been
+// damaged cannot be told apart, so both are said.
+QString notADocumentText(const QString& path) {
+    return QStringLiteral("The file \"%1\" is not a server configuration document, or it is damaged.")
+        .arg(path);
+}
+
 // The game's usual place on Linux: a folder of that name in the home folder.
 QString defaultGameFolder() {
     return QDir::homePath() + QStringLiteral("/Medal of Honor");
@@ -488,14 +495,21 @@ void DocController::loadServerConfig(const QString& requested) {
     if (path.isEmpty())
         path = dialogs.chooseFileToOpen(folderOf(currentFileName), QStringLiteral("mrvsrv"));
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
+    if (path.isEmpty())
         return;
+    // A name from the command line, another start or the recent list may name nothing (any more).
+    if (!info.exists()) {
+        dialogs.beep();
+        dialogs.alert(QStringLiteral("This file cannot be found"),
+                      QStringLiteral("The file \"%1\" does not exist.").arg(path), {QStringLiteral("OK")});
+        return;
+    }
 
-    const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
+    const std::optional<LoadedDocument> document = info.isDir() ? std::nullopt : readConfigDocumentFile(path);
     if (!document) {
-        dialogs.alertWithHelp(
-            QStringLiteral("This file is damaged"), QStringLiteral("The file cannot be opened."),
-            {QStringLiteral("Cancel"), QStringLiteral("Online help")}, HelpTopic::DamagedFiles);
+        dialogs.alertWithHelp(QStringLiteral("This file cannot be opened"), notADocumentText(path),
+                              {QStringLiteral("Cancel"), QStringLiteral("Online help")},
+                              HelpTopic::DamagedFiles);
         return;
     }
 

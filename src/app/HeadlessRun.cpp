@@ -2,6 +2,7 @@
 
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
+#include "admin/TerminalText.h"
 #include "app/ApplicationSignals.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleInput.h"
@@ -13,6 +14,7 @@
 #include "bans/BanList.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "maps/MapDiscovery.h"
 #include "server/ProcessList.h"
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
@@ -37,30 +39,6 @@ namespace {
 
 constexpr auto launchWait = std::chrono::seconds(1);
 
-// Standard output and standard error are written through, whatever they are connected to; a
-// reader that has gone away only loses what it would have read.
-void writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        data += written;
-        left -= written;
-    }
-}
-
-void tell(const QString& line) {
-    writeAll(STDERR_FILENO, line.toLocal8Bit() + '\n');
-}
-
-void complain(const QString& line) {
-    tell(QStringLiteral("morvane: ") + line);
-}
-
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
            name != QLatin1String("..") && !name.contains(QChar(0));
@@ -84,25 +62,51 @@ int exitStatusFor(ServerRun::End reason) {
 } // namespace
 
 HeadlessRun::HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent)
-    : QObject(parent), options(std::move(options)), preferences(preferences), clock(clock) {}
+    : QObject(parent), options(std::move(options)), preferences(preferences), clock(clock),
+      standardOutput(STDOUT_FILENO), standardError(STDERR_FILENO) {}
+
+HeadlessRun::~HeadlessRun() {
+    // The run first: whatever it still prints goes out with the rest.
+    run.reset();
+    standardOutput.write(consoleEscaper.finish());
+}
+
+void HeadlessRun::tell(const QString& line) {
+    standardError.write(terminalText(line).toLocal8Bit() + '\n');
+}
+
+void HeadlessRun::complain(const QString& line) {
+    tell(QStringLiteral("morvane: ") + line);
+}
 
 std::optional<int> HeadlessRun::start() {
     const QString& path = options.documentPath;
     const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
     if (!document) {
         QFile file(path);
-        if (!QFileInfo(path).isFile())
+        const QFileInfo info(path);
+        if (!info.exists())
             complain(QStringLiteral("cannot read %1: there is no such document.").arg(path));
+        else if (info.isDir())
+            complain(QStringLiteral("cannot read %1: it is a folder, not a document.").arg(path));
         else if (!file.open(QIODevice::ReadOnly))
             complain(QStringLiteral("cannot read %1: %2.").arg(path, file.errorString()));
         else
-            complain(QStringLiteral("cannot read %1: the document is damaged.").arg(path));
+            complain(
+                QStringLiteral("cannot read %1: it is not a server configuration document, or it is damaged.")
+                    .arg(path));
         return badRequest;
     }
     if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION)))
         complain(
             QStringLiteral("%1 was saved by another version; missing settings take their current values.")
                 .arg(path));
+
+    settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
+    if (LaunchController::rotationIsEmpty(joinMapList(settings.selectedMapArray))) {
+        complain(LaunchController::emptyRotationText());
+        return badRequest;
+    }
 
     const std::optional<QString> folder = chooseGameFolder();
     if (!folder) {
@@ -126,7 +130,6 @@ std::optional<int> HeadlessRun::start() {
         complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
 
     gameFolder = *folder;
-    settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
     if (const ConsoleCommands::BotsCheck bots =
@@ -143,7 +146,7 @@ std::optional<int> HeadlessRun::start() {
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
     run->console().replace(LaunchController::banner(program.engine));
-    writeAll(STDOUT_FILENO, LaunchController::banner(program.engine).toLocal8Bit());
+    standardOutput.write(LaunchController::banner(program.engine).toLocal8Bit());
     connectRun();
     tell(QStringLiteral("Launching the server..."));
     // The server needs a moment after the banner, as in the window.
@@ -196,21 +199,22 @@ void HeadlessRun::startAfterWait() {
 
 void HeadlessRun::connectRun() {
     ServerRun* r = run.get();
+    // Names of players reach the terminal through the console: no control character goes with them.
     connect(r, &ServerRun::outputReceived, this,
-            [](const QByteArray& chunk) { writeAll(STDOUT_FILENO, chunk); });
-    connect(r, &ServerRun::childStarted, this, [](bool, const QString& errorText) {
+            [this](const QByteArray& chunk) { standardOutput.write(consoleEscaper.escape(chunk)); });
+    connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
         if (!errorText.isEmpty())
             complain(QStringLiteral("The dedicated server could not be started: %1.").arg(errorText));
     });
-    connect(r, &ServerRun::serverRunning, this, [] { tell(StatusText::running().text); });
+    connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
     connect(r, &ServerRun::programText, this,
-            [](const QString& text) { writeAll(STDOUT_FILENO, text.toLocal8Bit()); });
+            [this](const QString& text) { standardOutput.write(terminalText(text).toLocal8Bit()); });
     // A name in the status text keeps the padding of the status answer's column.
     connect(r, &ServerRun::actionStarted, this,
-            [](const StatusText& status) { tell(status.text.trimmed()); });
+            [this](const StatusText& status) { tell(status.text.trimmed()); });
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { preferences.setServerID(id); });
-    connect(r, &ServerRun::serverNotRunning, this, [] { tell(StatusText::notRunning().text); });
+    connect(r, &ServerRun::serverNotRunning, this, [this] { tell(StatusText::notRunning().text); });
     connect(r, &ServerRun::ended, this, &HeadlessRun::runEnded);
     // Each ban goes into the document at once, so a run that is killed or loses its power keeps
     // the bans made before.
@@ -252,7 +256,9 @@ void HeadlessRun::handleInputLine(const QString& line) {
     }
     if (line.trimmed().isEmpty())
         return;
-    if (!launched || stopAsked || run->hasEnded()) {
+    // Until the server has been started (a slow server-list sign-on comes first) and while it is
+    // started again after a crash, there is nobody to read the line.
+    if (!launched || stopAsked || run->hasEnded() || !run->isRunning()) {
         complain(QStringLiteral("the server is not running; the line was not sent."));
         return;
     }

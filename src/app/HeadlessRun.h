@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "admin/TerminalText.h"
+#include "app/NonBlockingOutput.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
@@ -36,6 +38,8 @@ public:
     };
 
     HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);
+    // Writes out what is still queued for standard output and standard error, for a short while.
+    ~HeadlessRun() override;
 
     // Reads the document and checks the game folder, then launches: the server starts after the
     // launch's pause and finished() tells the end of the run. Returns the exit status instead when
@@ -51,6 +55,9 @@ Q_SIGNALS:
     void finished(int exitStatus);
 
 private:
+    // A line on standard error; "morvane: " before it for a fault.
+    void tell(const QString& line);
+    void complain(const QString& line);
     std::optional<QString> chooseGameFolder() const;
     ServerProgram serverProgram(const QString& folder) const;
     std::optional<QString> checkGameFolder(const QString& folder, const QString& program) const;
@@ -76,6 +83,10 @@ private:
     bool launched = false;
     bool stopAsked = false;
     bool done = false;
+    // Neither a reader that does not keep up nor a player's name can hold up or upset the terminal.
+    NonBlockingOutput standardOutput;
+    NonBlockingOutput standardError;
+    TerminalTextEscaper consoleEscaper;
 };
 
 // Runs the headless mode of the command line until its run has ended; the application object

@@ -4,13 +4,24 @@
 
 #include <cstdio>
 
+#include "admin/TerminalText.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTableText.h"
 
 namespace {
 
 void complain(const QString& line) {
-    std::fprintf(stderr, "morvane: %s\n", qPrintable(line));
+    std::fprintf(stderr, "morvane: %s\n", qPrintable(terminalText(line, LineBreaks::Escape)));
+}
+
+// Names and addresses come from the players: what they hold must not act on the terminal. Each
+// is escaped before the table is laid out, so the columns stay aligned.
+QList<HistoryRow> terminalRows(QList<HistoryRow> rows) {
+    for (HistoryRow& row : rows) {
+        row.name = terminalText(row.name, LineBreaks::Escape);
+        row.address = terminalText(row.address, LineBreaks::Escape);
+    }
+    return rows;
 }
 
 } // namespace
@@ -33,7 +44,7 @@ int printHistory(const QString& query, const QString& databasePath) {
         complain(QStringLiteral("no player of the history matches \"%1\".").arg(query));
         return 1;
     }
-    std::fputs(historyTableText(rows).toLocal8Bit().constData(), stdout);
+    std::fputs(historyTableText(terminalRows(rows)).toLocal8Bit().constData(), stdout);
     if (rows.size() >= HistoryStore::searchLimit)
         complain(QStringLiteral("only the %1 most recent are shown; give more of the name or address.")
                      .arg(rows.size()));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "admin/ConsoleCommands.h"
@@ -34,6 +35,13 @@ const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
 constexpr auto launchWait = std::chrono::seconds(1);
+
+// Makes the tab that holds the page current; each page sits in a scroll area of its own.
+void showTabOf(QTabWidget& tabs, const QWidget* page) {
+    for (int i = 0; i < tabs.count(); ++i)
+        if (tabs.widget(i) == page || tabs.widget(i)->isAncestorOf(page))
+            tabs.setCurrentIndex(i);
+}
 
 } // namespace
 
@@ -77,6 +85,14 @@ QString LaunchController::banner(ServerEngine engine) {
            server;
 }
 
+QString LaunchController::emptyRotationText() {
+    return QStringLiteral("The map rotation is empty");
+}
+
+bool LaunchController::rotationIsEmpty(const QString& mapRotation) {
+    return mapRotation.trimmed().isEmpty();
+}
+
 void LaunchController::setState(RunState newState) {
     state = newState;
     applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, newState);
@@ -102,6 +118,13 @@ void LaunchController::launchGameInit() {
     if (state != RunState::Idle)
         return;
     auto& ui = deps.mainWindow.ui;
+    // Without a map the server would be told to start on a map of no name and never run.
+    if (rotationIsEmpty(deps.rotationEditor.mapRotation())) {
+        showTabOf(*ui.settingsTabs, ui.mapsTab);
+        deps.dialogs.beep();
+        deps.dialogs.alert(cannotLaunchTitle, emptyRotationText(), {QStringLiteral("OK")});
+        return;
+    }
     auto& man = deps.managementWindow.ui;
     setState(RunState::Running);
     // No server of ours runs here now: a script still there was left by one that ended abnormally.

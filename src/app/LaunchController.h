@@ -96,6 +96,9 @@ public:
 
     // The console banner of every launch; it names the engine that is run and its makers.
     static QString banner(ServerEngine engine = ServerEngine::Spearhead);
+    // A rotation without any map cannot be launched; this is what the launch says then.
+    static bool rotationIsEmpty(const QString& mapRotation);
+    static QString emptyRotationText();
 
 public Q_SLOTS:
     // The launch button and menu item.

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), MORVANE_VERSION);
         return 0;
     case CommandLine::Mode::Error:
-        std::fprintf(stderr, "morvane: %s\n", qPrintable(commandLine.errorText()));
+        std::fprintf(stderr, "morvane: %s\n%s\n", qPrintable(commandLine.errorText()),
+                     qPrintable(CommandLine::helpHint()));
         return HeadlessRun::badRequest;
     case CommandLine::Mode::History:
         return printHistory(commandLine.historyQuery());

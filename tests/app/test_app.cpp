@@ -1269,11 +1269,14 @@ private Q_SLOTS:
         QTest::newRow("other version")
             << "version" << QStringList{QStringLiteral("This file was saved with an older MRV version")}
             << true;
-        QTest::newRow("plain text") << "text" << QStringList{QStringLiteral("This file is damaged")} << false;
+        QTest::newRow("plain text") << "text" << QStringList{QStringLiteral("This file cannot be opened")}
+                                    << false;
         QTest::newRow("shared references")
-            << "shared" << QStringList{QStringLiteral("This file is damaged")} << false;
-        QTest::newRow("folder") << "folder" << QStringList{} << false;
-        QTest::newRow("missing") << "missing" << QStringList{} << false;
+            << "shared" << QStringList{QStringLiteral("This file cannot be opened")} << false;
+        QTest::newRow("folder") << "folder" << QStringList{QStringLiteral("This file cannot be opened")}
+                                << false;
+        QTest::newRow("missing") << "missing" << QStringList{QStringLiteral("This file cannot be found")}
+                                 << false;
         QTest::newRow("cancelled panel") << "cancel" << QStringList{} << false;
         QTest::newRow("short password")
             << "password" << QStringList{QStringLiteral("Your rcon password is too short")} << true;
@@ -1325,6 +1328,17 @@ private Q_SLOTS:
         if (kind == QLatin1String("text"))
             QCOMPARE(f.dialogs.alerts.at(0).buttons,
                      (QStringList{QStringLiteral("Cancel"), QStringLiteral("Online help")}));
+        // Each says which file it is about.
+        if (kind == QLatin1String("text") || kind == QLatin1String("folder"))
+            QCOMPARE(
+                f.dialogs.alerts.at(0).message,
+                QStringLiteral("The file \"%1\" is not a server configuration document, or it is damaged.")
+                    .arg(path));
+        if (kind == QLatin1String("missing")) {
+            QCOMPARE(f.dialogs.alerts.at(0).message,
+                     QStringLiteral("The file \"%1\" does not exist.").arg(path));
+            QCOMPARE(f.dialogs.alerts.at(0).buttons, QStringList{QStringLiteral("OK")});
+        }
     }
 
     void autoStartNameInAnyCapitals_data() {

@@ -227,6 +227,8 @@ private Q_SLOTS:
         ServerSettings settings;
         settings.serverName = longServerName();
         settings.setRconPass = QStringLiteral("a long secret");
+        // A rotation without any map could not be launched.
+        settings.selectedMapArray = {QStringLiteral("obj/obj_team1")};
         const QString document = f.dir.filePath(QStringLiteral("long name.mrvsrv"));
         QVERIFY(writeConfigDocument(document, settings, QStringLiteral(MORVANE_VERSION)));
         f.app->openFile(document);

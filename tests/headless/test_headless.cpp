@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -11,13 +12,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "TestHttpServer.h"
+#include "admin/ConsoleCommands.h"
+#include "admin/TerminalText.h"
 #include "app/CommandLine.h"
 #include "app/LaunchConfig.h"
+#include "app/NonBlockingOutput.h"
 #include "app/Preferences.h"
 #include "server/RestartGuard.h"
 #include "settings/ConfigDocument.h"
@@ -69,6 +79,43 @@ int modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// The highest N of the "heartbeat N" lines in the text, 0 without any.
+int lastHeartbeat(const QString& text) {
+    static const QRegularExpression beat(QStringLiteral("^heartbeat (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    int last = 0;
+    for (auto match = beat.globalMatch(text); match.hasNext();)
+        last = std::max(last, match.next().captured(1).toInt());
+    return last;
+}
+
+// A named pipe to stand for the program's standard output: the test decides when it is read.
+class OutputPipe {
+public:
+    explicit OutputPipe(QString path) : pipePath(std::move(path)) {
+        if (::mkfifo(QFile::encodeName(pipePath).constData(), 0600) == 0)
+            fd = ::open(QFile::encodeName(pipePath).constData(), O_RDONLY | O_NONBLOCK);
+    }
+    ~OutputPipe() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool isOpen() const { return fd >= 0; }
+    QString path() const { return pipePath; }
+    // Everything there is to read now.
+    QByteArray readAvailable() {
+        QByteArray bytes;
+        char buffer[65536];
+        for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, count);
+        return bytes;
+    }
+
+private:
+    QString pipePath;
+    int fd = -1;
+};
+
 // A configuration for the tests: the objective type with a rotation of two maps, no server-list
 // entry, and the given ban list.
 ServerSettings testSettings(const QStringList& banList = {}) {
@@ -118,6 +165,12 @@ public:
         return Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf")));
     }
     QStringList serverInput() const { return readLines(gameFile("simserver-input.log")); }
+    // The run's console log, as the program has written it so far.
+    QString consoleLog() const {
+        const QDir logs(dir.filePath(QStringLiteral("state/morvane/logs")));
+        const QStringList names = logs.entryList(QDir::Files, QDir::Name);
+        return names.isEmpty() ? QString() : QString::fromLatin1(readBytes(logs.filePath(names.constLast())));
+    }
 
     bool writeDocument(const ServerSettings& settings) {
         return bool(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
@@ -380,6 +433,165 @@ private Q_SLOTS:
         QVERIFY(targets.at(1).contains("mode=signoff&id=srv-9&"));
     }
 
+    // A line typed while the server list is still being signed on to finds no server to read it.
+    void lineTypedDuringTheSignOnIsNotSent() {
+        TestHttpServer web;
+        std::atomic<bool> asked = false;
+        std::atomic<bool> released = false;
+        web.setBeforeReply([&](const QByteArray&) {
+            asked = true;
+            for (int i = 0; i < 400 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        });
+        Headless h;
+        h.environment.insert(QStringLiteral("MORVANE_SERVER_LIST_URL"), QString::fromLatin1(web.baseUrl()));
+        ServerSettings settings = testSettings();
+        settings.showInMRVServerList = true;
+        QVERIFY(h.writeDocument(settings));
+        h.startRun();
+        QVERIFY(QTest::qWaitFor([&] { return bool(asked); }, 20000));
+
+        h.process.write("Hello during the sign-on\n");
+        QVERIFY(
+            h.waitForError(QStringLiteral("morvane: the server is not running; the line was not sent.\n")));
+        released = true;
+        QVERIFY2(h.waitForError(QStringLiteral("The server is running.")), qPrintable(h.standardError()));
+        QVERIFY(!h.standardError().contains(ConsoleCommands::consoleFieldStatus().text.trimmed()));
+        h.process.write("Hello once it runs\n");
+        QVERIFY(h.waitForError(ConsoleCommands::consoleFieldStatus().text.trimmed()));
+        QVERIFY(h.waitForServerLine(
+            [](const QString& line) { return line.contains(QLatin1String("Hello once it runs")); }));
+        QCOMPARE(h.endWith(SIGTERM), 0);
+        QVERIFY(!h.serverInput().join(u'\n').contains(QStringLiteral("during the sign-on")));
+    }
+
+    // ---- a reader that does not keep up
+
+    void unreadStandardOutputHoldsNothingUp_data() {
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("never read") << false;
+        QTest::newRow("read again") << true;
+    }
+    void unreadStandardOutputHoldsNothingUp() {
+        QFETCH(bool, readAgain);
+        Headless h;
+        OutputPipe pipe(h.dir.filePath(QStringLiteral("stdout")));
+        QVERIFY(pipe.isOpen());
+        QVERIFY(h.writeDocument(testSettings()));
+        // Three megabytes at once, far more than the pipe and the program's queue hold, then a
+        // line every tenth of a second.
+        QVERIFY(writeBytes(h.gameFile("simserver-mode.txt"), "flood 3\nheartbeat 0.1\n"));
+        h.process.setStandardOutputFile(pipe.path());
+        h.startRun();
+
+        // Nobody reads standard output, and the polls go on...
+        QVERIFY2(h.waitForStatusLines(3, 30000), qPrintable(h.standardError()));
+        // ...the server goes on printing, as its console log shows...
+        const int beat = lastHeartbeat(h.consoleLog());
+        QVERIFY(beat > 0);
+        QVERIFY(QTest::qWaitFor([&] { return lastHeartbeat(h.consoleLog()) >= beat + 10; }, 10000));
+        // ...and a typed line reaches it.
+        h.process.write("Typed while nobody reads\n");
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.startsWith(QLatin1String("say")) &&
+                   line.contains(QLatin1String("Typed while nobody reads"));
+        }));
+
+        if (readAgain) {
+            // Once read again, the output says how many lines are missing, then goes on whole.
+            const QByteArray noteEnd = " dropped here: the output was not read fast enough.\n";
+            QByteArray out;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    out += pipe.readAvailable();
+                    const qsizetype note = out.indexOf(noteEnd);
+                    return note >= 0 && lastHeartbeat(QString::fromLatin1(out.mid(note))) > 0;
+                },
+                20000));
+            const qsizetype noteStart = out.lastIndexOf("\nmorvane: ", out.indexOf(noteEnd)) + 1;
+            QVERIFY(noteStart > 0);
+            const QByteArray before = out.left(noteStart);
+            const qint64 dropped =
+                out.mid(noteStart + 9, out.indexOf(' ', noteStart + 9) - noteStart - 9).toLongLong();
+            // The queue and the pipe held at most a megabyte and a little more; the rest of the
+            // 41391 lines were dropped, each whole.
+            QVERIFY2(before.size() <= NonBlockingOutput::defaultLimit + 256 * 1024,
+                     QByteArray::number(before.size()).constData());
+            QVERIFY2(dropped > 20000, QByteArray::number(dropped).constData());
+            const QByteArray floodLine =
+                "Sniper: ^7Incoming! Cover the left flank, the Panzer is coming through!!!\n";
+            QVERIFY(before.count(floodLine) > 10000);
+            QVERIFY(before.count("Sniper:") - before.count(floodLine) <= 1);
+            // From then on nothing is missing: the heartbeats follow each other.
+            const qsizetype afterNote = out.indexOf(noteEnd) + noteEnd.size();
+            const int firstAfter = lastHeartbeat(QString::fromLatin1(out.mid(afterNote)));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    out += pipe.readAvailable();
+                    return lastHeartbeat(QString::fromLatin1(out.mid(afterNote))) >= firstAfter + 5;
+                },
+                10000));
+            static const QRegularExpression beatLine(QStringLiteral("^heartbeat (\\d+)$"),
+                                                     QRegularExpression::MultilineOption);
+            const QString rest = QString::fromLatin1(out.mid(afterNote));
+            int expected = 0;
+            for (auto match = beatLine.globalMatch(rest); match.hasNext();) {
+                const int number = match.next().captured(1).toInt();
+                QVERIFY2(expected == 0 || number == expected, qPrintable(rest.right(2000)));
+                expected = number + 1;
+            }
+        }
+
+        // A stop is not held up either.
+        QElapsedTimer stopping;
+        stopping.start();
+        QCOMPARE(h.endWith(SIGTERM, 20000), 0);
+        QVERIFY(stopping.elapsed() < 20000);
+        QCOMPARE(h.serverInput().constLast(), QStringLiteral("quit"));
+        QVERIFY(!QFile::exists(h.scriptPath()));
+    }
+
+    // ---- text from outside on the terminal
+
+    // Player names reach the administrator's terminal through the console, the status texts and
+    // the history: none of their control characters acts on it.
+    void controlCharactersOfNamesAreEscaped() {
+        Headless h;
+        h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
+        // A name that would retitle the terminal window, and one that would clear it with the
+        // 8-bit control sequence introducer.
+        QVERIFY(writeBytes(h.gameFile("simserver-players.txt"),
+                           "\"Evil\x1b]0;owned\x07\" 5 50 192.0.2.66:12203\n"
+                           "\"Clear\xc2\x9b"
+                           "2J\" 3 40 192.0.2.67:12203\n"));
+        QVERIFY(h.writeDocument(testSettings()));
+        h.startRun();
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+        h.process.write("!ban 0\n");
+        QVERIFY2(h.waitForError(QStringLiteral("BANNED: Evil\\x1b]0;owned")), qPrintable(h.standardError()));
+        QVERIFY(h.waitForOutput(QStringLiteral("Evil\\x1b]0;owned")));
+        QCOMPARE(h.endWith(SIGTERM), 0);
+
+        QProcess lookUp;
+        lookUp.setProcessEnvironment(h.environment);
+        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE),
+                     {QStringLiteral("--history"), QStringLiteral("192.0.2.6")});
+        QVERIFY(lookUp.waitForFinished(20000));
+        QCOMPARE(lookUp.exitCode(), 0);
+        const QByteArray table = lookUp.readAllStandardOutput();
+        QVERIFY2(table.contains("Evil\\x1b]0;owned"), table.constData());
+        QVERIFY2(table.contains("Clear"), table.constData());
+        // The console shows the status answer as the server wrote it, its controls escaped.
+        QVERIFY2(h.standardOutput().contains(QStringLiteral("Clear\\u009b2J")),
+                 qPrintable(h.standardOutput()));
+
+        for (const QByteArray& text : {table, h.standardOutput().toUtf8(), h.standardError().toUtf8()}) {
+            QVERIFY(!text.contains('\x1b'));
+            QVERIFY(!text.contains('\x07'));
+            QVERIFY(!text.contains("\xc2\x9b"));
+        }
+    }
+
     // ---- starts that are refused
 
     void refusedStart_data() {
@@ -389,20 +601,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString doc = QStringLiteral("DOC");
         const QString headless = QStringLiteral("--headless");
-        QTest::newRow("unknown option") << QStringList{headless, QStringLiteral("--fast"), doc} << "" << 2
-                                        << "morvane: Unknown option 'fast'.";
+        QTest::newRow("unknown option")
+            << QStringList{headless, QStringLiteral("--fast"), doc} << "" << 2
+            << "morvane: Unknown option 'fast'.\nTry 'morvane --help' for more information.";
         QTest::newRow("option without its value")
             << QStringList{headless, doc, QStringLiteral("--status-file")} << "" << 2
-            << "morvane: Missing value after '--status-file'.";
+            << "morvane: Missing value after '--status-file'.\nTry 'morvane --help' for more information.";
         QTest::newRow("no document") << QStringList{headless} << "" << 2
                                      << "morvane: --headless runs the server of one configuration document "
-                                        "(FILE.mrvsrv).";
+                                        "(FILE.mrvsrv).\nTry 'morvane --help' for more information.";
         QTest::newRow("two documents") << QStringList{headless, doc, doc} << "" << 2
                                        << "morvane: --headless runs the server of one configuration document "
-                                          "(FILE.mrvsrv).";
+                                          "(FILE.mrvsrv).\nTry 'morvane --help' for more information.";
         QTest::newRow("a headless option for the windows")
             << QStringList{QStringLiteral("--game-folder"), QStringLiteral("/tmp"), doc} << "" << 2
-            << "morvane: --game-folder and --status-file go with --headless.";
+            << "morvane: --game-folder and --status-file go with --headless.\nTry 'morvane --help' for more "
+               "information.";
         QTest::newRow("the windows without a display")
             << QStringList{doc} << "" << 2
             << "morvane: no display to show the windows on; to run a server without a desktop, use "
@@ -410,9 +624,12 @@ private Q_SLOTS:
         QTest::newRow("missing document") << QStringList{headless, doc} << "none" << 2
                                           << "morvane: cannot read DOC: there is no such document.";
         QTest::newRow("damaged document") << QStringList{headless, doc} << "damaged" << 2
-                                          << "morvane: cannot read DOC: the document is damaged.";
+                                          << "morvane: cannot read DOC: it is not a server configuration "
+                                             "document, or it is damaged.";
         QTest::newRow("folder for a document") << QStringList{headless, doc} << "folder" << 2
-                                               << "morvane: cannot read DOC: there is no such document.";
+                                               << "morvane: cannot read DOC: it is a folder, not a document.";
+        QTest::newRow("no map in the rotation")
+            << QStringList{headless, doc} << "no rotation" << 2 << "morvane: The map rotation is empty";
         QTest::newRow("game folder without a server")
             << QStringList{headless, QStringLiteral("--game-folder"), QStringLiteral("GAME/main"), doc} << ""
             << 1
@@ -433,7 +650,11 @@ private Q_SLOTS:
             QVERIFY(writeBytes(h.document(), "<?xml version=\"1.0\"?><plist><array>"));
         else if (prepare == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(h.document()));
-        else if (prepare != QLatin1String("none"))
+        else if (prepare == QLatin1String("no rotation")) {
+            ServerSettings settings = testSettings();
+            settings.selectedMapArray.clear();
+            QVERIFY(h.writeDocument(settings));
+        } else if (prepare != QLatin1String("none"))
             QVERIFY(h.writeDocument(testSettings()));
         if (prepare == QLatin1String("mode 0644"))
             QVERIFY(QFile::setPermissions(h.gameFile("mohaas_server"), QFile::ReadOwner | QFile::WriteOwner |
@@ -543,6 +764,43 @@ private Q_SLOTS:
         const CommandLine commandLine(QStringList{QStringLiteral("morvane")} + arguments);
         QCOMPARE(int(commandLine.mode()), mode);
         QCOMPARE(commandLine.documents(), documents);
+    }
+
+    void terminalTextEscapesControls_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("plain") << QByteArray("Sniper 12") << QByteArray("Sniper 12");
+        QTest::newRow("printable UTF-8") << QByteArray("M\xc3\xbcller \xe7\x8b\x99 \xf0\x9f\x98\x80")
+                                         << QByteArray("M\xc3\xbcller \xe7\x8b\x99 \xf0\x9f\x98\x80");
+        QTest::newRow("line feeds and tabs stay") << QByteArray("a\tb\nc\n") << QByteArray("a\tb\nc\n");
+        QTest::newRow("ESC and BEL") << QByteArray("x\x1b]0;owned\x07y")
+                                     << QByteArray("x\\x1b]0;owned\\x07y");
+        QTest::newRow("CR, NUL, DEL") << QByteArray("a\rb\0c\x7f", 6) << QByteArray("a\\x0db\\x00c\\x7f");
+        QTest::newRow("C1 control") << QByteArray("\xc2\x9b"
+                                                  "2J")
+                                    << QByteArray("\\u009b2J");
+        QTest::newRow("not UTF-8") << QByteArray("a\xff\xc0\xaf"
+                                                 "b")
+                                   << QByteArray("a\\xff\\xc0\\xafb");
+        QTest::newRow("cut off at the end") << QByteArray("ab\xe7\x8b") << QByteArray("ab\\xe7\\x8b");
+    }
+    void terminalTextEscapesControls() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        // Cut anywhere into two chunks, the stream comes out the same.
+        for (qsizetype cut = 0; cut <= input.size(); ++cut) {
+            TerminalTextEscaper escaper;
+            QByteArray out = escaper.escape(input.left(cut));
+            out += escaper.escape(input.mid(cut));
+            out += escaper.finish();
+            QCOMPARE(out, expected);
+        }
+        // A text that is valid UTF-8 reads the same as a QString.
+        if (QString::fromUtf8(input).toUtf8() == input)
+            QCOMPARE(terminalText(QString::fromUtf8(input)), QString::fromUtf8(expected));
+        // A single field keeps no line break either.
+        QCOMPARE(terminalText(QStringLiteral("a\nb\tc"), LineBreaks::Escape),
+                 QStringLiteral("a\\x0ab\\x09c"));
     }
 
     void banListReplacementKeepsTheRest_data() {

@@ -34,6 +34,8 @@ public:
         ServerSettings settings = newConfiguration(QStringLiteral("installation-password"));
         settings.setRconPass = QStringLiteral("document-password");
         settings.showInMRVServerList = false;
+        // A rotation without any map could not be launched.
+        settings.selectedMapArray = {QStringLiteral("obj/obj_team1")};
         QVERIFY(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
     }
     ~Program() {

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1135,6 +1136,31 @@ private Q_SLOTS:
         } else {
             QVERIFY(copyServer(f.serverPath(), executable));
         }
+        f.launch();
+        f.advance(2s);
+        QVERIFY(f.controller->isRunning());
+    }
+
+    // A rotation without any map would start the server on a map of no name, which never runs.
+    void emptyRotationCannotLaunch() {
+        Fixture f;
+        f.rotation.setRotation({});
+        QVERIFY(f.rotation.mapRotation().isEmpty());
+        f.main.ui.settingsTabs->setCurrentIndex(0);
+        f.launch();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("Cannot launch the server"));
+        QCOMPARE(f.dialogs.alerts.at(0).message, QStringLiteral("The map rotation is empty"));
+        QCOMPARE(f.dialogs.beeps, 1);
+        QVERIFY(f.main.ui.settingsTabs->currentWidget()->isAncestorOf(f.main.ui.mapsTab));
+        QVERIFY(!f.controller->currentRun());
+        f.advance(2s);
+        verifyIdle(f, QString());
+        QVERIFY(!QFile::exists(f.gameFile("simserver-args.txt")));
+
+        // With a map the same launch goes ahead.
+        f.rotation.setDefaultRotation();
+        QVERIFY(!f.rotation.mapRotation().isEmpty());
         f.launch();
         f.advance(2s);
         QVERIFY(f.controller->isRunning());

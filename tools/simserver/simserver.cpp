@@ -54,6 +54,8 @@
 //                            status-delay S    print each status answer, as it stood when asked,
 //                                              S seconds (fractions allowed) after the command;
 //                                              other commands are answered meanwhile
+//                            heartbeat S       print "heartbeat N" (N counting from 1) every S
+//                                              seconds (fractions allowed) after start-up
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
@@ -105,6 +107,7 @@ struct Mode {
     bool ignoreTerm = false;
     long floodMegabytes = 0;
     std::optional<double> statusDelay;
+    std::optional<double> heartbeat;
 };
 
 void writeOut(const std::string& text) {
@@ -164,6 +167,10 @@ Mode readMode() {
             mode.exitAtOnce = true;
         } else if (word == "flood") {
             words >> mode.floodMegabytes;
+        } else if (word == "heartbeat") {
+            double seconds = 0;
+            if (words >> seconds && seconds > 0)
+                mode.heartbeat = seconds;
         } else if (word == "status-delay") {
             double seconds = 0;
             words >> seconds;
@@ -688,6 +695,15 @@ bool calledAsOpenMohaa(const char* program) {
     return std::strncmp(name, "omohaaded", std::strlen("omohaaded")) == 0;
 }
 
+std::optional<SteadyClock::time_point> earlier(std::optional<SteadyClock::time_point> a,
+                                               std::optional<SteadyClock::time_point> b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
 // Milliseconds until the earlier of two moments, -1 (no limit) when there is neither.
 int pollTimeout(std::optional<SteadyClock::time_point> a, std::optional<SteadyClock::time_point> b) {
     std::optional<SteadyClock::time_point> first = a;
@@ -742,6 +758,13 @@ int main(int argc, char** argv) {
         crashAt = started + std::chrono::duration_cast<SteadyClock::duration>(
                                 std::chrono::duration<double>(*mode.crashAfter));
 
+    const auto heartbeatPeriod = std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(mode.heartbeat.value_or(0)));
+    std::optional<SteadyClock::time_point> nextHeartbeat;
+    if (mode.heartbeat)
+        nextHeartbeat = SteadyClock::now() + heartbeatPeriod;
+    long heartbeats = 0;
+
     FILE* log = std::fopen("simserver-input.log", "w");
     // The engine's reading of its standard input: one read of at most 256 bytes, whose last byte
     // (the line feed of a line that fits) is dropped; whatever the read returned is the input, its
@@ -754,8 +777,13 @@ int main(int argc, char** argv) {
             writeOut("********************\nERROR: Signal caught (11)\n********************\n");
             std::raise(SIGKILL);
         }
+        if (nextHeartbeat && SteadyClock::now() >= *nextHeartbeat) {
+            writeOut("heartbeat " + std::to_string(++heartbeats) + "\n");
+            *nextHeartbeat += heartbeatPeriod;
+        }
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&input, 1, pollTimeout(crashAt, server.nextAnswerDue()));
+        const int ready =
+            ::poll(&input, 1, pollTimeout(crashAt, earlier(nextHeartbeat, server.nextAnswerDue())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
