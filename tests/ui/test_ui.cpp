@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -129,6 +130,7 @@ private slots:
     void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
+    void helpIsInstalledForOfflineUse();
     void gameFolderLabelCaptionsItsField();
     void windowsAreKeptOnTheScreen_data();
     void windowsAreKeptOnTheScreen();
@@ -923,6 +925,55 @@ void TestUi::desktopGetsTheIcons() {
     const QByteArray type = mime.readAll();
     QVERIFY(type.contains("<glob pattern=\"*.mrvsrv\"/>"));
     QVERIFY(type.contains("<icon name=\"application-x-mrvsrv\"/>"));
+}
+
+// The manual page, the HTML manual where the program looks for it beside its own folder, and the
+// software centres' description, which AppStream's own check accepts.
+void TestUi::helpIsInstalledForOfflineUse() {
+    QTemporaryDir prefix;
+    for (const char* component : {"help", "desktop"}) {
+        QProcess install;
+        install.start(QStringLiteral(MORVANE_CMAKE),
+                      {QStringLiteral("--install"), QStringLiteral(MORVANE_BUILD_DIR),
+                       QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--component"),
+                       QString::fromLatin1(component)});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    }
+    const QDir share(prefix.filePath(QStringLiteral("share")));
+    QFile manual(share.filePath(QStringLiteral("morvane/help/morvane.html")));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    QVERIFY(manual.readAll().contains("id=\"ban-list\""));
+    QFile page(share.filePath(QStringLiteral("man/man1/morvane.1")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.readAll().startsWith(".\\\""));
+
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (!man.isEmpty()) {
+        QProcess render;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        render.setProcessEnvironment(environment);
+        render.start(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), page.fileName()});
+        QVERIFY(render.waitForFinished(60000));
+        const QByteArray complaints = render.readAllStandardError();
+        QVERIFY2(render.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
+        const QByteArray shown = render.readAllStandardOutput();
+        for (const char* section : {"SYNOPSIS", "--headless", "--status-file", "--history", "EXIT STATUS"})
+            QVERIFY2(shown.contains(section), section);
+    }
+
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (appstream.isEmpty())
+        QSKIP("appstreamcli is not installed");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(appstream,
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    share.filePath(QStringLiteral("metainfo/example.morvane.Morvane.metainfo.xml"))});
+    QVERIFY(validate.waitForFinished(60000));
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             validate.readAll().constData());
 }
 
 void TestUi::windowsAreKeptOnTheScreen_data() {
