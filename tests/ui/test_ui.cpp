@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -980,13 +981,21 @@ void TestUi::windowsAreKeptOnTheScreen_data() {
     QTest::addColumn<QRect>("before");
     QTest::addColumn<QSize>("least");
     QTest::addColumn<QRect>("after");
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The room inside the available area that leaves space for the decorations a window manager
+    // has not yet drawn: a title bar above, thin borders around.
+    const QWidget unframed;
+    const QMargins decorations = decorationReserve(unframed);
+    QVERIFY(decorations.top() >= QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(decorations);
     const QPoint o = screen.topLeft();
     QTest::newRow("fits: stays") << QRect(o + QPoint(50, 40), QSize(300, 200)) << QSize(100, 100)
                                  << QRect(o + QPoint(50, 40), QSize(300, 200));
     QTest::newRow("hangs over the corner: moved back")
         << QRect(o + QPoint(screen.width() - 100, screen.height() - 50), QSize(300, 200)) << QSize(100, 100)
         << QRect(o + QPoint(screen.width() - 300, screen.height() - 200), QSize(300, 200));
+    QTest::newRow("title bar above the screen: moved down")
+        << QRect(o - QPoint(0, decorations.top()), QSize(300, 200)) << QSize(100, 100)
+        << QRect(o, QSize(300, 200));
     QTest::newRow("larger than the screen: shrunk onto it")
         << QRect(o + QPoint(20, 20), screen.size() + QSize(400, 300)) << QSize(100, 100) << screen;
     QTest::newRow("needs more than the screen: no smaller than it must be")
@@ -1002,7 +1011,16 @@ void TestUi::windowsAreKeptOnTheScreen() {
     window.setMinimumSize(least);
     window.setGeometry(before);
     keepOnScreen(window);
-    QCOMPARE(QRect(window.pos(), window.size()), after);
+    QCOMPARE(window.geometry(), after);
+
+    // A window the program has not placed is left where the window manager puts it; only its
+    // size is kept within the screen.
+    QWidget unplaced;
+    unplaced.setMinimumSize(least);
+    unplaced.resize(before.size());
+    keepOnScreen(unplaced);
+    QVERIFY(!unplaced.testAttribute(Qt::WA_Moved));
+    QCOMPARE(unplaced.size(), after.size());
 }
 
 int main(int argc, char** argv) {
