@@ -132,6 +132,7 @@ private slots:
     void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
     void helpIsInstalledForOfflineUse();
+    void windowFramedOffTheScreenIsFittedAgain();
     void gameFolderLabelCaptionsItsField();
     void windowsAreKeptOnTheScreen_data();
     void windowsAreKeptOnTheScreen();
@@ -1021,6 +1022,26 @@ void TestUi::windowsAreKeptOnTheScreen() {
     keepOnScreen(unplaced);
     QVERIFY(!unplaced.testAttribute(Qt::WA_Moved));
     QCOMPARE(unplaced.size(), after.size());
+}
+
+// Placed before its decorations were known, a window is looked at again once it is framed: framed
+// with its title bar above the screen, it is brought back whole, once.
+void TestUi::windowFramedOffTheScreenIsFittedAgain() {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(300, 200);
+    keepOnScreen(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (window.windowHandle()->frameMargins().isNull())
+        QSKIP("the platform frames no window");
+    window.move(available.topLeft() - QPoint(0, 40));
+    QTRY_VERIFY(available.contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().top(), available.top());
+    // Once only: a later place of the user's own is left alone.
+    window.move(available.topLeft() - QPoint(0, 40));
+    QCoreApplication::processEvents();
+    QVERIFY(window.frameGeometry().top() < available.top());
 }
 
 int main(int argc, char** argv) {
