@@ -1,7 +1,10 @@
 #include "online/WebAddresses.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -35,28 +38,62 @@ QUrl donationPageUrl() {
     return sitePage(QStringLiteral("donate/"));
 }
 
-QUrl helpPageUrl(HelpTopic topic) {
+QString helpAnchor(HelpTopic topic) {
     switch (topic) {
     case HelpTopic::General:
-        return sitePage(QStringLiteral("help/"));
+        return QStringLiteral("general");
     case HelpTopic::ServerExecutable:
-        return sitePage(QStringLiteral("help/server-executable.html"));
+        return QStringLiteral("server-executable");
     case HelpTopic::ServerDoesNotStart:
-        return sitePage(QStringLiteral("help/server-does-not-start.html"));
+        return QStringLiteral("server-does-not-start");
     case HelpTopic::OpenWhileRunning:
-        return sitePage(QStringLiteral("help/open-while-running.html"));
+        return QStringLiteral("open-while-running");
     case HelpTopic::DamagedFiles:
-        return sitePage(QStringLiteral("help/damaged-files.html"));
+        return QStringLiteral("damaged-files");
     case HelpTopic::OlderVersions:
-        return sitePage(QStringLiteral("help/older-versions.html"));
+        return QStringLiteral("older-versions");
     case HelpTopic::RconPassword:
-        return sitePage(QStringLiteral("help/rcon-password.html"));
+        return QStringLiteral("rcon-password");
     case HelpTopic::BanList:
-        return sitePage(QStringLiteral("help/ban-list.html"));
+        return QStringLiteral("ban-list");
     case HelpTopic::QuitServerProcess:
-        return sitePage(QStringLiteral("help/quit-server-process.html"));
+        return QStringLiteral("quit-server-process");
     case HelpTopic::SavingFiles:
-        return sitePage(QStringLiteral("help/saving-files.html"));
+        return QStringLiteral("saving-files");
     }
-    return sitePage(QStringLiteral("help/"));
+    return QStringLiteral("general");
+}
+
+QString helpManualPath() {
+    // A program without an application object (a test of this library alone) has no folder of its
+    // own; the source tree's copy serves it.
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates.append(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/../share/morvane/help/morvane.html"));
+    candidates.append(QStringLiteral(MORVANE_HELP_SOURCE_FILE));
+    for (const QString& candidate : candidates)
+        if (const QFileInfo manual(candidate); manual.isFile())
+            return manual.canonicalFilePath();
+    return QString();
+}
+
+QUrl helpPageUrl(HelpTopic topic) {
+    QUrl page;
+    if (const QString manual = helpManualPath(); !manual.isEmpty())
+        page = QUrl::fromLocalFile(manual);
+    else
+        page = sitePage(QStringLiteral("help/"));
+    page.setFragment(helpAnchor(topic));
+    return page;
+}
+
+UnopenedPageText unopenedPageText(const QUrl& url) {
+    if (url.isLocalFile())
+        return {QStringLiteral("The help could not be shown"),
+                QStringLiteral("No program could open the manual, which is the file \"%1\" (section \"%2\"). "
+                               "In a terminal, \"man morvane\" shows the same manual.")
+                    .arg(url.toLocalFile(), url.fragment())};
+    return {QStringLiteral("The page could not be opened"),
+            QStringLiteral("No web browser could open %1.").arg(url.toString())};
 }

@@ -1,5 +1,7 @@
 #include "ui/AboutBox.h"
 
+#include "ui/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -29,5 +31,6 @@ void AboutBox::showEvent(QShowEvent* event) {
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }
+        keepOnScreen(*this);
     }
 }

@@ -1,5 +1,34 @@
 #include "ui/HistoryWindow.h"
 
+#include "ui/WindowPlacement.h"
+
+#include <QHeaderView>
+#include <QShowEvent>
+
+#include <utility>
+
 HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     ui.setupUi(this);
+    // The table takes the room the window gives; the lists below keep theirs, under their captions.
+    ui.historyLayout->setStretch(ui.historyLayout->indexOf(ui.historyTable), 1);
+    // Addresses and times whole on one line each; the names take the rest.
+    ui.historyTable->setWordWrap(false);
+    ui.historyTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui.historyTable->horizontalHeader()->setStretchLastSection(false);
+    // Compact rows, as in the player table of a run.
+    ui.historyTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // On a short screen (a laptop at double scale) the table and the two lists give way, down to a
+    // few lines each, so that the Ban address button stays in view.
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(ui.historyTable),
+                                      static_cast<QAbstractScrollArea*>(ui.otherNames),
+                                      static_cast<QAbstractScrollArea*>(ui.otherAddresses)})
+        view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
+}
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    if (!std::exchange(placed, true))
+        keepOnScreen(*this);
+    else if (!event->spontaneous())
+        keepPlaceWhenShownAgain(*this);
+    QWidget::showEvent(event);
 }

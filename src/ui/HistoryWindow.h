@@ -13,4 +13,11 @@ public:
     explicit HistoryWindow(QWidget* parent = nullptr);
 
     Ui::HistoryWindow ui;
+
+protected:
+    // At the first showing the window is fitted to the screen; later it comes back where it was.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed = false;
 };

@@ -5,6 +5,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QMenu>
+#include <QShowEvent>
 
 #include <utility>
 
@@ -28,6 +29,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 void MainWindow::showEvent(QShowEvent* event) {
     if (!std::exchange(placed, true))
         keepOnScreen(*this);
+    else if (!event->spontaneous())
+        keepPlaceWhenShownAgain(*this);
     QMainWindow::showEvent(event);
 }
 

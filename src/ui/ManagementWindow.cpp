@@ -10,6 +10,8 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -71,18 +73,55 @@ int ManagementWindow::playerTableHeight(int rows) const {
            table.horizontalScrollBar()->sizeHint().height();
 }
 
+int ManagementWindow::consoleHeight(int lines) const {
+    const QPlainTextEdit& console = *ui.theText;
+    // The lines, the document's margins, the frame and the scroll bar that long lines bring.
+    return lines * console.fontMetrics().lineSpacing() + 2 * int(console.document()->documentMargin()) +
+           2 * console.frameWidth() + console.horizontalScrollBar()->sizeHint().height();
+}
+
 void ManagementWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (splitterPlaced)
+    if (splitterPlaced) {
+        if (!event->spontaneous())
+            keepPlaceWhenShownAgain(*this);
+        QMainWindow::showEvent(event);
         return;
+    }
+    QMainWindow::showEvent(event);
     splitterPlaced = true;
     keepOnScreen(*this);
     layout()->activate();
-    // A full server's players in view at once, as far as the window allows; the console the rest.
+    // A window too short for the console's lines grows, as far as the screen allows; the window
+    // system may apply the new size later, so the table and the console are placed again then.
+    if (const int missing = ui.playersPane->minimumSizeHint().height() + consoleHeight(leastConsoleLines) +
+                            ui.managementSplitter->handleWidth() - ui.managementSplitter->height();
+        missing > 0) {
+        const QSize before = size();
+        resize(width(), height() + missing);
+        keepOnScreen(*this);
+        placeAgainWhenResized = size() != before;
+        layout()->activate();
+    }
+    placeSplitter();
+}
+
+void ManagementWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (std::exchange(placeAgainWhenResized, false)) {
+        layout()->activate();
+        placeSplitter();
+    }
+}
+
+void ManagementWindow::placeSplitter() {
+    // The console's lines first; then a full server's players in view at once, as far as the
+    // window allows. On a short screen the table keeps its least and the console the rest.
+    // The table's pane holds the Kick and Ban buttons beside it, which it cannot be shorter than.
+    const int tableLeast = ui.playersPane->minimumSizeHint().height();
     const int total = ui.managementSplitter->height() - ui.managementSplitter->handleWidth();
-    const int table =
-        std::min(playerTableHeight(shownPlayerRows), total - ui.theText->minimumSizeHint().height());
-    if (table > 0)
+    const int table = std::max(
+        tableLeast, std::min(playerTableHeight(shownPlayerRows), total - consoleHeight(leastConsoleLines)));
+    if (total > table)
         ui.managementSplitter->setSizes({table, total - table});
 }
 

@@ -15,6 +15,8 @@ class ManagementWindow : public QMainWindow {
 public:
     // The rows of the player table in view at the window's first showing, room permitting.
     static constexpr int shownPlayerRows = 12;
+    // The console's lines in view at the window's first showing, where the screen has the room.
+    static constexpr int leastConsoleLines = 8;
 
     explicit ManagementWindow(QWidget* parent = nullptr);
 
@@ -39,14 +41,20 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUpFonts();
     // The height of the table with rows rows, its header and a horizontal scroll bar.
     int playerTableHeight(int rows) const;
+    // The height of the console showing lines lines whole.
+    int consoleHeight(int lines) const;
+    // Shares the splitter between the player table and the console.
+    void placeSplitter();
 
     bool fontsSet = false;
     bool splitterPlaced = false;
+    bool placeAgainWhenResized = false;
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;
 };

@@ -147,5 +147,9 @@ QString QtDialogs::chooseFileToSave(const QString& startFolder, const QString& p
 }
 
 void QtDialogs::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+    // Without a browser or a file opener nothing would happen at all; the alert says where to look.
+    if (QDesktopServices::openUrl(url))
+        return;
+    const UnopenedPageText text = unopenedPageText(url);
+    showAlert(text.title, text.message, {QStringLiteral("OK")}, AlertKind::Warning);
 }

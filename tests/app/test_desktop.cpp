@@ -26,12 +26,15 @@
 #include "admin/PlayerRecord.h"
 #include "app/Application.h"
 #include "app/GameFolderCheck.h"
+#include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "ui/AboutBox.h"
 #include "ui/ColouredText.h"
 #include "ui/ElidedLabel.h"
+#include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PageScrollArea.h"
@@ -210,7 +213,10 @@ private Q_SLOTS:
         QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
         const QScreen& screen = *QGuiApplication::primaryScreen();
-        QCOMPARE(screen.size() * screen.devicePixelRatio(), QSize(1366, 768));
+        // At a scale of 1.5 the screen's 1366 pixels are 910.67 points, rounded.
+        const QSize pixels = screen.size() * screen.devicePixelRatio();
+        QVERIFY2(std::abs(pixels.width() - 1366) <= 1 && pixels.height() == 768,
+                 qPrintable(QStringLiteral("%1x%2").arg(pixels.width()).arg(pixels.height())));
     }
 
     void windowsOnASmallScreen_data() {
@@ -283,6 +289,7 @@ private Q_SLOTS:
         QVERIFY2(table.viewport()->height() >= ManagementWindow::shownPlayerRows * rowHeight,
                  qPrintable(QString::number(table.viewport()->height())));
         QVERIFY(management.ui.theText->height() >= 100);
+        expectConsoleLines(management, screen);
         // The console, filled while its window was still hidden, shows the latest output.
         QScrollBar* console = management.ui.theText->verticalScrollBar();
         QVERIFY(console->maximum() > 0);
@@ -306,33 +313,64 @@ private Q_SLOTS:
         QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         checkStatusColours(*management.ui.manServerStatus, management);
         keepShot(management, QStringLiteral("managementWindow"));
+
+        // The history of the players of the poll, and the about box.
+        main.ui.historyMenuItem->trigger();
+        HistoryWindow* history = f.app->historyController().window();
+        QVERIFY(history);
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QTRY_VERIFY(history->ui.historyTable->model()->rowCount() > 0);
+        QCoreApplication::processEvents();
+        expectFitting(*history, screen);
+        expectWhole(*history);
+        keepShot(*history, QStringLiteral("historyWindow"));
+        history->close();
+        main.ui.aboutMenuItem->trigger();
+        AboutBox& about = f.app->aboutBox();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        expectFitting(about, screen);
+        expectWhole(about);
+        keepShot(about, QStringLiteral("aboutBox"));
+        about.close();
     }
 
-    // The same laptop screen at double scale gives 683 x 384 points: the windows fit, and every
-    // control of the settings window can be scrolled into view whole. Run in a child of its own,
-    // as the scale is set before the application starts.
-    void windowsAtDoubleScale() {
-        if (QGuiApplication::primaryScreen()->devicePixelRatio() != 2) {
+    // The same laptop screen at one and a half and at double scale (683 x 384 points): every window
+    // fits the available area with its controls whole, and every control of the settings window
+    // can be scrolled into view whole. Run in a child of its own, as the scale is set before the
+    // application starts.
+    void windowsAtLargerScales_data() {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::newRow("1.5") << QByteArray("1.5");
+        QTest::newRow("2") << QByteArray("2");
+    }
+    void windowsAtLargerScales() {
+        QFETCH(QByteArray, scale);
+        if (qgetenv("QT_SCALE_FACTOR") != scale) {
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("windowsAtDoubleScale")});
+            const QString function = QStringLiteral("windowsAtLargerScales:") + QString::fromLatin1(scale);
+            child.start(QCoreApplication::applicationFilePath(), {function});
             QVERIFY(child.waitForFinished(120000));
             const QByteArray output = child.readAll();
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-            QVERIFY2(output.contains("PASS   : TestDesktop::windowsAtDoubleScale()"), output.constData());
+            QVERIFY2(output.contains("PASS   : TestDesktop::windowsAtLargerScales(" + scale + ")"),
+                     output.constData());
             return;
         }
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(screen.size(), QSize(683, 384));
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), scale.toDouble());
+        if (scale == "2")
+            QCOMPARE(screen.size(), QSize(683, 384));
+        const QString shot = QStringLiteral("scale%1-").arg(QString::fromLatin1(scale).remove(u'.'));
         Fixture f;
         f.app->start();
         QVERIFY(f.dialogs.alerts.isEmpty());
         MainWindow& main = f.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY(screen.contains(main.frameGeometry()));
+        expectFitting(main, screen);
         QTabWidget& tabs = *main.ui.settingsTabs;
         for (int tab = 0; tab < tabs.count(); ++tab) {
             tabs.setCurrentIndex(tab);
@@ -341,25 +379,81 @@ private Q_SLOTS:
             QVERIFY(page);
             const QStringList unreachable = controlsOutOfReach(*page);
             QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("; "))));
-            keepShot(main, QStringLiteral("doubleScale-mainWindow-%1").arg(tab));
+            keepShot(main, shot + QStringLiteral("mainWindow-%1").arg(tab));
         }
+        tabs.setCurrentIndex(0);
         expectWhole(*main.ui.launchButton);
 
         PrefsPanel& prefs = f.app->prefsPanel();
         showCentred(prefs);
         QVERIFY(QTest::qWaitForWindowExposed(&prefs));
-        QVERIFY(screen.contains(prefs.frameGeometry()));
+        expectFitting(prefs, screen);
         expectWhole(prefs);
+        keepShot(prefs, shot + QStringLiteral("prefsPanel"));
         prefs.hide();
+
+        AboutBox& about = f.app->aboutBox();
+        main.ui.aboutMenuItem->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        expectFitting(about, screen);
+        expectWhole(about);
+        keepShot(about, shot + QStringLiteral("aboutBox"));
+        about.close();
+
+        main.ui.historyMenuItem->trigger();
+        HistoryWindow* history = f.app->historyController().window();
+        QVERIFY(history);
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        expectFitting(*history, screen);
+        expectWhole(*history);
+        keepShot(*history, shot + QStringLiteral("historyWindow"));
+        history->close();
 
         main.ui.launchButton->click();
         ManagementWindow& management = f.app->managementWindow();
         QVERIFY(f.waitUntil([&management] { return management.isVisible(); }));
         QVERIFY(QTest::qWaitForWindowExposed(&management));
-        QVERIFY(screen.contains(management.frameGeometry()));
+        expectFitting(management, screen);
         QCoreApplication::processEvents();
         expectWhole(management);
-        keepShot(management, QStringLiteral("doubleScale-managementWindow"));
+        expectConsoleLines(management, screen);
+        keepShot(management, shot + QStringLiteral("managementWindow"));
+    }
+
+    // A window the user has moved comes back at that place: the settings window after a server
+    // run, and both windows at the program's next start.
+    void windowsKeepTheirPlace() {
+        const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+        const QPoint mainPlace = corner + QPoint(120, 60);
+        const QPoint managementPlace = corner + QPoint(40, 30);
+        Fixture f;
+        const auto launchAndMove = [&f](const QPoint& place) {
+            f.app->mainWindow().ui.launchButton->click();
+            ManagementWindow& management = f.app->managementWindow();
+            QVERIFY(f.waitUntil([&management] { return management.isVisible(); }));
+            QVERIFY(QTest::qWaitForWindowExposed(&management));
+            if (!place.isNull())
+                management.move(place);
+        };
+        f.app->start();
+        MainWindow& main = f.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.move(mainPlace);
+        launchAndMove(managementPlace);
+        endRunInProgress(*f.app, f.clock);
+        QVERIFY(f.waitUntil([&main] { return main.isVisible(); }));
+        QCOMPARE(main.pos(), mainPlace);
+        f.app->terminate();
+        f.app.reset();
+
+        Application::Options options = quietApplicationOptions(f.dialogs, f.clock, f.prefsFile);
+        options.gameProcessRuns = [] { return false; };
+        f.app = std::make_unique<Application>(options);
+        f.app->start();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.app->mainWindow()));
+        QCOMPARE(f.app->mainWindow().pos(), mainPlace);
+        launchAndMove(QPoint());
+        QCOMPARE(f.app->managementWindow().pos(), managementPlace);
     }
 
     void firstStartOnASmallScreen_data() { windowsOnASmallScreen_data(); }
@@ -421,6 +515,37 @@ private:
                 out.append(controlName(w) + QStringLiteral(": smaller than it needs"));
         }
         return out;
+    }
+
+    // The window and its decorations inside the screen's available area, no larger than it.
+    static void expectFitting(QWidget& window, const QRect& available) {
+        QVERIFY2(available.contains(window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                .arg(window.objectName())
+                                .arg(window.frameGeometry().x())
+                                .arg(window.frameGeometry().y())
+                                .arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+        // Room is kept for a title bar where the window manager has not told its size yet.
+        QVERIFY(window.geometry().top() - available.top() >= decorationReserve(window).top());
+    }
+
+    // The console shows at least eight lines, unless the screen leaves no room for them: the
+    // window as tall as the screen allows and the player table already at its least.
+    static void expectConsoleLines(ManagementWindow& management, const QRect& available) {
+        QPlainTextEdit& console = *management.ui.theText;
+        const int lines = console.viewport()->height() / console.fontMetrics().lineSpacing();
+        const QRect room = available.marginsRemoved(decorationReserve(management));
+        const bool screenFull = management.height() >= room.height() - 1;
+        const QWidget& pane = *management.ui.playersPane;
+        const bool tableAtLeast = pane.height() <= pane.minimumSizeHint().height();
+        QVERIFY2(lines >= ManagementWindow::leastConsoleLines || (screenFull && tableAtLeast),
+                 qPrintable(QStringLiteral("%1 lines; window %2 of %3, players %4 of at least %5")
+                                .arg(lines)
+                                .arg(management.height())
+                                .arg(room.height())
+                                .arg(pane.height())
+                                .arg(pane.minimumSizeHint().height())));
     }
 
     void expectWhole(QWidget& window) {

@@ -30,6 +30,7 @@
 #include "app/NonBlockingOutput.h"
 #include "app/Preferences.h"
 #include "server/RestartGuard.h"
+#include "server/StopEscalation.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentBanList.h"
 #include "settings/SettingsDefaults.h"
@@ -865,10 +866,24 @@ private Q_SLOTS:
     }
 
     void serviceUnitPassesTheInitSystemsCheck() {
+        QString unit = QString::fromUtf8(readBytes(QStringLiteral(MORVANE_SERVICE_TEMPLATE)));
+        // The home folders are closed to the service: its preferences, console logs and player
+        // history all live in its state folder.
+        QVERIFY(unit.contains(QStringLiteral("\nStateDirectory=morvane/%i\n")));
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+            QVERIFY2(unit.contains(QStringLiteral("%1=%S/morvane/%i").arg(QLatin1String(variable))),
+                     variable);
+        // A stop has room for the whole escalation, and some 20 seconds more for the lines still
+        // queued and the program's own end, before systemd kills what is left.
+        const QRegularExpressionMatch timeout =
+            QRegularExpression(QStringLiteral("\nTimeoutStopSec=(\\d+)\n")).match(unit);
+        QVERIFY(timeout.hasMatch());
+        const auto escalation = StopEscalation::terminateAfter + StopEscalation::killAfter;
+        QVERIFY(timeout.captured(1).toInt() >= escalation.count() + 20);
+
         const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
         if (analyze.isEmpty())
             QSKIP("systemd-analyze is not installed");
-        QString unit = QString::fromUtf8(readBytes(QStringLiteral(MORVANE_SERVICE_TEMPLATE)));
         QVERIFY(unit.contains(QStringLiteral(
             "ExecStart=@MORVANE_BINDIR@/morvane --headless --game-folder /srv/morvane/%i --status-file "
             "%t/morvane/%i/status.json /etc/morvane/%i.mrvsrv\n")));

@@ -419,7 +419,9 @@ private Q_SLOTS:
         f.app->aboutBox().ui.donateButton->click();
         QCOMPARE(f.dialogs.openedUrls, (QList<QUrl>{helpPageUrl(HelpTopic::General), QUrl(site),
                                                     donationPageUrl(), QUrl(site), donationPageUrl()}));
-        for (const QUrl& url : f.dialogs.openedUrls)
+        // The help is the manual that ships with the program; the rest are the site's pages.
+        QVERIFY(f.dialogs.openedUrls.constFirst().isLocalFile());
+        for (const QUrl& url : f.dialogs.openedUrls.mid(1))
             QVERIFY2(url.toString().startsWith(site), qPrintable(url.toString()));
         QVERIFY(f.dialogs.alerts.isEmpty());
         QVERIFY(f.web.requestTargets().isEmpty()); // pages go to the browser, not to the program

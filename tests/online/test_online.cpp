@@ -429,9 +429,7 @@ private Q_SLOTS:
 
     void everyPageHasItsOwnAddressOnTheSite() {
         qputenv("MORVANE_WEBSITE_URL", "http://127.0.0.1:9/site");
-        QList<QUrl> pages{websiteUrl(), downloadPageUrl(), donationPageUrl()};
-        for (int topic = int(HelpTopic::General); topic <= int(HelpTopic::SavingFiles); ++topic)
-            pages.append(helpPageUrl(static_cast<HelpTopic>(topic)));
+        const QList<QUrl> pages{websiteUrl(), downloadPageUrl(), donationPageUrl()};
         for (const QUrl& page : pages) {
             QVERIFY2(page.isValid(), qPrintable(page.toString()));
             QVERIFY2(page.toString().startsWith(QStringLiteral("http://127.0.0.1:9/site")),
@@ -444,6 +442,40 @@ private Q_SLOTS:
         for (const QUrl& address :
              {websiteUrl(), serverListBaseUrl(), updateDocumentUrl(), downloadPageUrl()})
             QCOMPARE(address.scheme(), QStringLiteral("https"));
+    }
+
+    // Help works offline: every topic opens its own section of the manual that ships with the
+    // program, a local file holding that section's anchor, whatever the web site's address.
+    void everyHelpTopicHasItsSectionInTheManual() {
+        qputenv("MORVANE_WEBSITE_URL", "http://127.0.0.1:9/site");
+        const QString manual = helpManualPath();
+        QVERIFY(!manual.isEmpty());
+        QFile file(manual);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QStringList anchors;
+        for (int topic = int(HelpTopic::General); topic <= int(HelpTopic::SavingFiles); ++topic) {
+            const QUrl page = helpPageUrl(static_cast<HelpTopic>(topic));
+            QVERIFY2(page.isLocalFile(), qPrintable(page.toString()));
+            QCOMPARE(page.toLocalFile(), manual);
+            QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(page.fragment())),
+                     qPrintable(page.fragment()));
+            // Linked from the manual's list of alerts, so a reader finds it from the beginning.
+            if (topic != int(HelpTopic::General))
+                QVERIFY2(html.contains(QStringLiteral("href=\"#%1\"").arg(page.fragment())),
+                         qPrintable(page.fragment()));
+            anchors.append(page.fragment());
+        }
+        anchors.removeDuplicates();
+        QCOMPARE(anchors.size(), int(HelpTopic::SavingFiles) + 1);
+        qunsetenv("MORVANE_WEBSITE_URL");
+
+        // Where nothing opens the manual, the alert says where it is and what else shows it.
+        const UnopenedPageText local = unopenedPageText(helpPageUrl(HelpTopic::BanList));
+        QVERIFY(local.message.contains(manual));
+        QVERIFY(local.message.contains(QStringLiteral("ban-list")));
+        QVERIFY(local.message.contains(QStringLiteral("man morvane")));
+        QVERIFY(unopenedPageText(donationPageUrl()).message.contains(donationPageUrl().toString()));
     }
 
     // A reply whose binary property list names its containers twice over would make a tree of

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -129,6 +131,8 @@ private slots:
     void keyboardReachesEveryControl_data();
     void keyboardReachesEveryControl();
     void desktopGetsTheIcons();
+    void helpIsInstalledForOfflineUse();
+    void windowFramedOffTheScreenIsFittedAgain();
     void gameFolderLabelCaptionsItsField();
     void windowsAreKeptOnTheScreen_data();
     void windowsAreKeptOnTheScreen();
@@ -936,17 +940,74 @@ void TestUi::desktopGetsTheIcons() {
     QVERIFY(type.contains("<icon name=\"application-x-mrvsrv\"/>"));
 }
 
+// The manual page, the HTML manual where the program looks for it beside its own folder, and the
+// software centres' description, which AppStream's own check accepts.
+void TestUi::helpIsInstalledForOfflineUse() {
+    QTemporaryDir prefix;
+    for (const char* component : {"help", "desktop"}) {
+        QProcess install;
+        install.start(QStringLiteral(MORVANE_CMAKE),
+                      {QStringLiteral("--install"), QStringLiteral(MORVANE_BUILD_DIR),
+                       QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--component"),
+                       QString::fromLatin1(component)});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+    }
+    const QDir share(prefix.filePath(QStringLiteral("share")));
+    QFile manual(share.filePath(QStringLiteral("morvane/help/morvane.html")));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    QVERIFY(manual.readAll().contains("id=\"ban-list\""));
+    QFile page(share.filePath(QStringLiteral("man/man1/morvane.1")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.readAll().startsWith(".\\\""));
+
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (!man.isEmpty()) {
+        QProcess render;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        render.setProcessEnvironment(environment);
+        render.start(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), page.fileName()});
+        QVERIFY(render.waitForFinished(60000));
+        const QByteArray complaints = render.readAllStandardError();
+        QVERIFY2(render.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
+        const QByteArray shown = render.readAllStandardOutput();
+        for (const char* section : {"SYNOPSIS", "--headless", "--status-file", "--history", "EXIT STATUS"})
+            QVERIFY2(shown.contains(section), section);
+    }
+
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (appstream.isEmpty())
+        QSKIP("appstreamcli is not installed");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(appstream,
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    share.filePath(QStringLiteral("metainfo/example.morvane.Morvane.metainfo.xml"))});
+    QVERIFY(validate.waitForFinished(60000));
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             validate.readAll().constData());
+}
+
 void TestUi::windowsAreKeptOnTheScreen_data() {
     QTest::addColumn<QRect>("before");
     QTest::addColumn<QSize>("least");
     QTest::addColumn<QRect>("after");
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The room inside the available area that leaves space for the decorations a window manager
+    // has not yet drawn: a title bar above, thin borders around.
+    const QWidget unframed;
+    const QMargins decorations = decorationReserve(unframed);
+    QVERIFY(decorations.top() >= QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(decorations);
     const QPoint o = screen.topLeft();
     QTest::newRow("fits: stays") << QRect(o + QPoint(50, 40), QSize(300, 200)) << QSize(100, 100)
                                  << QRect(o + QPoint(50, 40), QSize(300, 200));
     QTest::newRow("hangs over the corner: moved back")
         << QRect(o + QPoint(screen.width() - 100, screen.height() - 50), QSize(300, 200)) << QSize(100, 100)
         << QRect(o + QPoint(screen.width() - 300, screen.height() - 200), QSize(300, 200));
+    QTest::newRow("title bar above the screen: moved down")
+        << QRect(o - QPoint(0, decorations.top()), QSize(300, 200)) << QSize(100, 100)
+        << QRect(o, QSize(300, 200));
     QTest::newRow("larger than the screen: shrunk onto it")
         << QRect(o + QPoint(20, 20), screen.size() + QSize(400, 300)) << QSize(100, 100) << screen;
     QTest::newRow("needs more than the screen: no smaller than it must be")
@@ -962,7 +1023,36 @@ void TestUi::windowsAreKeptOnTheScreen() {
     window.setMinimumSize(least);
     window.setGeometry(before);
     keepOnScreen(window);
-    QCOMPARE(QRect(window.pos(), window.size()), after);
+    QCOMPARE(window.geometry(), after);
+
+    // A window the program has not placed is left where the window manager puts it; only its
+    // size is kept within the screen.
+    QWidget unplaced;
+    unplaced.setMinimumSize(least);
+    unplaced.resize(before.size());
+    keepOnScreen(unplaced);
+    QVERIFY(!unplaced.testAttribute(Qt::WA_Moved));
+    QCOMPARE(unplaced.size(), after.size());
+}
+
+// Placed before its decorations were known, a window is looked at again once it is framed: framed
+// with its title bar above the screen, it is brought back whole, once.
+void TestUi::windowFramedOffTheScreenIsFittedAgain() {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.resize(300, 200);
+    keepOnScreen(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (window.windowHandle()->frameMargins().isNull())
+        QSKIP("the platform frames no window");
+    window.move(available.topLeft() - QPoint(0, 40));
+    QTRY_VERIFY(available.contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().top(), available.top());
+    // Once only: a later place of the user's own is left alone.
+    window.move(available.topLeft() - QPoint(0, 40));
+    QCoreApplication::processEvents();
+    QVERIFY(window.frameGeometry().top() < available.top());
 }
 
 int main(int argc, char** argv) {
