@@ -419,6 +419,8 @@ void DocController::newFile() {
     generalDefaults();
     setDocumentCurrentState();
     currentFileName.clear();
+    if (launchController)
+        launchController->setDocumentNotes({});
     serverEdited = false;
     setUntitledTitle();
     updateModifiedMark();
@@ -463,7 +465,9 @@ void DocController::loadServerConfig(const QString& requested) {
 
     currentFileName = path;
     ServerSettings settings = deps.form.read();
-    applyDocument(*document, settings, gameTypeCount());
+    const QStringList cutLines = applyDocument(*document, settings, gameTypeCount());
+    if (launchController)
+        launchController->setDocumentNotes(cutLines);
     // The numbers are shown as the values the launch will use, as after the administrator's own
     // editing: an empty one with its default, each within its range.
     setSliderBars(settings);

@@ -13,6 +13,8 @@
 #include "bans/BanList.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "maps/GameTypes.h"
+#include "maps/MapDiscovery.h"
 #include "server/ProcessList.h"
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
@@ -55,6 +57,14 @@ void writeAll(int fd, const QByteArray& bytes) {
 
 void tell(const QString& line) {
     writeAll(STDERR_FILENO, line.toLocal8Bit() + '\n');
+}
+
+// Lines of the program's own for the console, each ended by a line feed.
+QString consoleLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + u'\n';
+    return text;
 }
 
 void complain(const QString& line) {
@@ -126,7 +136,9 @@ std::optional<int> HeadlessRun::start() {
         complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
 
     gameFolder = *folder;
-    settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
+    QStringList cutLines;
+    settings =
+        launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword), &cutLines);
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
     if (const ConsoleCommands::BotsCheck bots =
@@ -142,8 +154,10 @@ std::optional<int> HeadlessRun::start() {
     config.pollRecorder = std::make_shared<HistoryRecorder>(
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
-    run->console().replace(LaunchController::banner());
-    writeAll(STDOUT_FILENO, LaunchController::banner().toLocal8Bit());
+    // The console says what of the document was cut, right after the banner.
+    const QString start = LaunchController::banner() + consoleLines(cutLines);
+    run->console().replace(start);
+    writeAll(STDOUT_FILENO, start.toLocal8Bit());
     connectRun();
     tell(QStringLiteral("Launching the server..."));
     // The server needs a moment after the banner, as in the window.
@@ -185,6 +199,10 @@ void HeadlessRun::startAfterWait() {
         finish(serverFailed);
         return;
     }
+    const QString scriptNotes = consoleLines(launchScriptNotes(
+        program.engine, settings, gameTypeTag(settings.gameType), joinMapList(settings.selectedMapArray)));
+    run->console().append(scriptNotes);
+    writeAll(STDOUT_FILENO, scriptNotes.toLocal8Bit());
     if (const QString pipeError = run->start(); !pipeError.isEmpty()) {
         complain(QStringLiteral("The dedicated server could not be started: %1.").arg(pipeError));
         ServerScript::remove(gameFolder);

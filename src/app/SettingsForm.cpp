@@ -1,7 +1,7 @@
 #include "app/SettingsForm.h"
 
-#include "settings/IntegerReading.h"
 #include "settings/FormRules.h"
+#include "settings/IntegerReading.h"
 #include "settings/NumberFieldText.h"
 #include "ui/NumberValidator.h"
 #include "ui_mainwindow.h"

@@ -37,6 +37,7 @@
 #include "server/ConsoleLog.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
@@ -349,6 +350,47 @@ private Q_SLOTS:
         QCOMPARE(f.app->form().read().serverName, QStringLiteral("Sample Server"));
         f.stopServer();
         QVERIFY(!f.app->launchController().runInProgress());
+    }
+
+    // The form's fields take no more than their limits, typed or pasted; a loaded document's longer
+    // value is cut, and the next launch's console says so once.
+    void fieldsHaveTheirLimits() {
+        Fixture f;
+        f.app->start();
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ServerSettings settings = sampleSettings();
+        settings.serverName = QString(300, u'x') + QStringLiteral("\";quit");
+        f.doc().loadServerConfig(f.writeDocument(QStringLiteral("long.mrvsrv"), settings));
+        QCOMPARE(f.app->form().read().serverName, QString(79, u'x'));
+        const auto limits = textFieldLimits();
+        const QString cutLine =
+            documentValueCutLine(*std::find_if(limits.begin(), limits.end(), [](auto& limit) {
+                return limit.field == &ServerSettings::serverName;
+            }));
+        QVERIFY(cutLine.contains(QStringLiteral("server name")));
+        f.ui().launchButton->click();
+        QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        const QString console = f.app->launchController().currentRun()->console().snapshot();
+        QCOMPARE(console.count(cutLine), 1);
+        QVERIFY(console.startsWith(LaunchController::banner() + cutLine + u'\n'));
+        f.stopServer();
+
+        for (const SettingsForm::TextField& field : f.app->form().textFields())
+            QCOMPARE(field.edit->maxLength(), maximumLengthOf(field.field));
+        QLineEdit* name = f.ui().serverName;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString(100, u'n'));
+        QCOMPARE(name->text(), QString(79, u'n'));
+        QPlainTextEdit* messages = f.ui().servMessText;
+        const int messageLength = maximumLengthOf(&ServerSettings::servMessText);
+        messages->setFocus();
+        messages->insertPlainText(QString(messageLength + 500, u'm')); // as a paste puts it in
+        QCOMPARE(messages->toPlainText().size(), messageLength);
+        QTest::keyClicks(messages, QStringLiteral("more"));
+        QCOMPARE(messages->toPlainText().size(), messageLength);
     }
 
     void repairedFolderDoesNotAutoLaunch() {

@@ -53,6 +53,10 @@
 //                            status-delay S    print each status answer, as it stood when asked,
 //                                              S seconds (fractions allowed) after the command;
 //                                              other commands are answered meanwhile
+//                            run-script        run the start-up script's lines (all but its map
+//                                              lines) as the engine's command buffer does: a line
+//                                              longer than 8,191 bytes is cut there and the rest
+//                                              runs as a line of its own
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
@@ -104,6 +108,7 @@ struct Mode {
     bool ignoreTerm = false;
     long floodMegabytes = 0;
     std::optional<double> statusDelay;
+    bool runScript = false;
 };
 
 void writeOut(const std::string& text) {
@@ -163,6 +168,8 @@ Mode readMode() {
             mode.exitAtOnce = true;
         } else if (word == "flood") {
             words >> mode.floodMegabytes;
+        } else if (word == "run-script") {
+            mode.runScript = true;
         } else if (word == "status-delay") {
             double seconds = 0;
             words >> seconds;
@@ -396,6 +403,25 @@ public:
 
     void setMap(const std::string& name) { map = name; }
 
+    // The script's commands but its map lines, each line in pieces of at most the engine's
+    // MAX_CMD_LINE - 1 bytes.
+    void runScript(const std::string& script) {
+        if (!mode.runScript)
+            return;
+        constexpr size_t longestCommandLine = 8191;
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (size_t at = 0; at < line.size(); at += longestCommandLine) {
+                const std::string piece = line.substr(at, longestCommandLine);
+                const std::vector<std::string> words = tokenize(piece);
+                if (at == 0 && !words.empty() && sameName(words[0], "map"))
+                    break;
+                run(piece);
+            }
+        }
+    }
+
     void loadMap() {
         writeOut("------ Server Initialization ------\n"
                  "Server: " +
@@ -544,6 +570,7 @@ private:
         }
         writeFile("simserver-script.txt", script);
         writeOut("execing mrvsrv.cfg\n");
+        runScript(script);
         const std::string scriptMap = firstMapOfScript(script);
         map = scriptMap.empty() ? "obj/obj_team2" : scriptMap;
         loadMap();
@@ -732,6 +759,7 @@ int main(int argc, char** argv) {
         const std::string scriptMap = firstMapOfScript(script);
         server.setMap(scriptMap.empty() ? "obj/obj_team2" : scriptMap);
         server.spearheadBanner(cwd, hasScript);
+        server.runScript(script);
         server.loadMap();
     }
     server.flood();
