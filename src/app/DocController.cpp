@@ -301,6 +301,7 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
     ui.launchMenuItem->setEnabled(false);
     setColouredText(*ui.statusMessage, statusText, Qt::red);
     deps.rotationEditor.setEditorEnabled(false);
+    mapScanWaits = false;
     deps.rotationEditor.clearAvailable();
     ui.mapsHint->show();
 }
@@ -312,9 +313,25 @@ void DocController::setReadyState() {
     ui.launchMenuItem->setEnabled(true);
     setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
     deps.rotationEditor.setEditorEnabled(true);
-    deps.rotationEditor.getMapsFromDisk();
+    scanMapsOnceShown();
     ui.mapsHint->hide();
     deps.prefsPanel.hideGameFolderHint();
+}
+
+void DocController::scanMapsOnceShown() {
+    if (deps.mainWindow.isVisible()) {
+        mapScanWaits = false;
+        deps.rotationEditor.getMapsFromDisk();
+        return;
+    }
+    // The scan opens every add-on archive of the game folder: the window's first picture, which
+    // does not show the maps, does not wait for it.
+    if (std::exchange(mapScanWaits, true))
+        return;
+    callAfterFirstPaint(deps.mainWindow, [this] {
+        if (std::exchange(mapScanWaits, false))
+            deps.rotationEditor.getMapsFromDisk();
+    });
 }
 
 bool DocController::checkCurrentGameFolder() {

@@ -129,6 +129,9 @@ private:
     void offerRecoveredConfiguration();
     void removeLeftOverScript();
     void setReadyState();
+    // Fills the available maps from the game folder: at once while the window shows, else once
+    // it has first been painted.
+    void scanMapsOnceShown();
     void setFailedState(const QString& labelText, const QString& statusText);
     void setUntitledTitle();
     void setTitleFromPath(const QString& path);
@@ -145,6 +148,8 @@ private:
     bool appLaunchFinished = false;
     // No game folder was stored when the program started: the first check asks for one.
     bool firstStart = false;
+    // A map scan waits for the window's first paint; a failed folder check calls it off.
+    bool mapScanWaits = false;
     bool autoStartFile = false;
     bool terminated = false;
     bool exitQuestionAnswered = false;

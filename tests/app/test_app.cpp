@@ -632,11 +632,14 @@ private Q_SLOTS:
             callAfterFirstPaint(f.app->mainWindow(), [&painted] { painted = true; });
             f.app->start();
             QVERIFY(f.icons.isEmpty());
+            // The map scan reads the game folder's archives only after the first paint.
+            QVERIFY(f.app->rotationEditor().availableMapList().isEmpty());
             if (countFirst)
                 f.app->mainController().updateApplicationBadge(3);
             QTRY_VERIFY(painted);
             QCOMPARE(f.icons.size(), 1);
             QCOMPARE(f.icons.first(), countFirst ? three : plain);
+            QVERIFY(!f.app->rotationEditor().availableMapList().isEmpty());
 
             QTabWidget& tabs = *f.ui().settingsTabs;
             for (int tab = 0; tab < tabs.count(); ++tab) {
@@ -990,7 +993,8 @@ private Q_SLOTS:
         QFETCH(QString, status);
         Fixture f;
         f.app->start();
-        QVERIFY(!f.app->rotationEditor().availableMapArray().isEmpty());
+        // The maps are scanned once the window has been painted.
+        QTRY_VERIFY(!f.app->rotationEditor().availableMapArray().isEmpty());
 
         QTemporaryDir other;
         const QString folder = other.filePath(QStringLiteral("game"));
