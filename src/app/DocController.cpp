@@ -332,6 +332,7 @@ void DocController::setFailedState(const QString& labelText, const QString& stat
     ui.launchMenuItem->setEnabled(false);
     setColouredText(*ui.statusMessage, statusText, Qt::red);
     deps.rotationEditor.setEditorEnabled(false);
+    mapScanWaits = false;
     deps.rotationEditor.clearAvailable();
     ui.mapsHint->show();
 }
@@ -355,9 +356,25 @@ void DocController::setReadyState() {
     ui.launchMenuItem->setEnabled(true);
     setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
     deps.rotationEditor.setEditorEnabled(true);
-    deps.rotationEditor.getMapsFromDisk();
+    scanMapsOnceShown();
     ui.mapsHint->hide();
     deps.prefsPanel.hideGameFolderHint();
+}
+
+void DocController::scanMapsOnceShown() {
+    if (deps.mainWindow.isVisible()) {
+        mapScanWaits = false;
+        deps.rotationEditor.getMapsFromDisk();
+        return;
+    }
+    // The scan opens every add-on archive of the game folder: the window's first picture, which
+    // does not show the maps, does not wait for it.
+    if (std::exchange(mapScanWaits, true))
+        return;
+    callAfterFirstPaint(deps.mainWindow, [this] {
+        if (std::exchange(mapScanWaits, false))
+            deps.rotationEditor.getMapsFromDisk();
+    });
 }
 
 bool DocController::checkCurrentGameFolder() {
@@ -464,6 +481,8 @@ void DocController::newFile() {
     generalDefaults();
     setDocumentCurrentState();
     currentFileName.clear();
+    if (launchController)
+        launchController->setDocumentNotes({});
     serverEdited = false;
     setUntitledTitle();
     updateModifiedMark();
@@ -515,7 +534,9 @@ void DocController::loadServerConfig(const QString& requested) {
 
     currentFileName = path;
     ServerSettings settings = deps.form.read();
-    applyDocument(*document, settings, gameTypeCount());
+    const QStringList cutLines = applyDocument(*document, settings, gameTypeCount());
+    if (launchController)
+        launchController->setDocumentNotes(cutLines);
     // The numbers are shown as the values the launch will use, as after the administrator's own
     // editing: an empty one with its default, each within its range.
     setSliderBars(settings);

@@ -134,6 +134,9 @@ private:
     void setReadyState();
     // The settings that only some engines have are enabled for those alone.
     void applyEngineRule(const ServerProgram& program);
+    // Fills the available maps from the game folder: at once while the window shows, else once
+    // it has first been painted.
+    void scanMapsOnceShown();
     void setFailedState(const QString& labelText, const QString& statusText);
     void setUntitledTitle();
     void setTitleFromPath(const QString& path);
@@ -150,6 +153,8 @@ private:
     bool appLaunchFinished = false;
     // No game folder was stored when the program started: the first check asks for one.
     bool firstStart = false;
+    // A map scan waits for the window's first paint; a failed folder check calls it off.
+    bool mapScanWaits = false;
     bool autoStartFile = false;
     bool terminated = false;
     bool exitQuestionAnswered = false;

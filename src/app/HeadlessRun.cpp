@@ -14,6 +14,7 @@
 #include "bans/BanList.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "server/ProcessList.h"
 #include "server/RealClock.h"
@@ -38,6 +39,14 @@
 namespace {
 
 constexpr auto launchWait = std::chrono::seconds(1);
+
+// Lines of the program's own for the console, each ended by a line feed.
+QString consoleLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + u'\n';
+    return text;
+}
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
@@ -102,7 +111,9 @@ std::optional<int> HeadlessRun::start() {
             QStringLiteral("%1 was saved by another version; missing settings take their current values.")
                 .arg(path));
 
-    settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
+    QStringList cutLines;
+    settings =
+        launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword), &cutLines);
     if (LaunchController::rotationIsEmpty(joinMapList(settings.selectedMapArray))) {
         complain(LaunchController::emptyRotationText());
         return badRequest;
@@ -145,8 +156,10 @@ std::optional<int> HeadlessRun::start() {
     config.pollRecorder = std::make_shared<HistoryRecorder>(
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
-    run->console().replace(LaunchController::banner(program.engine));
-    standardOutput.write(LaunchController::banner(program.engine).toLocal8Bit());
+    // The console says what of the document was cut, right after the banner.
+    const QString start = LaunchController::banner(program.engine) + consoleLines(cutLines);
+    run->console().replace(start);
+    standardOutput.write(start.toLocal8Bit());
     connectRun();
     tell(QStringLiteral("Launching the server..."));
     // The server needs a moment after the banner, as in the window.
@@ -188,6 +201,10 @@ void HeadlessRun::startAfterWait() {
         finish(serverFailed);
         return;
     }
+    const QString scriptNotes = consoleLines(launchScriptNotes(
+        program.engine, settings, gameTypeTag(settings.gameType), joinMapList(settings.selectedMapArray)));
+    run->console().append(scriptNotes);
+    standardOutput.write(scriptNotes.toLocal8Bit());
     if (const QString pipeError = run->start(); !pipeError.isEmpty()) {
         complain(QStringLiteral("The dedicated server could not be started: %1.").arg(pipeError));
         ServerScript::remove(gameFolder);

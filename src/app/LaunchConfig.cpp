@@ -12,9 +12,12 @@
 #include "settings/SettingsDefaults.h"
 #include "settings/SliderRanges.h"
 
-ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword) {
+ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword,
+                                QStringList* cutLines) {
     ServerSettings settings = newConfiguration(defaultRconPassword);
-    applyDocument(document, settings, gameTypeCount());
+    const QStringList cuts = applyDocument(document, settings, gameTypeCount());
+    if (cutLines)
+        *cutLines = cuts;
     keepSlidersInRange(settings);
     checkServMessNow(settings);
     settings.botsLabel =
@@ -25,6 +28,13 @@ ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& d
 bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings) {
     return ServerScript::write(gameFolder, engine, settings, gameTypeTag(settings.gameType),
                                joinMapList(settings.selectedMapArray));
+}
+
+QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
+                              const QString& mapRotation) {
+    QStringList notes;
+    ServerScript::text(engine, settings, gameTypeTag, mapRotation, &notes);
+    return notes;
 }
 
 ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& program,

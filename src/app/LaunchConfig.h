@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
@@ -13,7 +14,15 @@
 // The settings a document gives a launch: a new configuration with the installation's rcon
 // password, the document's values copied over it as the settings window loads them, the sliders
 // kept in their ranges, and the timed messages and the bots tidied as the launch tidies them.
-ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword);
+// The console lines of the document's values that were cut to their fields' limits go into
+// cutLines when given.
+ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword,
+                                QStringList* cutLines = nullptr);
+
+// The console lines of what the start-up script had to cut or leave out to keep its lines short
+// (ServerScript::text), for the same script as the one writeLaunchScript writes.
+QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
+                              const QString& mapRotation);
 
 // The start-up script of a launch, with the server's tag of the configuration's game type and
 // its rotation joined as the rotation editor publishes it. Returns whether it was written.

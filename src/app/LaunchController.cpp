@@ -165,7 +165,10 @@ void LaunchController::launchGameInit() {
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
-    run->console().replace(banner(program.engine));
+    QString start = banner(program.engine);
+    for (const QString& line : std::exchange(documentNotes, {}))
+        start += line + u'\n';
+    run->console().replace(start);
     consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
     consoleView->flush();
     deps.admin.attach(run.get());
@@ -190,6 +193,11 @@ void LaunchController::startAfterWait(const ServerSettings& settings) {
         returnToIdleAfterFailedLaunch();
         return;
     }
+
+    for (const QString& line :
+         launchScriptNotes(runEngine, settings, deps.rotationEditor.currentGameTypeTag(),
+                           deps.rotationEditor.mapRotation()))
+        run->console().append(line + u'\n');
 
     man.manServerName->setText(settings.serverName);
     man.manServerName->setToolTip(settings.serverName);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -85,6 +86,10 @@ public:
     void stopWithoutQuestion();
     bool waitForRunEnd(std::chrono::milliseconds timeout);
 
+    // Console lines about the loaded document (its values cut to their fields' limits), shown
+    // after the banner of the next launch; a new document replaces them.
+    void setDocumentNotes(const QStringList& lines) { documentNotes = lines; }
+
     // The current or last run (null before the first launch), for the program's parts that show
     // its console and for tests.
     ServerRun* currentRun() const { return run.get(); }
@@ -141,6 +146,7 @@ private:
     QString runGameFolder;
     ServerEngine runEngine = ServerEngine::Spearhead;
     std::unique_ptr<ServerRun> run;
+    QStringList documentNotes;
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
 };

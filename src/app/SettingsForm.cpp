@@ -1,11 +1,13 @@
 #include "app/SettingsForm.h"
 
+#include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 #include "settings/NumberFieldText.h"
 #include "ui/NumberValidator.h"
 #include "ui_mainwindow.h"
 
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <climits>
 
@@ -21,6 +23,7 @@ void tidy(const SettingsForm::NumberField& field) {
 
 SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
     : QObject(parent), ui(ui), lists(std::move(lists)) {
+    limitTextLengths();
     connectChanges();
     keepNumberFieldsToNumbers();
 }
@@ -49,6 +52,58 @@ QList<SettingsForm::NumberField> SettingsForm::numberFields() const {
     fields.append({ui.servMessTime, 0, INT_MAX});
     fields.append({ui.servMessWait, 0, INT_MAX});
     return fields;
+}
+
+QList<SettingsForm::TextField> SettingsForm::textFields() const {
+    using S = ServerSettings;
+    return {
+        {&S::netPortLabel, ui.netPortLabel},
+        {&S::setRconPass, ui.setRconPass},
+        {&S::maxPlayersLabel, ui.maxPlayersLabel},
+        {&S::minPingLabel, ui.minPingLabel},
+        {&S::maxPingLabel, ui.maxPingLabel},
+        {&S::maxReconnectLabel, ui.maxReconnectLabel},
+        {&S::onlineServer1, ui.onlineServer1},
+        {&S::onlineServer2, ui.onlineServer2},
+        {&S::onlineServer3, ui.onlineServer3},
+        {&S::joinTimeLabel, ui.joinTimeLabel},
+        {&S::respwanTimeLabel, ui.respwanTimeLabel},
+        {&S::spectateTimeLabel, ui.spectateTimeLabel},
+        {&S::kickTimeLabel, ui.kickTimeLabel},
+        {&S::muteMessagesLabel, ui.muteMessagesLabel},
+        {&S::unmuteTimeLabel, ui.unmuteTimeLabel},
+        {&S::fragLimitLabel, ui.fragLimitLabel},
+        {&S::timeLimitLabel, ui.timeLimitLabel},
+        {&S::roundLimitLabel, ui.roundLimitLabel},
+        {&S::captureLimitLabel, ui.captureLimitLabel},
+        {&S::gravityLabel, ui.gravityLabel},
+        {&S::botsLabel, ui.botsLabel},
+        {&S::teamKillWarn, ui.teamKillWarn},
+        {&S::teamKillKick, ui.teamKillKick},
+        {&S::serverName, ui.serverName},
+        {&S::serverLocation, ui.serverLocation},
+        {&S::serverHours, ui.serverHours},
+        {&S::adminName, ui.adminName},
+        {&S::adminEmail, ui.adminEmail},
+        {&S::servMessTime, ui.servMessTime},
+        {&S::servMessWait, ui.servMessWait},
+    };
+}
+
+void SettingsForm::limitTextLengths() {
+    for (const TextField& field : textFields())
+        field.edit->setMaxLength(maximumLengthOf(field.field));
+    // A text edit has no length of its own: a longer text (typed, pasted or written) is cut at
+    // once, the cursor at the cut's end.
+    const int messageLength = maximumLengthOf(&ServerSettings::servMessText);
+    QPlainTextEdit* messages = ui.servMessText;
+    connect(messages, &QPlainTextEdit::textChanged, this, [messages, messageLength] {
+        const QString text = messages->toPlainText();
+        if (text.size() <= messageLength)
+            return;
+        messages->setPlainText(cutToLength(text, messageLength));
+        messages->moveCursor(QTextCursor::End);
+    });
 }
 
 void SettingsForm::keepNumberFieldsToNumbers() {

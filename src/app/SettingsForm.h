@@ -60,6 +60,14 @@ public:
     // program wrote, from a document for instance, shows the value that is used.
     void tidyNumberFields();
 
+    // Every one-line text field with the configuration's value it shows; each takes at most its
+    // value's limit (FormRules.h), as does the message text.
+    struct TextField {
+        QString ServerSettings::*field;
+        QLineEdit* edit;
+    };
+    QList<TextField> textFields() const;
+
     Ui::MainWindow& widgets() { return ui; }
 
     // The rotation or the ban list changed in its editor.
@@ -71,6 +79,7 @@ Q_SIGNALS:
 
 private:
     void connectChanges();
+    void limitTextLengths();
     void keepNumberFieldsToNumbers();
     void notifyChange();
     void sliderMoved(const SliderField& field);

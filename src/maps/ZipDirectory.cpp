@@ -23,6 +23,9 @@ constexpr qint64 entryRecordSize = 46;
 // libzip looks for the end record in this much of the archive's end: the longest comment, the
 // record itself and the Zip64 locator that may come before it.
 constexpr qint64 searchedEndSize = 65536 + endRecordSize + zip64LocatorSize;
+// What a larger archive is asked for first: an end record without a comment, the last bytes of
+// nearly every archive, and the room of the Zip64 locator before it.
+constexpr qint64 firstEndSize = endRecordSize + zip64LocatorSize;
 
 constexpr QByteArrayView endMagic("PK\x05\x06", 4);
 constexpr QByteArrayView zip64LocatorMagic("PK\x06\x07", 4);
@@ -130,6 +133,61 @@ QByteArray readFileAt(int fd, qint64 offset, qint64 length) {
     return bytes;
 }
 
+// The fields of an end record that the reading checks.
+struct EndRecord {
+    quint32 disks;
+    quint16 entriesOnThisDisk;
+    quint16 entries;
+    qint64 directorySize;
+    qint64 directoryOffset;
+    quint16 commentLength;
+};
+
+EndRecord endRecordAt(const char* record) {
+    return {read32(record + 4),  read16(record + 8),  read16(record + 10),
+            read32(record + 12), read32(record + 16), read16(record + 20)};
+}
+
+// An archive larger than libzip's searched end, read the way a plain reader reads it: the end
+// record from the archive's last bytes, then the central directory (with the record after it) in
+// one call, instead of the whole searched end. The record must be the archive's last 22 bytes
+// (no comment, nothing after it) right after the directory and the only signature in what was
+// read; anything else, and
+// any record the checks of the whole search would refuse, leaves it to that search (nullopt).
+// An end record hidden in file data before the directory would escape the check, but libzip
+// takes one only when it also points to a directory of well-formed records, which no archiver
+// writes.
+std::optional<QStringList> namesFromTheLastBytes(qint64 archiveSize, const ZipDirectory::ReadAt& readAt) {
+    const QByteArray last = readAt(archiveSize - firstEndSize, firstEndSize);
+    if (last.size() != firstEndSize || !QByteArrayView(last).sliced(zip64LocatorSize).startsWith(endMagic))
+        return std::nullopt;
+    if (QByteArrayView(last).startsWith(zip64LocatorMagic) ||
+        QByteArrayView(last).first(firstEndSize - 1).indexOf(endMagic) != zip64LocatorSize)
+        return std::nullopt;
+    const EndRecord end = endRecordAt(last.constData() + zip64LocatorSize);
+    const qint64 recordOffset = archiveSize - endRecordSize;
+    if (end.disks != 0 || end.entriesOnThisDisk != end.entries || end.commentLength != 0)
+        return std::nullopt;
+    // Bytes between the directory and the record are left to the search, which reads them.
+    if (end.directoryOffset + end.directorySize != recordOffset)
+        return std::nullopt;
+    // The directory and the record after it.
+    const QByteArray rest = readAt(end.directoryOffset, archiveSize - end.directoryOffset);
+    if (rest.size() != archiveSize - end.directoryOffset)
+        return std::nullopt;
+    // Another signature where libzip searches would give it a choice between records.
+    const qsizetype searchedFrom =
+        std::max<qsizetype>(0, archiveSize - searchedEndSize + zip64LocatorSize - end.directoryOffset);
+    const qsizetype recordInRest = recordOffset - end.directoryOffset;
+    const QByteArrayView searched = QByteArrayView(rest).first(recordInRest + endMagic.size() - 1);
+    if (searched.indexOf(endMagic, searchedFrom) >= 0)
+        return std::nullopt;
+    if (recordInRest >= zip64LocatorSize &&
+        QByteArrayView(rest).sliced(recordInRest - zip64LocatorSize).startsWith(zip64LocatorMagic))
+        return std::nullopt;
+    return namesInDirectory(QByteArrayView(rest).first(end.directorySize), end.entries);
+}
+
 } // namespace
 
 namespace ZipDirectory {
@@ -138,6 +196,12 @@ std::optional<QStringList> plainEntryNames(qint64 archiveSize, const ReadAt& rea
     // Shorter than an end record: libzip refuses it, or takes an empty file for an empty archive.
     if (archiveSize < endRecordSize)
         return std::nullopt;
+    // A small archive is read whole in one call, cheaper than two; a larger one first as a plain
+    // reader reads it.
+    if (archiveSize > searchedEndSize) {
+        if (std::optional<QStringList> names = namesFromTheLastBytes(archiveSize, readAt))
+            return names;
+    }
     const qint64 endLength = std::min(archiveSize, searchedEndSize);
     const qint64 endOffset = archiveSize - endLength;
     const QByteArray endBytes = readAt(endOffset, endLength);

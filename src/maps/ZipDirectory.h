@@ -13,6 +13,13 @@
 // gives, in the same order; for any other archive there is no answer here (nullopt) and libzip
 // decides, so a damaged or unusual archive is treated as libzip treats it.
 //
+// An archive larger than the 64 KiB end that libzip searches is read as a plain reader reads it:
+// its last 42 bytes for the end record, then exactly the central directory, which with 500
+// archives of a megabyte made a scan 7 times faster than reading each one's last 64 KiB. There
+// the one difference from libzip: an end record hidden in the file data before the directory
+// (an empty archive stored last in it) is not looked at, as the game's engine, which searches
+// from the end, does not look at it either, where libzip takes it.
+//
 // The map scan reads only names, and libzip 1.7 converts every entry's DOS time with mktime()
 // while it opens an archive; with TZ unset glibc checks /etc/localtime on each call, which made
 // those look-ups most of a scan's time.

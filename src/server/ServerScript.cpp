@@ -50,25 +50,34 @@ QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-// The script's lines for one engine.
-class ScriptLines {
-public:
-    explicit ScriptLines(ServerEngine engine) : engine(engine) {}
+// The longest line of the script, line feed included. The engine reads a line of up to 8,191
+// bytes and runs whatever follows as commands of their own; the script keeps far within that.
+constexpr qsizetype longestScriptLine = 1023;
 
-    void line(const QString& text) { lines << text; }
-    // "<command> <name> <value>" under the engine's own name for the setting; no line at all
-    // when the engine has no such setting.
-    void set(std::string_view command, std::string_view spearheadName, const QString& value) {
-        const std::string_view name = nameInEngine(engine, spearheadName);
-        if (!name.empty())
-            lines << latin1(command) + u' ' + latin1(name) + u' ' + value;
+// The bytes a text takes in the script: one for each character, a character outside the Basic
+// Multilingual Plane included (written as "?").
+qsizetype scriptLength(const QString& text) {
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++length;
     }
-    QString text() const { return lines.join(u'\n') + u'\n'; }
+    return length;
+}
 
-private:
-    ServerEngine engine;
-    QStringList lines;
-};
+// The longest start of the text that takes at most length bytes in the script.
+QString scriptPrefix(const QString& text, qsizetype length) {
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size() && bytes < length) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        i += pair ? 2 : 1;
+        ++bytes;
+    }
+    return text.first(i);
+}
 
 // A text setting goes between double quotes on a line of its own. A double quote or a line
 // break (or a NUL) inside it would end the value early and let the rest run as a command of its
@@ -82,6 +91,73 @@ QString quoted(const QString& value) {
     }
     return u'"' + safe + u'"';
 }
+
+// The script's lines for one engine. No line grows longer than longestScriptLine: a text that
+// would is cut, a map list loses its last maps, any other line is left out, and each such change
+// is noted for the launch to report.
+class ScriptLines {
+public:
+    ScriptLines(ServerEngine engine, QStringList* notes) : engine(engine), notes(notes) {}
+
+    void line(const QString& text) {
+        if (fits(text))
+            lines << text;
+        else
+            note(QStringLiteral("A line of the start-up script was too long and has been left out."));
+    }
+    // "<command> <name> <value>" under the engine's own name for the setting; no line at all
+    // when the engine has no such setting.
+    void set(std::string_view command, std::string_view spearheadName, const QString& value) {
+        const std::string_view name = nameInEngine(engine, spearheadName);
+        if (!name.empty())
+            line(setting(command, name) + value);
+    }
+    // The same with a text between double quotes, cut where the whole line would be too long.
+    void setText(std::string_view command, std::string_view spearheadName, const QString& value) {
+        const std::string_view name = nameInEngine(engine, spearheadName);
+        if (name.empty())
+            return;
+        const QString start = setting(command, name);
+        const qsizetype room = longestScriptLine - 1 - scriptLength(start) - 2;
+        if (scriptLength(value) > room)
+            note(QStringLiteral("The setting %1 was too long for the start-up script and has been cut.")
+                     .arg(latin1(name)));
+        lines << start + quoted(scriptPrefix(value, room));
+    }
+    // The same with a list of words joined by single spaces, ended after the last word that fits.
+    void setWords(std::string_view command, std::string_view spearheadName, const QString& words) {
+        const std::string_view name = nameInEngine(engine, spearheadName);
+        if (name.empty())
+            return;
+        const QString start = setting(command, name);
+        const qsizetype room = longestScriptLine - 1 - scriptLength(start) - 2;
+        QString kept = words;
+        if (scriptLength(words) > room) {
+            kept = scriptPrefix(words, room + 1);
+            const qsizetype lastSpace = kept.lastIndexOf(u' ');
+            kept.truncate(lastSpace < 0 ? 0 : lastSpace);
+            note(QStringLiteral("The setting %1 was too long for the start-up script: its last entries "
+                                "have been left out.")
+                     .arg(latin1(name)));
+        }
+        lines << start + quoted(kept);
+    }
+    QString text() const { return lines.join(u'\n') + u'\n'; }
+
+private:
+    static QString setting(std::string_view command, std::string_view name) {
+        return latin1(command) + u' ' + latin1(name) + u' ';
+    }
+    static bool fits(const QString& line) { return scriptLength(line) + 1 <= longestScriptLine; }
+    void note(const QString& text) {
+        if (notes)
+            notes->append(text);
+    }
+
+    ServerEngine engine;
+    QStringList* notes;
+    QStringList lines;
+};
 
 QString number(int value) {
     return QString::number(value);
@@ -110,8 +186,8 @@ int ServerScript::openMohaaBotSlots(int maxPlayers, int bots) {
 }
 
 QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gameTypeTag,
-                           const QString& mapRotation) {
-    ScriptLines script(engine);
+                           const QString& mapRotation, QStringList* cutNotes) {
+    ScriptLines script(engine, cutNotes);
     script.line(QStringLiteral("// Created by Morvane -Spearhead-]"));
     script.line(QStringLiteral("// ") + notice());
     script.line(QStringLiteral("// For more info visit ") + websiteAddress());
@@ -120,30 +196,30 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
     script.set("seta", "sv_allowDownload", QStringLiteral("0"));
     script.set("seta", "sv_fps", QStringLiteral("20"));
     script.set("seta", "ui_dedicated", QStringLiteral("2"));
-    script.set("set", "sv_hostname", quoted(s.serverName));
-    script.set("sets", "\"Admin\"", quoted(s.adminName));
-    script.set("sets", "\"Admin E-Mail\"", quoted(s.adminEmail));
-    script.set("sets", "\"Location\"", quoted(s.serverLocation));
-    script.set("sets", "\"Hours\"", quoted(s.serverHours));
+    script.setText("set", "sv_hostname", s.serverName);
+    script.setText("sets", "\"Admin\"", s.adminName);
+    script.setText("sets", "\"Admin E-Mail\"", s.adminEmail);
+    script.setText("sets", "\"Location\"", s.serverLocation);
+    script.setText("sets", "\"Hours\"", s.serverHours);
     // "set", not "seta": an archived setting is copied into the engine's own configuration file,
     // which everyone may read.
-    script.set("set", "rconPassword", quoted(s.setRconPass));
+    script.setText("set", "rconPassword", s.setRconPass);
     script.set("set", "sv_maxclients", number(s.setMaxPlayers));
     script.set("seta", "sv_maxPing", number(s.setMaxPing));
     script.set("seta", "sv_minPing", number(s.setMinPing));
     script.set("seta", "sv_reconnectlimit", number(s.setMaxReconnect));
     if (s.isOnlineServer) {
         script.set("seta", "sv_gamespy", flag(s.setGameSpy));
-        script.set("seta", "sv_master1", quoted(s.onlineServer1));
-        script.set("seta", "sv_master2", quoted(s.onlineServer2));
-        script.set("seta", "sv_master3", quoted(s.onlineServer3));
-        script.set("seta", "sv_master4", quoted(QString()));
-        script.set("seta", "sv_master5", quoted(QString()));
+        script.setText("seta", "sv_master1", s.onlineServer1);
+        script.setText("seta", "sv_master2", s.onlineServer2);
+        script.setText("seta", "sv_master3", s.onlineServer3);
+        script.setText("seta", "sv_master4", QString());
+        script.setText("seta", "sv_master5", QString());
     } else {
         script.set("seta", "sv_gamespy", QStringLiteral("0"));
-        script.set("seta", "sv_master1", quoted(QString()));
-        script.set("seta", "sv_master2", quoted(QString()));
-        script.set("seta", "sv_master3", quoted(QString()));
+        script.setText("seta", "sv_master1", QString());
+        script.setText("seta", "sv_master2", QString());
+        script.setText("seta", "sv_master3", QString());
     }
     script.set("seta", "g_respawnInterval", number(s.setRespawnTime));
     script.set("seta", "g_allowjointime", number(s.setJoinTime));
@@ -180,14 +256,17 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
     script.set("seta", "g_healthdrop", flag(s.dropHealthPack));
     script.set("seta", "g_realismmode", flag(s.enableRealism));
     script.set("set", "g_gametype", number(gameTypeTag));
-    script.set("seta", "sv_maplist", quoted(mapRotation));
-    script.line(QStringLiteral("map ") + quoted(mapRotation.split(u' ').first()));
+    script.setWords("seta", "sv_maplist", mapRotation);
+    // A first map too long for the line is no map the server has; the map list's note says so.
+    const QString mapCommand = QStringLiteral("map ");
+    script.line(mapCommand + quoted(scriptPrefix(mapRotation.split(u' ').first(),
+                                                 longestScriptLine - 1 - mapCommand.size() - 2)));
     return script.text();
 }
 
 QByteArray ServerScript::bytes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                               const QString& mapRotation) {
-    const QString content = text(engine, settings, gameTypeTag, mapRotation);
+                               const QString& mapRotation, QStringList* cutNotes) {
+    const QString content = text(engine, settings, gameTypeTag, mapRotation, cutNotes);
     QByteArray encoded;
     encoded.reserve(content.size());
     for (qsizetype i = 0; i < content.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "server/ServerEngine.h"
 
@@ -26,11 +27,14 @@ public:
     // for an online server, 51 otherwise; for OpenMoHAA each setting under the engine's own name,
     // and no line for a setting it does not have. gameTypeTag is the server's own number of the
     // selected game type; mapRotation the map names of the rotation joined by single spaces.
+    // No line is longer than 1,023 bytes with its line feed, whatever the settings hold: a text
+    // that would make it longer is cut, the map list ends after the last map that fits, and a
+    // console line for each such cut goes into cutNotes when given.
     static QString text(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                        const QString& mapRotation);
+                        const QString& mapRotation, QStringList* cutNotes = nullptr);
     // The text as the file's bytes: ISO Latin-1, "?" for a character Latin-1 cannot hold.
     static QByteArray bytes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                            const QString& mapRotation);
+                            const QString& mapRotation, QStringList* cutNotes = nullptr);
 
     // Writes the script atomically (an existing script is replaced in one step; a failed write
     // leaves it as it was), readable and writable by the owner only since it holds the rcon

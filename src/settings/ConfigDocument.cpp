@@ -1,6 +1,7 @@
 #include "settings/ConfigDocument.h"
 
 #include "settings/AtomicFileWrite.h"
+#include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 #include "settings/PropertyListGuard.h"
 
@@ -155,6 +156,19 @@ std::optional<QStringList> stringArrayValue(plist_t node) {
     return values;
 }
 
+// A document's value for a text field, cut to the field's limit; a cut adds its console line.
+QString withinLimit(const QString& value, QString ServerSettings::*field, QStringList& cutLines) {
+    for (const TextFieldLimit& limit : textFieldLimits()) {
+        if (limit.field != field)
+            continue;
+        if (value.size() <= limit.maximumLength)
+            return value;
+        cutLines.append(documentValueCutLine(limit));
+        return cutToLength(value, limit.maximumLength);
+    }
+    return cutToLength(value, maximumLengthOf(field));
+}
+
 } // namespace
 
 QStringList documentKeys() {
@@ -219,7 +233,8 @@ std::optional<LoadedDocument> readConfigDocumentFile(const QString& path) {
     return readConfigDocument(bytes);
 }
 
-void applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount) {
+QStringList applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount) {
+    QStringList cutLines;
     for (const DocumentKey& key : documentTable) {
         const QString name = QString::fromLatin1(key.name);
         switch (key.kind) {
@@ -227,12 +242,12 @@ void applyDocument(const LoadedDocument& document, ServerSettings& settings, int
             break;
         case KeyKind::Text:
             if (const std::optional<QString> value = document.string(name))
-                settings.*key.text = *value;
+                settings.*key.text = withinLimit(*value, key.text, cutLines);
             break;
         case KeyKind::Slider:
             if (const std::optional<QString> value = document.string(name)) {
-                settings.*key.text = *value;
-                settings.*key.slider = readInteger(*value);
+                settings.*key.text = withinLimit(*value, key.text, cutLines);
+                settings.*key.slider = readInteger(settings.*key.text);
             }
             break;
         case KeyKind::OnOff:
@@ -248,6 +263,7 @@ void applyDocument(const LoadedDocument& document, ServerSettings& settings, int
         }
         }
     }
+    return cutLines;
 }
 
 bool versionMatches(const LoadedDocument& document, const QString& ownVersion) {

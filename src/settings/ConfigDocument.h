@@ -44,8 +44,10 @@ std::optional<LoadedDocument> readConfigDocumentFile(const QString& path);
 // Copies a loaded document into the configuration. A text or number key that is absent keeps what
 // the configuration held; an on-off setting is on exactly when its value is "1"; a slider takes the
 // text and then its integer reading; the lists are replaced (absent ones by empty lists); the game
-// type is the value's integer reading, 0 when absent or outside [0, gameTypeCount).
-void applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount);
+// type is the value's integer reading, 0 when absent or outside [0, gameTypeCount). A text longer
+// than its field's limit (FormRules.h) is cut to it, before a slider reads it; the result holds
+// one console line for each field cut, in the document's key order.
+QStringList applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount);
 
 // Whether the document was written by this very version; an absent version never matches.
 bool versionMatches(const LoadedDocument& document, const QString& ownVersion);

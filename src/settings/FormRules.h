@@ -3,6 +3,9 @@
 #include "settings/ServerSettings.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <span>
 
 // The rules that tidy what the administrator typed into the settings form. Each works in place on
 // the configuration's values and never marks it edited: the change tracking finds their effects by
@@ -33,3 +36,24 @@ QString tidyServerMessages(const QString& text);
 // Refills the two message timings when empty ("4" minutes, "8" seconds) and tidies the messages.
 // The launch relies on it before it writes the server's start-up script.
 void checkServMessNow(ServerSettings& settings);
+
+// The longest text each text field of a configuration takes, counted in UTF-16 units (what a
+// QLineEdit's maxLength counts; the start-up script writes one byte for each). The form's fields
+// refuse longer input and a document's longer value is cut, so a value can never grow a line of
+// the start-up script past what the engine reads as one line.
+struct TextFieldLimit {
+    QString ServerSettings::*field;
+    const char* title; // the field as the console names it
+    int maximumLength;
+};
+std::span<const TextFieldLimit> textFieldLimits();
+
+// The limit of one text field of the configuration; 255 for a field without an entry.
+int maximumLengthOf(QString ServerSettings::*field);
+
+// The text cut to at most maximumLength UTF-16 units, never between the two halves of a
+// character outside the Basic Multilingual Plane.
+QString cutToLength(const QString& text, int maximumLength);
+
+// The console line that says that a document's value of a field was cut to its limit.
+QString documentValueCutLine(const TextFieldLimit& limit);

@@ -37,6 +37,7 @@
 #include "server/ConsoleLog.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
@@ -351,6 +352,47 @@ private Q_SLOTS:
         QVERIFY(!f.app->launchController().runInProgress());
     }
 
+    // The form's fields take no more than their limits, typed or pasted; a loaded document's longer
+    // value is cut, and the next launch's console says so once.
+    void fieldsHaveTheirLimits() {
+        Fixture f;
+        f.app->start();
+        QWidget& window = f.app->mainWindow();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ServerSettings settings = sampleSettings();
+        settings.serverName = QString(300, u'x') + QStringLiteral("\";quit");
+        f.doc().loadServerConfig(f.writeDocument(QStringLiteral("long.mrvsrv"), settings));
+        QCOMPARE(f.app->form().read().serverName, QString(79, u'x'));
+        const auto limits = textFieldLimits();
+        const QString cutLine =
+            documentValueCutLine(*std::find_if(limits.begin(), limits.end(), [](auto& limit) {
+                return limit.field == &ServerSettings::serverName;
+            }));
+        QVERIFY(cutLine.contains(QStringLiteral("server name")));
+        f.ui().launchButton->click();
+        QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
+        const QString console = f.app->launchController().currentRun()->console().snapshot();
+        QCOMPARE(console.count(cutLine), 1);
+        QVERIFY(console.startsWith(LaunchController::banner() + cutLine + u'\n'));
+        f.stopServer();
+
+        for (const SettingsForm::TextField& field : f.app->form().textFields())
+            QCOMPARE(field.edit->maxLength(), maximumLengthOf(field.field));
+        QLineEdit* name = f.ui().serverName;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString(100, u'n'));
+        QCOMPARE(name->text(), QString(79, u'n'));
+        QPlainTextEdit* messages = f.ui().servMessText;
+        const int messageLength = maximumLengthOf(&ServerSettings::servMessText);
+        messages->setFocus();
+        messages->insertPlainText(QString(messageLength + 500, u'm')); // as a paste puts it in
+        QCOMPARE(messages->toPlainText().size(), messageLength);
+        QTest::keyClicks(messages, QStringLiteral("more"));
+        QCOMPARE(messages->toPlainText().size(), messageLength);
+    }
+
     void repairedFolderDoesNotAutoLaunch() {
         Fixture f(false, 0644);
         const QString path = f.writeDocument(QStringLiteral("autostart.mrvsrv"), sampleSettings());
@@ -590,11 +632,14 @@ private Q_SLOTS:
             callAfterFirstPaint(f.app->mainWindow(), [&painted] { painted = true; });
             f.app->start();
             QVERIFY(f.icons.isEmpty());
+            // The map scan reads the game folder's archives only after the first paint.
+            QVERIFY(f.app->rotationEditor().availableMapList().isEmpty());
             if (countFirst)
                 f.app->mainController().updateApplicationBadge(3);
             QTRY_VERIFY(painted);
             QCOMPARE(f.icons.size(), 1);
             QCOMPARE(f.icons.first(), countFirst ? three : plain);
+            QVERIFY(!f.app->rotationEditor().availableMapList().isEmpty());
 
             QTabWidget& tabs = *f.ui().settingsTabs;
             for (int tab = 0; tab < tabs.count(); ++tab) {
@@ -1042,7 +1087,8 @@ private Q_SLOTS:
         QFETCH(QString, status);
         Fixture f;
         f.app->start();
-        QVERIFY(!f.app->rotationEditor().availableMapArray().isEmpty());
+        // The maps are scanned once the window has been painted.
+        QTRY_VERIFY(!f.app->rotationEditor().availableMapArray().isEmpty());
 
         QTemporaryDir other;
         const QString folder = other.filePath(QStringLiteral("game"));

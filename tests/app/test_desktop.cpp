@@ -31,6 +31,7 @@
 #include "app/Preferences.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
 #include "ui/AboutBox.h"
 #include "ui/ColouredText.h"
 #include "ui/ElidedLabel.h"
@@ -148,10 +149,11 @@ double drawnContrast(QLabel& label, const QColor& background) {
     return best;
 }
 
+// As long as the field takes it.
 QString longServerName() {
     return QStringLiteral("[EU] The Spearhead Veterans' Friday Night Objective and Team Match Server - "
                           "all maps, no campers, admins online")
-        .leftJustified(117, u'!');
+        .left(maximumLengthOf(&ServerSettings::serverName));
 }
 
 QString playersFile() {

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes as an add-on archive to the direct read of its central directory, and
 // holds every answer it gives against libzip's listing of the same bytes: the scan takes the
-// direct answer in place of libzip's, so the two must never differ.
+// direct answer in place of libzip's, so the two must never differ. Inputs larger than libzip's
+// searched end are read from their last bytes instead, which differs from libzip by design where
+// an end record is hidden in the file data (see ZipDirectory.h); those are not compared.
 #include "maps/ZipDirectory.h"
 
 #include <zip.h>
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<QStringList> direct = ZipDirectory::plainEntryNames(
         bytes.size(), [&bytes](qint64 offset, qint64 length) { return bytes.mid(offset, length); });
-    if (direct && libzipNames(bytes) != direct)
+    constexpr qsizetype searchedEndSize = 65536 + 22 + 20;
+    if (direct && bytes.size() <= searchedEndSize && libzipNames(bytes) != direct)
         __builtin_trap();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "admin/TerminalText.h"
 #include "app/CommandLine.h"
 #include "app/LaunchConfig.h"
+#include "app/LaunchController.h"
 #include "app/NonBlockingOutput.h"
 #include "app/Preferences.h"
 #include "server/RestartGuard.h"
@@ -338,6 +339,27 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(QLatin1String("REFUSED")), qPrintable(line));
         }
         QVERIFY(!h.standardOutput().contains(QStringLiteral("Unknown command")));
+    }
+
+    // A document's value longer than its field takes is cut, and the console says so right after
+    // the banner; the script then holds no command after it.
+    void longDocumentValueIsCutWithItsLine() {
+        Headless h;
+        ServerSettings settings = testSettings({});
+        settings.adminName = QString(400, u'a') + QStringLiteral("\";say INJECTED");
+        QVERIFY(h.writeDocument(settings));
+        QVERIFY(writeBytes(h.gameFile("simserver-mode.txt"), "run-script\n"));
+        h.startRun();
+        QVERIFY(h.waitForOutput(QStringLiteral("Server spawned map")));
+        const QString cutLine = QStringLiteral(
+            "The admin name in the document was longer than 64 characters: it has been cut to 64.\n");
+        QVERIFY(h.standardOutput().startsWith(LaunchController::banner() + cutLine));
+        QCOMPARE(h.standardOutput().count(cutLine), 1);
+        const QString script = QString::fromLatin1(readBytes(h.gameFile("simserver-script.txt")));
+        QVERIFY(script.contains(QStringLiteral("sets \"Admin\" \"%1\"\n").arg(QString(64, u'a'))));
+        QVERIFY(!QString::fromLatin1(readBytes(h.gameFile("simserver-said.log")))
+                     .contains(QStringLiteral("INJECTED")));
+        QCOMPARE(h.endWith(SIGTERM), 0);
     }
 
     void signalsStopTheServer_data() {

@@ -43,7 +43,9 @@
 #include "server/StopEscalation.h"
 #include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
+#include "settings/LoadedDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/Spinner.h"
@@ -937,6 +939,66 @@ private Q_SLOTS:
         QFile script(ServerScript::path(f.game.path()));
         QVERIFY(script.open(QIODevice::ReadOnly));
         QVERIFY(script.readAll().contains("set bot_minplayers 0\n"));
+    }
+
+    // A value far longer than any field takes, with commands after it: were the script line cut
+    // by the engine inside the value, the commands would run as lines of their own.
+    void longValuesRunNoCommand_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("fromDocument");
+        const QString fields[] = {"serverName",    "serverLocation", "serverHours",
+                                  "adminName",     "adminEmail",     "setRconPass",
+                                  "onlineServer1", "onlineServer2",  "onlineServer3"};
+        for (const QString& key : fields)
+            QTest::newRow(qPrintable(key)) << key << true;
+        QTest::newRow("selectedMaps") << QStringLiteral("selectedMaps") << true;
+        // The script itself holds, whatever it is given.
+        QTest::newRow("server name past the form") << QStringLiteral("serverName") << false;
+    }
+    void longValuesRunNoCommand() {
+        QFETCH(QString, key);
+        QFETCH(bool, fromDocument);
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "run-script\n");
+        const QString injected = QString(8100, u'A') + QStringLiteral(";say INJECTED").repeated(40);
+        QStringList expectedLines;
+        if (key == QLatin1String("selectedMaps")) {
+            LoadedDocument document;
+            document.setStringArray(key, QStringList(40, QStringLiteral("obj/") + injected.right(300)));
+            (void)applyDocument(document, f.settings, gameTypeCount());
+            f.rotation.setRotation(f.settings.selectedMapArray);
+            expectedLines << QStringLiteral(
+                "The setting sv_maplist was too long for the start-up script: its "
+                "last entries have been left out.");
+        } else if (fromDocument) {
+            LoadedDocument document;
+            document.setString(key, injected);
+            const QStringList cutLines = applyDocument(document, f.settings, gameTypeCount());
+            QCOMPARE(cutLines.size(), 1);
+            f.controller->setDocumentNotes(cutLines);
+            expectedLines << cutLines;
+        } else {
+            f.settings.serverName = injected;
+            expectedLines << QStringLiteral(
+                "The setting sv_hostname was too long for the start-up script and has been cut.");
+        }
+        QVERIFY(f.launchAndWait());
+        f.advance(3s);
+        QVERIFY(f.controller->isRunning());
+
+        QVERIFY(
+            !readLines(f.gameFile("simserver-said.log")).join(u'\n').contains(QStringLiteral("INJECTED")));
+        QFile script(f.gameFile("simserver-script.txt"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = script.readAll().split('\n');
+        QVERIFY(lines.size() > 40);
+        for (const QByteArray& line : lines)
+            QVERIFY2(line.size() + 1 <= 1023, line.left(40).constData());
+        const QString console = f.run().console().snapshot();
+        for (const QString& line : std::as_const(expectedLines))
+            QVERIFY2(console.contains(line + u'\n'), qPrintable(line));
+        QCOMPARE(console.count(QStringLiteral(" cut")) + console.count(QStringLiteral("left out")),
+                 expectedLines.size());
     }
 
     void runEndings_data() {

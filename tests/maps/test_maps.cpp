@@ -212,6 +212,16 @@ private Q_SLOTS:
         QTest::newRow("long archive, end searched in its last part")
             << rawZipBytes({.entries = {{.name = "maps/dm/big.bsp", .data = QByteArray(70000, 'd')}, tow}})
             << true;
+        const RawEntry large{.name = "maps/dm/large.bsp", .data = QByteArray(1 << 20, 'd')};
+        QTest::newRow("large archive with a comment")
+            << rawZipBytes({.entries = {large, tow}, .comment = "made by hand"}) << true;
+        QTest::newRow("large archive, bytes between directory and end record")
+            << rawZipBytes({.entries = {large, tow}, .beforeEndRecord = "junk"}) << true;
+        QTest::newRow("large archive, a second end record in the comment")
+            << rawZipBytes({.entries = {large}, .comment = "PK\x05\x06" + QByteArray(18, '\0')}) << false;
+        QTest::newRow("large archive, Zip64 locator before the end record")
+            << rawZipBytes({.entries = {large}, .beforeEndRecord = "PK\x06\x07" + QByteArray(16, '\0')})
+            << false;
         QTest::newRow("extra fields and an entry comment")
             << plain({.name = "maps/dm/c.bsp",
                       .extra = timeField + extraField(0x7875, "\x01\x04"),
@@ -286,6 +296,50 @@ private Q_SLOTS:
         if (direct)
             QCOMPARE(*direct, fromLibzip);
         QCOMPARE(archiveEntryNames(path), fromLibzip);
+    }
+
+    // A large archive is read as a plain reader reads it: its last bytes for the end record, then
+    // its central directory with the record; a comment makes it search the end as libzip does.
+    void largeArchiveReadsOnlyItsEndAndDirectory_data() {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::addColumn<qint64>("mostRead");
+        const QList<RawEntry> entries{{.name = "maps/dm/a.bsp", .data = QByteArray(1 << 20, 'a')},
+                                      {.name = "maps/obj/b_tow.bsp", .data = QByteArray(1 << 20, 'b')}};
+        const qint64 directory = 2 * 46 + 13 + 18;
+        QTest::newRow("no comment") << QByteArray() << 42 + directory + 22;
+        QTest::newRow("comment") << QByteArray("made by hand") << 42 + 65536 + 42 + directory;
+    }
+    void largeArchiveReadsOnlyItsEndAndDirectory() {
+        QFETCH(QByteArray, comment);
+        QFETCH(qint64, mostRead);
+        const QByteArray archive =
+            rawZipBytes({.entries = {{.name = "maps/dm/a.bsp", .data = QByteArray(1 << 20, 'a')},
+                                     {.name = "maps/obj/b_tow.bsp", .data = QByteArray(1 << 20, 'b')}},
+                         .comment = comment});
+        qint64 read = 0;
+        const std::optional<QStringList> names =
+            ZipDirectory::plainEntryNames(archive.size(), [&](qint64 offset, qint64 length) {
+                read += length;
+                return archive.mid(offset, length);
+            });
+        QCOMPARE(names, std::optional<QStringList>({"maps/dm/a.bsp", "maps/obj/b_tow.bsp"}));
+        QVERIFY2(read <= mostRead, qPrintable(QString::number(read)));
+    }
+
+    // An end record inside a large archive's file data, as an empty archive stored last in it
+    // leaves, is not where a reader from the end looks: the archive's own record is taken, as
+    // the game's engine takes it (libzip takes the first it finds and sees an empty archive).
+    void endRecordInFileDataIsNotTaken() {
+        const QByteArray archive =
+            rawZipBytes({.entries = {{.name = "maps/dm/a.bsp", .data = QByteArray(70000, 'a')},
+                                     {.name = "inner.zip", .data = "PK\x05\x06" + QByteArray(18, '\0')}}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath("addon.pk3");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(archive), archive.size());
+        file.close();
+        QCOMPARE(archiveEntryNames(path), (QStringList{"maps/dm/a.bsp", "inner.zip"}));
     }
 
     void foldersInOrderDuplicatesKept() {

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "settings/ConfigDocument.h"
+#include "settings/FormRules.h"
 #include "settings/SettingsDefaults.h"
 
 #include <QDir>
@@ -264,6 +265,36 @@ private Q_SLOTS:
         ServerSettings form; // what the form held before
         applyDocument(*loaded, form, gameTypeCount);
         QCOMPARE(form, saved);
+    }
+
+    // Every text field's value longer than its limit is cut to it with the field's one console
+    // line; a value of exactly the limit stays whole and says nothing.
+    void longValuesAreCutWithTheirLine() {
+        for (const TextFieldLimit& limit : textFieldLimits()) {
+            const QString title = QString::fromLatin1(limit.title);
+            ServerSettings saved;
+            const QString full = QString(limit.maximumLength, u'7');
+            saved.*limit.field = full + QStringLiteral("8;say X");
+            ServerSettings form;
+            QStringList lines =
+                applyDocument(*readConfigDocument(configDocumentBytes(saved, "1.5")), form, gameTypeCount);
+            QCOMPARE(form.*limit.field, full);
+            QCOMPARE(lines, QStringList{documentValueCutLine(limit)});
+            QVERIFY2(lines.first().contains(title), qPrintable(title));
+
+            saved.*limit.field = full;
+            lines =
+                applyDocument(*readConfigDocument(configDocumentBytes(saved, "1.5")), form, gameTypeCount);
+            QCOMPARE(form.*limit.field, full);
+            QVERIFY(lines.isEmpty());
+        }
+        // A slider reads the text it is left with.
+        ServerSettings saved;
+        saved.maxPlayersLabel = QStringLiteral("000000000024");
+        ServerSettings form;
+        (void)applyDocument(*readConfigDocument(configDocumentBytes(saved, "1.5")), form, gameTypeCount);
+        QCOMPARE(form.maxPlayersLabel, QStringLiteral("00000000002"));
+        QCOMPARE(form.setMaxPlayers, 2);
     }
 
     void fullBanListLoads() {

@@ -341,6 +341,37 @@ private Q_SLOTS:
         QCOMPARE(::rconPasswordTooShort(password), tooShort);
     }
 
+    void cutToLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("cut");
+        const QString smile = QString::fromUtf8("\U0001F600");
+        QTest::newRow("shorter") << "abc" << 5 << "abc";
+        QTest::newRow("exactly") << "abcde" << 5 << "abcde";
+        QTest::newRow("longer") << "abcdefg" << 5 << "abcde";
+        QTest::newRow("pair kept whole") << "abc" + smile << 5 << "abc" + smile;
+        QTest::newRow("pair not halved") << "abcd" + smile << 5 << "abcd";
+        QTest::newRow("pair at the start") << smile + smile << 1 << "";
+    }
+    void cutToLength() {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(QString, cut);
+        QCOMPARE(::cutToLength(text, length), cut);
+    }
+
+    // The limits hold what the program itself puts into the fields, and no more than the engine
+    // takes for one value.
+    void limitsHoldTheDefaults() {
+        const ServerSettings defaults = newConfiguration(generateDefaultRconPassword());
+        for (const TextFieldLimit& limit : textFieldLimits()) {
+            QVERIFY2((defaults.*limit.field).size() <= limit.maximumLength, limit.title);
+            QVERIFY2(limit.maximumLength <= 255 || limit.field == &ServerSettings::servMessText, limit.title);
+            QCOMPARE(maximumLengthOf(limit.field), limit.maximumLength);
+        }
+        QVERIFY(emptyServerMessagesPlaceholder().size() <= maximumLengthOf(&ServerSettings::servMessText));
+    }
+
     void tidyServerMessages_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tidied");

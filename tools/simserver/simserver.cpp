@@ -56,6 +56,10 @@
 //                                              other commands are answered meanwhile
 //                            heartbeat S       print "heartbeat N" (N counting from 1) every S
 //                                              seconds (fractions allowed) after start-up
+//                            run-script        run the start-up script's lines (all but its map
+//                                              lines) as the engine's command buffer does: a line
+//                                              longer than 8,191 bytes is cut there and the rest
+//                                              runs as a line of its own
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
@@ -108,6 +112,7 @@ struct Mode {
     long floodMegabytes = 0;
     std::optional<double> statusDelay;
     std::optional<double> heartbeat;
+    bool runScript = false;
 };
 
 void writeOut(const std::string& text) {
@@ -171,6 +176,8 @@ Mode readMode() {
             double seconds = 0;
             if (words >> seconds && seconds > 0)
                 mode.heartbeat = seconds;
+        } else if (word == "run-script") {
+            mode.runScript = true;
         } else if (word == "status-delay") {
             double seconds = 0;
             words >> seconds;
@@ -404,6 +411,25 @@ public:
 
     void setMap(const std::string& name) { map = name; }
 
+    // The script's commands but its map lines, each line in pieces of at most the engine's
+    // MAX_CMD_LINE - 1 bytes.
+    void runScript(const std::string& script) {
+        if (!mode.runScript)
+            return;
+        constexpr size_t longestCommandLine = 8191;
+        std::istringstream lines(script);
+        std::string line;
+        while (std::getline(lines, line)) {
+            for (size_t at = 0; at < line.size(); at += longestCommandLine) {
+                const std::string piece = line.substr(at, longestCommandLine);
+                const std::vector<std::string> words = tokenize(piece);
+                if (at == 0 && !words.empty() && sameName(words[0], "map"))
+                    break;
+                run(piece);
+            }
+        }
+    }
+
     void loadMap() {
         writeOut("------ Server Initialization ------\n"
                  "Server: " +
@@ -552,6 +578,7 @@ private:
         }
         writeFile("simserver-script.txt", script);
         writeOut("execing mrvsrv.cfg\n");
+        runScript(script);
         const std::string scriptMap = firstMapOfScript(script);
         map = scriptMap.empty() ? "obj/obj_team2" : scriptMap;
         loadMap();
@@ -749,6 +776,7 @@ int main(int argc, char** argv) {
         const std::string scriptMap = firstMapOfScript(script);
         server.setMap(scriptMap.empty() ? "obj/obj_team2" : scriptMap);
         server.spearheadBanner(cwd, hasScript);
+        server.runScript(script);
         server.loadMap();
     }
     server.flood();
