@@ -17,6 +17,7 @@
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
 #include "server/SystemLog.h"
+#include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentBanList.h"
 #include "settings/FormRules.h"
@@ -114,6 +115,12 @@ std::optional<int> HeadlessRun::start() {
         complain(*problem);
         return serverFailed;
     }
+    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(*folder)) {
+        complain(*problem);
+        return serverFailed;
+    }
+    if (const QString warning = GameFolderCheck::writableByOthersWarning(*folder); !warning.isEmpty())
+        complain(warning);
     if (ProcessList::gameProcessRuns(program.fileName, *folder)) {
         complain(
             QStringLiteral("The dedicated server process is already running in %1. Please quit the process.")
@@ -124,6 +131,11 @@ std::optional<int> HeadlessRun::start() {
     if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(*folder);
         !removal.error.isEmpty())
         complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
+
+    // Saves killed midway (the ban list, the status) leave temporary copies beside their files.
+    removeLeftOverTemporaryFiles(path);
+    if (options.statusFile)
+        StatusFile::removeLeftOvers(*options.statusFile);
 
     gameFolder = *folder;
     settings = launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword));
@@ -136,6 +148,7 @@ std::optional<int> HeadlessRun::start() {
 
     ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
     config.restartCrashedServer = preferences.restartCrashedServer();
+    config.consoleLogLimitMB = preferences.consoleLogLimitMB();
     config.advertise = preferences.advertise();
     if (options.pollInterval)
         config.pollInterval = *options.pollInterval;
@@ -286,7 +299,7 @@ void HeadlessRun::runEnded(ServerRun::End reason) {
     if (run->banListChanged() && run->bannedListString() != savedBanList)
         saveBanList(run->bannedListString());
     if (options.statusFile)
-        QFile::remove(*options.statusFile);
+        StatusFile::remove(*options.statusFile);
     finish(exitStatusFor(reason));
 }
 

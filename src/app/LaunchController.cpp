@@ -13,6 +13,7 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
+#include "app/GameFolderCheck.h"
 #include "app/LaunchConfig.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
@@ -96,6 +97,12 @@ void LaunchController::launchGameInit() {
     // A run of our own that is still starting or cleaning up counts as running too.
     if (state != RunState::Idle)
         return;
+    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(deps.gameFolder())) {
+        deps.dialogs.alertWithHelp(cannotLaunchTitle, *problem,
+                                   {QStringLiteral("OK"), QStringLiteral("Online help")},
+                                   HelpTopic::SavingFiles);
+        return;
+    }
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
     setState(RunState::Running);
@@ -130,6 +137,8 @@ void LaunchController::launchGameInit() {
     config.bannedListString = deps.bannedListString.get();
     runEngine = program.engine;
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
+    if (consoleLogLimitMB)
+        config.consoleLogLimitMB = consoleLogLimitMB();
     // A preference shown among the message settings, so it is read from its box like they are.
     config.advertise = ui.advertise->isChecked();
     if (makePollRecorder)
@@ -138,6 +147,8 @@ void LaunchController::launchGameInit() {
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
     run->console().replace(banner());
+    if (const QString warning = GameFolderCheck::writableByOthersWarning(gameFolder); !warning.isEmpty())
+        run->console().append(warning + QLatin1Char('\n'));
     consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
     consoleView->flush();
     deps.admin.attach(run.get());

@@ -969,9 +969,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("topic");
-        QTest::newRow("script cannot be written")
-            << "script"
-            << "The server configuration file could not be saved." << int(HelpTopic::SavingFiles);
+        QTest::newRow("script cannot be written") << "script"
+                                                  << "%1/main is not a folder: the server's start-up script "
+                                                     "goes into the folder main of the game folder."
+                                                  << int(HelpTopic::SavingFiles);
         QTest::newRow("not executable") << "mode"
                                         << QStringLiteral("The dedicated server could not be started: %1.")
                                                .arg(QString::fromLocal8Bit(std::strerror(EACCES)))
@@ -1000,7 +1001,7 @@ private Q_SLOTS:
         QVERIFY(f.runUntilIdle());
         QCOMPARE(f.dialogs.alerts.size(), 1);
         QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("Cannot launch the server"));
-        QCOMPARE(f.dialogs.alerts.at(0).message, message);
+        QCOMPARE(f.dialogs.alerts.at(0).message, message.replace(QStringLiteral("%1"), f.game.path()));
         QCOMPARE(f.dialogs.alerts.at(0).buttons,
                  (QStringList{QStringLiteral("OK"), QStringLiteral("Online help")}));
         QCOMPARE(f.dialogs.openedUrls, QList<QUrl>{helpPageUrl(static_cast<HelpTopic>(topic))});
