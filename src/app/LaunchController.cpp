@@ -101,6 +101,7 @@ void LaunchController::launchGameInit() {
         deps.dialogs.alertWithHelp(cannotLaunchTitle, *problem,
                                    {QStringLiteral("OK"), QStringLiteral("Online help")},
                                    HelpTopic::SavingFiles);
+        returnToIdleAfterFailedLaunch();
         return;
     }
     auto& ui = deps.mainWindow.ui;
