@@ -209,7 +209,7 @@ int removeRegularFileAt(int folderFd, const QByteArray& name) {
 
 int removeLeftOverTemporaryFilesAt(int folderFd, const QByteArray& name) {
     // The listing reads through a descriptor of its own, which closedir closes.
-    const int listingFd = ::dup(folderFd);
+    const int listingFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (!listing) {
         if (listingFd >= 0)
