@@ -190,6 +190,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
     });
     LaunchController* launch = p.launchController.get();
     doc->setLaunchController(launch);
+    launch->setConsoleLogLimit([prefs] { return prefs->consoleLogLimitMB(); });
     launch->setPollRecorders([prefs]() -> std::shared_ptr<PollRecorder> {
         return std::make_shared<HistoryRecorder>(
             HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});

@@ -13,6 +13,7 @@
 #include "maps/GameTypes.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
+#include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
 #include "settings/FormRules.h"
@@ -129,6 +130,10 @@ void DocController::applicationDidFinishLaunching() {
     // The run-dependent commands stand in their idle state since the launch controller was made.
     readPreferences();
     removeLeftOverScript();
+    // Saves killed midway leave temporary copies beside their files, and they may hold an rcon
+    // password.
+    for (const QString& path : recentMenu.documents() + QStringList{recoveryFilePath()})
+        removeLeftOverTemporaryFiles(path);
 
     deps.rotationEditor.setDefaultRotation();
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "server/ServerProgram.h"
 
 // What the game folder holds for the dedicated server: decided on the file system alone, so the
@@ -23,4 +25,13 @@ public:
     // Sets the executable's mode to 0755, leaving owner, group and dates alone, and answers
     // whether the current user can now run it.
     static bool repair(const QString& gameFolder, const QString& program = ServerProgram::defaultFileName());
+
+    // Why the start-up script cannot go into the game folder: its main is missing, not a
+    // folder, or a symbolic link (which would take the script, with the rcon password, and its
+    // deletion somewhere else). None when main is a real folder inside the game folder.
+    static std::optional<QString> scriptFolderProblem(const QString& gameFolder);
+
+    // One warning line when the game folder or its main can be written by other users, who could
+    // then change what the server runs; empty otherwise.
+    static QString writableByOthersWarning(const QString& gameFolder);
 };

@@ -20,6 +20,7 @@
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
 #include "server/SystemLog.h"
+#include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentBanList.h"
 #include "settings/FormRules.h"
@@ -129,6 +130,12 @@ std::optional<int> HeadlessRun::start() {
         complain(*problem);
         return serverFailed;
     }
+    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(*folder)) {
+        complain(*problem);
+        return serverFailed;
+    }
+    if (const QString warning = GameFolderCheck::writableByOthersWarning(*folder); !warning.isEmpty())
+        complain(warning);
     if (ProcessList::gameProcessRuns(program.fileName, *folder)) {
         complain(
             QStringLiteral("The dedicated server process is already running in %1. Please quit the process.")
@@ -140,6 +147,11 @@ std::optional<int> HeadlessRun::start() {
         !removal.error.isEmpty())
         complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
 
+    // Saves killed midway (the ban list, the status) leave temporary copies beside their files.
+    removeLeftOverTemporaryFiles(path);
+    if (options.statusFile)
+        StatusFile::removeLeftOvers(*options.statusFile);
+
     gameFolder = *folder;
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
@@ -150,6 +162,7 @@ std::optional<int> HeadlessRun::start() {
 
     ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
     config.restartCrashedServer = preferences.restartCrashedServer();
+    config.consoleLogLimitMB = preferences.consoleLogLimitMB();
     config.advertise = preferences.advertise();
     if (options.pollInterval)
         config.pollInterval = *options.pollInterval;
@@ -314,7 +327,7 @@ void HeadlessRun::runEnded(ServerRun::End reason) {
     if (run->banListChanged() && run->bannedListString() != savedBanList)
         saveBanList(run->bannedListString());
     if (options.statusFile)
-        QFile::remove(*options.statusFile);
+        StatusFile::remove(*options.statusFile);
     finish(exitStatusFor(reason));
 }
 

@@ -14,6 +14,7 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
+#include "app/GameFolderCheck.h"
 #include "app/LaunchConfig.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
@@ -117,6 +118,13 @@ void LaunchController::launchGameInit() {
     // A run of our own that is still starting or cleaning up counts as running too.
     if (state != RunState::Idle)
         return;
+    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(deps.gameFolder())) {
+        deps.dialogs.alertWithHelp(cannotLaunchTitle, *problem,
+                                   {QStringLiteral("OK"), QStringLiteral("Online help")},
+                                   HelpTopic::SavingFiles);
+        returnToIdleAfterFailedLaunch();
+        return;
+    }
     auto& ui = deps.mainWindow.ui;
     // Without a map the server would be told to start on a map of no name and never run.
     if (rotationIsEmpty(deps.rotationEditor.mapRotation())) {
@@ -158,6 +166,8 @@ void LaunchController::launchGameInit() {
     config.bannedListString = deps.bannedListString.get();
     runEngine = program.engine;
     config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
+    if (consoleLogLimitMB)
+        config.consoleLogLimitMB = consoleLogLimitMB();
     // A preference shown among the message settings, so it is read from its box like they are.
     config.advertise = ui.advertise->isChecked();
     if (makePollRecorder)
@@ -169,6 +179,8 @@ void LaunchController::launchGameInit() {
     for (const QString& line : std::exchange(documentNotes, {}))
         start += line + u'\n';
     run->console().replace(start);
+    if (const QString warning = GameFolderCheck::writableByOthersWarning(gameFolder); !warning.isEmpty())
+        run->console().append(warning + QLatin1Char('\n'));
     consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
     consoleView->flush();
     deps.admin.attach(run.get());

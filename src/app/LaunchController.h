@@ -95,6 +95,8 @@ public:
     ServerRun* currentRun() const { return run.get(); }
 
     // What keeps the polls of each run from the next launch on (the player history).
+    // Preference "consoleLogLimitMB", read at each launch; without it 100 MB.
+    void setConsoleLogLimit(std::function<int()> limitMB) { consoleLogLimitMB = std::move(limitMB); }
     void setPollRecorders(std::function<std::shared_ptr<PollRecorder>()> make) {
         makePollRecorder = std::move(make);
     }
@@ -149,4 +151,5 @@ private:
     QStringList documentNotes;
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
+    std::function<int()> consoleLogLimitMB;
 };

@@ -1,8 +1,15 @@
 #include "app/Preferences.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -10,6 +17,43 @@ std::unique_ptr<QSettings> openStore(const QString& filePath) {
     if (filePath.isEmpty())
         return std::make_unique<QSettings>(QStringLiteral("MORV"), QStringLiteral("Morvane"));
     return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+// The store holds the default rcon password, so the file and its folder are the user's alone, as
+// documents are: made 0700 and 0600 before the store writes (it then keeps the file's mode), and
+// set so again should an earlier version have left them open.
+void keepPrivate(const QString& fileName) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const QString clean = QDir::cleanPath(folder);
+    for (qsizetype end = clean.indexOf(u'/', 1);; end = clean.indexOf(u'/', end + 1)) {
+        const QByteArray step = QFile::encodeName(end < 0 ? clean : clean.left(end));
+        if (::mkdir(step.constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return;
+        if (end < 0)
+            break;
+    }
+    const QByteArray folderName = QFile::encodeName(clean);
+    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(folderFd, &info) == 0 && info.st_uid == ::geteuid())
+        ::fchmod(folderFd, S_IRWXU);
+    const int fd = ::openat(folderFd, QFile::encodeName(QFileInfo(fileName).fileName()).constData(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+    ::close(folderFd);
+}
+
+// A store opened for a change: private before anything is written into it.
+std::unique_ptr<QSettings> openStoreForWriting(const QString& filePath) {
+    std::unique_ptr<QSettings> store = openStore(filePath);
+    keepPrivate(store->fileName());
+    return store;
 }
 
 } // namespace
@@ -35,7 +79,7 @@ bool Preferences::contains(const QString& key) const {
 
 void Preferences::remove(const QString& key) {
     QMutexLocker lock(&mutex);
-    const std::unique_ptr<QSettings> store = openStore(filePath);
+    const std::unique_ptr<QSettings> store = openStoreForWriting(filePath);
     store->remove(key);
     store->sync();
 }
@@ -47,7 +91,7 @@ QByteArray Preferences::frame(const QString& name) const {
 
 void Preferences::setFrame(const QString& name, const QByteArray& geometry) {
     QMutexLocker lock(&mutex);
-    openStore(filePath)->setValue(name, geometry);
+    openStoreForWriting(filePath)->setValue(name, geometry);
 }
 
 QString Preferences::serverID() const {
@@ -66,6 +110,12 @@ int Preferences::historyDays() const {
 
 void Preferences::setHistoryDays(int days) {
     setValue(QString::fromLatin1(historyDaysKey), QString::number(days));
+}
+
+int Preferences::consoleLogLimitMB() const {
+    bool isNumber = false;
+    const int limit = value(QString::fromLatin1(consoleLogLimitKey)).value_or(QString()).toInt(&isNumber);
+    return isNumber && limit >= 1 ? limit : defaultConsoleLogLimitMB;
 }
 
 std::optional<QString> Preferences::serverProgram() const {
@@ -97,7 +147,7 @@ void Preferences::setServerEngine(std::optional<ServerEngine> engine) {
 
 void Preferences::sync() {
     QMutexLocker lock(&mutex);
-    openStore(filePath)->sync();
+    openStoreForWriting(filePath)->sync();
 }
 
 QString Preferences::fileName() const {
@@ -113,7 +163,7 @@ std::optional<QString> Preferences::valueLocked(const QString& key) const {
 }
 
 void Preferences::setValueLocked(const QString& key, const QString& value) {
-    const std::unique_ptr<QSettings> store = openStore(filePath);
+    const std::unique_ptr<QSettings> store = openStoreForWriting(filePath);
     store->setValue(key, value);
     store->sync();
 }

@@ -41,6 +41,9 @@ public:
     // How many days the player history keeps a player who has not been seen again.
     static constexpr const char* historyDaysKey = "historyDays";
     static constexpr int defaultHistoryDays = 90;
+    // The size in MB at which a run's console log stops.
+    static constexpr const char* consoleLogLimitKey = "consoleLogLimitMB";
+    static constexpr int defaultConsoleLogLimitMB = 100;
 
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
@@ -69,6 +72,8 @@ public:
     // The days the history keeps; the default unless a whole number of at least one is stored.
     int historyDays() const;
     void setHistoryDays(int days);
+    // The console log's limit; the default unless a whole number of at least one is stored.
+    int consoleLogLimitMB() const;
 
     // The chosen server program; none when nothing is stored.
     std::optional<QString> serverProgram() const;

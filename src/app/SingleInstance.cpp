@@ -22,6 +22,7 @@ namespace {
 
 // A hand-over is a handful of paths; anything much larger is not one of ours.
 constexpr qsizetype maximumMessageBytes = 1 << 20;
+constexpr quint32 maximumPaths = 1000;
 
 std::optional<sockaddr_un> socketAddress(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
@@ -88,14 +89,49 @@ bool writeAllWithin(int fd, const QByteArray& bytes, const QDeadlineTimer& deadl
     return true;
 }
 
-// The paths of a complete message, or nothing while more is to come (or it is not one).
-std::optional<QStringList> decodePaths(const QByteArray& message) {
-    QDataStream in(message);
+// What a message received so far holds.
+struct Decoded {
+    enum class State { Incomplete, Complete, Refused } state = State::Incomplete;
     QStringList paths;
-    in >> paths;
+};
+
+// A message is a QStringList as QDataStream writes it: the count, then each string. The count is
+// read and bounded here, before any room is made for it: the stream's own list reader reserves
+// what the count says, however large.
+Decoded decodePaths(const QByteArray& message) {
+    QDataStream in(message);
+    quint32 count = 0;
+    in >> count;
     if (in.status() != QDataStream::Ok)
-        return std::nullopt;
-    return paths;
+        return {};
+    if (count > maximumPaths)
+        return {Decoded::State::Refused, {}};
+    QStringList paths;
+    for (quint32 i = 0; i < count; ++i) {
+        QString path;
+        in >> path;
+        if (in.status() != QDataStream::Ok)
+            return {};
+        paths.append(path);
+    }
+    return {Decoded::State::Complete, paths};
+}
+
+// The folder of the socket when there is no runtime folder: one of the user's own in the
+// temporary folder, mode 0700, so no other user can take the socket's name first or reach it.
+// Empty when the name is taken by something else.
+QString privateSocketFolder() {
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("morvane-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    // lstat: a link in its place could lead anywhere.
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    if ((info.st_mode & 07777) != S_IRWXU && ::chmod(name.constData(), S_IRWXU) != 0)
+        return {};
+    return folder;
 }
 
 } // namespace
@@ -116,14 +152,17 @@ QString SingleInstance::defaultSocketName() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return QDir(runtime).filePath(name);
-    return name;
+    const QString folder = privateSocketFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 SingleInstance::SingleInstance(const QString& socketName, QObject* parent)
     : QObject(parent),
-      // A bare name lives in the temporary folder, where local sockets are kept without a runtime folder.
-      socketPath(QDir::isAbsolutePath(socketName) ? socketName
-                                                  : QDir(QDir::tempPath()).filePath(socketName)) {}
+      // A bare name lives in the temporary folder; an empty one is no socket at all, and this
+      // instance then neither hands over nor listens.
+      socketPath(socketName.isEmpty() || QDir::isAbsolutePath(socketName)
+                     ? socketName
+                     : QDir(QDir::tempPath()).filePath(socketName)) {}
 
 SingleInstance::~SingleInstance() {
     for (const auto& [fd, connection] : connections)
@@ -144,7 +183,7 @@ bool SingleInstance::handOver(const QStringList& paths, int timeoutMs) const {
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
-        out << paths;
+        out << paths.mid(0, maximumPaths);
     }
     bool delivered =
         connectWithin(fd, *address, deadline) && peerIsThisUser(fd) && writeAllWithin(fd, message, deadline);
@@ -230,17 +269,19 @@ void SingleInstance::readFrom(int fd) {
         if (n < 0 && errno == EAGAIN)
             break;
         // The sender has said all it will: the message is whole, or it is nothing.
-        const std::optional<QStringList> paths = decodePaths(connection.received);
+        const Decoded decoded = decodePaths(connection.received);
         closeConnection(fd);
-        if (paths)
-            Q_EMIT pathsReceived(*paths);
+        if (decoded.state == Decoded::State::Complete)
+            Q_EMIT pathsReceived(decoded.paths);
         return;
     }
-    // A message may arrive in pieces; a complete one is taken at once.
-    if (const std::optional<QStringList> paths = decodePaths(connection.received)) {
+    // A message may arrive in pieces; a complete one is taken at once, one that cannot be ours
+    // is dropped at once.
+    const Decoded decoded = decodePaths(connection.received);
+    if (decoded.state != Decoded::State::Incomplete)
         closeConnection(fd);
-        Q_EMIT pathsReceived(*paths);
-    }
+    if (decoded.state == Decoded::State::Complete)
+        Q_EMIT pathsReceived(decoded.paths);
 }
 
 void SingleInstance::closeConnection(int fd) {

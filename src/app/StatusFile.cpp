@@ -4,6 +4,8 @@
 
 #include "settings/IntegerReading.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,10 +54,24 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
 
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time) {
     const QByteArray bytes = json(players, time);
-    if (const FileWriteResult written = writeFileAtomically(path, bytes, 0644, ExistingFileMode::Keep);
+    // The file is often in a folder others may write (/tmp): a link planted at the path is
+    // replaced, never followed.
+    if (const FileWriteResult written =
+            writeFileAtomically(path, bytes, 0644, ExistingFileMode::Keep, LinkAtPath::Replace);
         !written)
         return written.reason;
     return {};
+}
+
+void remove(const QString& path) {
+    const QFileInfo file(path);
+    const FolderHandle folder(QFile::encodeName(file.path()));
+    if (folder.isOpen())
+        removeRegularFileAt(folder.fd(), QFile::encodeName(file.fileName()));
+}
+
+void removeLeftOvers(const QString& path) {
+    removeLeftOverTemporaryFiles(path);
 }
 
 } // namespace StatusFile

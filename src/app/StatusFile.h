@@ -22,4 +22,9 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time);
 // Replaces the file at path with json(). Returns why it could not; empty when it was written.
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time);
 
+// Deletes the file at path when it is a regular file; a link there is left, its target untouched.
+void remove(const QString& path);
+// Deletes the temporary copies that a write killed midway left beside path.
+void removeLeftOvers(const QString& path);
+
 } // namespace StatusFile

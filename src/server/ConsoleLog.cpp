@@ -1,5 +1,7 @@
 #include "server/ConsoleLog.h"
 
+#include "settings/AtomicFileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -20,14 +22,15 @@ bool isRunLogName(const QString& name) {
 }
 
 // Keeps the newest `keep` run logs; the names begin with the start time, so they sort by age.
-void removeOldestLogs(const QDir& folder, int keep) {
+// Only regular files go, by name inside the opened folder.
+void removeOldestLogs(const QDir& folder, int folderFd, int keep) {
     QStringList logs;
-    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System, QDir::Name)) {
         if (isRunLogName(name))
             logs << name;
     }
     for (qsizetype i = 0; i + keep < logs.size(); ++i)
-        QFile::remove(folder.filePath(logs.at(i)));
+        removeRegularFileAt(folderFd, QFile::encodeName(logs.at(i)));
 }
 
 // Makes the folder and any missing parent, each mode 0700 as the XDG rules ask of the base
@@ -64,6 +67,12 @@ QString ConsoleLog::folderPath() {
     return state + QStringLiteral("/morvane/logs");
 }
 
+QString ConsoleLog::limitLine(qint64 limitBytes) {
+    return QStringLiteral("[The console log stops here: it has reached its limit of %1 MB (preference "
+                          "consoleLogLimitMB). The next run starts a new log.]\n")
+        .arg(limitBytes / (1024 * 1024));
+}
+
 QString ConsoleLog::fileName(const QDateTime& start, int port) {
     return start.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral("_port%1.log").arg(port);
 }
@@ -88,27 +97,34 @@ QString ConsoleLog::open(const QDateTime& start, int port, const QString& folder
         return {};
     if (const int error = makeFolders(folder); error != 0)
         return failLocked(folder, error);
+    const FolderHandle handle(QFile::encodeName(folder), FolderHandle::Link::Refuse);
+    if (!handle.isOpen())
+        return failLocked(folder, handle.error());
     const QDir dir(folder);
-    removeOldestLogs(dir, keptRuns - 1);
+    removeOldestLogs(dir, handle.fd(), keptRuns - 1);
 
     const QString name = fileName(start, port);
     for (int number = 1;; ++number) {
-        const QString candidate = dir.filePath(withSuffix(name, number));
-        fd = ::open(QFile::encodeName(candidate).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, S_IRUSR | S_IWUSR);
+        const QString candidate = withSuffix(name, number);
+        fd = ::openat(handle.fd(), QFile::encodeName(candidate).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, S_IRUSR | S_IWUSR);
         if (fd >= 0) {
-            path = candidate;
+            path = dir.filePath(candidate);
+            size = 0;
+            atLineStart = true;
             return {};
         }
         if (errno != EEXIST || number >= 1000)
-            return failLocked(candidate, errno);
+            return failLocked(dir.filePath(candidate), errno);
     }
 }
 
-QString ConsoleLog::write(const QByteArray& bytes) {
+void ConsoleLog::setLimit(qint64 bytes) {
     std::lock_guard lock(mutex);
-    if (fd < 0)
-        return {};
+    limit = bytes;
+}
+
+int ConsoleLog::writeLocked(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
@@ -116,13 +132,41 @@ QString ConsoleLog::write(const QByteArray& bytes) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return failLocked(path, written < 0 ? errno : ENOSPC);
+            return written < 0 ? errno : ENOSPC;
         done += written;
     }
+    size += bytes.size();
+    if (!bytes.isEmpty())
+        atLineStart = bytes.endsWith('\n');
+    return 0;
+}
+
+QString ConsoleLog::write(const QByteArray& bytes) {
+    std::lock_guard lock(mutex);
+    if (fd < 0)
+        return {};
+    if (size + bytes.size() <= limit) {
+        if (const int error = writeLocked(bytes); error != 0)
+            return failLocked(path, error);
+        return {};
+    }
+    // The whole lines that still fit, so the closing line stands on a line of its own.
+    const QByteArray fitting = bytes.left(qMax<qint64>(0, limit - size));
+    QByteArray last = fitting.left(fitting.lastIndexOf('\n') + 1);
+    if (!atLineStart && last.isEmpty())
+        last = QByteArrayLiteral("\n");
+    last += limitLine(limit).toUtf8();
+    if (const int error = writeLocked(last); error != 0)
+        return failLocked(path, error);
+    // Logging ends here for this run; the file stays, with the run's name.
+    ::close(fd);
+    fd = -1;
+    failed = true;
+    reachedLimit = true;
     return {};
 }
 
 QString ConsoleLog::filePath() const {
     std::lock_guard lock(mutex);
-    return fd >= 0 ? path : QString();
+    return fd >= 0 || reachedLimit ? path : QString();
 }

@@ -104,14 +104,15 @@ QString ServerRun::start() {
     }
     channel.setChild(child);
     attachOutput(child);
+    consoleLog.setLimit(qint64(config.consoleLogLimitMB) * 1024 * 1024);
     const QString logFailure =
         config.logFolder.isEmpty()
             ? consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort)
             : consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort, config.logFolder);
     if (!logFailure.isEmpty())
-        consoleBuffer.append(QStringLiteral("\nThe console log could not be written: %1\n").arg(logFailure));
+        reportLogFailure(logFailure);
     else
-        consoleLog.write(consoleBuffer.snapshot().toUtf8());
+        writeLog(consoleBuffer.snapshot().toUtf8());
     actions = std::make_unique<ActionQueue>(clock);
     // Joined here, before the thread exists, so a virtual clock waits for it from the first step.
     clock.join();
@@ -156,13 +157,24 @@ ServerSettings ServerRun::currentSettings() const {
 
 void ServerRun::report(const QString& consoleLine) {
     consoleBuffer.append(consoleLine);
-    consoleLog.write(consoleLine.toUtf8());
+    writeLog(consoleLine.toUtf8());
     emit programText(consoleLine);
 }
 
 void ServerRun::logOutput(const QByteArray& chunk) {
-    consoleLog.write(chunk);
+    writeLog(chunk);
     emit outputReceived(chunk);
+}
+
+void ServerRun::writeLog(const QByteArray& bytes) {
+    // The log answers its failure once and then takes nothing more, so this is said once.
+    if (const QString failure = consoleLog.write(bytes); !failure.isEmpty())
+        reportLogFailure(failure);
+}
+
+void ServerRun::reportLogFailure(const QString& failure) {
+    report(QStringLiteral("\nThe console log could not be written: %1\n").arg(failure));
+    SystemLog::warning(failure);
 }
 
 // --- The supervision loop -------------------------------------------------------------------------

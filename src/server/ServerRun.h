@@ -84,6 +84,8 @@ public:
         ServerEngine engine = ServerEngine::Spearhead;
         // Where the console log of the run goes; empty: the state folder's logs.
         QString logFolder;
+        // The size at which the run's console log stops (preference "consoleLogLimitMB").
+        int consoleLogLimitMB = ConsoleLog::defaultLimitMB;
         // Between two polls; the server's own schedule, shorter only for tests.
         std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
         // Given every complete poll on the run's thread (the player history); optional.
@@ -237,6 +239,9 @@ private:
     // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);
     void logOutput(const QByteArray& chunk);
+    // Into the console log; a log that cannot be written is said in the console and system log.
+    void writeLog(const QByteArray& bytes);
+    void reportLogFailure(const QString& failure);
     bool due(Clock::TimePoint deadline) const { return deadline < clock.now(); }
 
     const Config config;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,26 +279,68 @@ QByteArray ServerScript::bytes(ServerEngine engine, const ServerSettings& settin
     return encoded;
 }
 
+namespace {
+
+constexpr char scriptName[] = "mrvsrv.cfg";
+
+// The script's folder main, opened without following a link: others who may write the game
+// folder could put a link there to take the script, with the rcon password, and its deletion to a
+// folder of the user's. The game folder itself is the one the user chose.
+class ScriptFolder {
+public:
+    explicit ScriptFolder(const QString& gameFolder)
+        : game(QFile::encodeName(gameFolder)),
+          main(game.isOpen() ? game.fd() : -1, QByteArrayLiteral("main"), FolderHandle::Link::Refuse) {}
+
+    bool isOpen() const { return main.isOpen(); }
+    int fd() const { return main.fd(); }
+    int error() const { return game.isOpen() ? main.error() : game.error(); }
+
+private:
+    FolderHandle game;
+    FolderHandle main;
+};
+
+// No folder main, a file or a link in its place: there is no script of ours in it.
+bool holdsNoScript(int folderError) {
+    return folderError == ENOENT || folderError == ENOTDIR || folderError == ELOOP;
+}
+
+} // namespace
+
 bool ServerScript::write(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
                          int gameTypeTag, const QString& mapRotation) {
+    const ScriptFolder folder(gameFolder);
+    if (!folder.isOpen())
+        return false;
     // The script holds the rcon password: only its owner may read it, whatever stood there before.
-    return writeFileAtomically(path(gameFolder), bytes(engine, settings, gameTypeTag, mapRotation), 0600,
-                               ExistingFileMode::Replace)
+    // A link planted in its place is replaced by the script, its target left alone.
+    return writeFileAtomicallyAt(folder.fd(), QByteArrayLiteral(scriptName),
+                                 bytes(engine, settings, gameTypeTag, mapRotation), 0600,
+                                 ExistingFileMode::Replace)
         .written;
 }
 
 QString ServerScript::remove(const QString& gameFolder) {
-    const QByteArray file = QFile::encodeName(path(gameFolder));
-    if (::unlink(file.constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
-        return {};
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const ScriptFolder folder(gameFolder);
+    if (!folder.isOpen())
+        return holdsNoScript(folder.error()) ? QString()
+                                             : QString::fromLocal8Bit(std::strerror(folder.error()));
+    // Only a regular file is deleted: a link there is somebody else's, and its target is never touched.
+    const int error = removeRegularFileAt(folder.fd(), QByteArrayLiteral(scriptName));
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
 }
 
 ServerScript::LeftOverRemoval ServerScript::removeLeftOver(const QString& gameFolder) {
     LeftOverRemoval removal;
+    const ScriptFolder folder(gameFolder);
+    if (!folder.isOpen())
+        return removal;
+    // A save killed midway leaves a temporary copy, with the password, beside the script.
+    removeLeftOverTemporaryFilesAt(folder.fd(), QByteArrayLiteral(scriptName));
     struct stat info {};
-    // lstat: a link in the script's place is removed like the script, never followed.
-    removal.found = ::lstat(QFile::encodeName(path(gameFolder)).constData(), &info) == 0;
+    removal.found =
+        ::fstatat(folder.fd(), scriptName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     if (removal.found)
         removal.error = remove(gameFolder);
     return removal;

@@ -498,6 +498,31 @@ private Q_SLOTS:
         QCOMPARE(shown(), QStringList{});
     }
 
+    // Saves killed midway leave hidden copies, holding the rcon password, beside the documents
+    // of Open Recent, the recovery file and the start-up script: the next start removes them.
+    void leftOverCopiesAreRemovedAtStart() {
+        Fixture f;
+        f.app->start();
+        const QString document = f.writeDocument(QStringLiteral("Saved.mrvsrv"), sampleSettings());
+        f.app->openFile(document);
+        QVERIFY(QDir().mkpath(QFileInfo(recoveryFilePath()).path()));
+        const QStringList leftOvers{
+            f.documentPath(QStringLiteral(".Saved.mrvsrv.morvane-a1B2c3")),
+            f.game + QStringLiteral("/main/.mrvsrv.cfg.morvane-x9Y8z7"),
+            QFileInfo(recoveryFilePath()).path() + QStringLiteral("/.recovery.mrvsrv.morvane-Q1w2E3"),
+        };
+        for (const QString& path : leftOvers) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("set rconPassword \"secret\"\n");
+        }
+        f.restart();
+        f.app->start();
+        for (const QString& path : leftOvers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(QFileInfo::exists(document));
+    }
+
     void secondInstanceHandsItsDocumentOver() {
         Fixture f;
         SingleInstance first(f.dir.filePath(QStringLiteral("socket")));

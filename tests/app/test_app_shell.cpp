@@ -1,10 +1,15 @@
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +19,7 @@
 #include "app/GameFolderCheck.h"
 #include "app/Preferences.h"
 #include "app/SingleInstance.h"
+#include "app/StatusFile.h"
 
 namespace {
 
@@ -29,6 +35,36 @@ void makeServer(const QString& folder, mode_t mode) {
     QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), path));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
 }
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets an environment variable for the length of a scope, or unsets it for a null value.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name(name), previous(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    QByteArray previous;
+    bool wasSet;
+};
 
 } // namespace
 
@@ -209,6 +245,170 @@ private Q_SLOTS:
         QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/whole.mrvsrv")});
         QTest::qWait(50);
         QCOMPARE(received.count(), 1);
+    }
+    // A message that claims more paths than a hand-over can hold is dropped before any room is
+    // made for them; the instance goes on taking hand-overs.
+    void handOverWithAHugeCountIsRefused_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("four thousand million paths") << QByteArray("\xff\xff\xff\xf0", 4);
+        QByteArray overLimit;
+        {
+            QDataStream out(&overLimit, QIODevice::WriteOnly);
+            QStringList paths;
+            for (int i = 0; i < 1001; ++i)
+                paths << QStringLiteral("/p");
+            out << paths;
+        }
+        QTest::newRow("one more than the limit") << overLimit;
+    }
+    void handOverWithAHugeCountIsRefused() {
+        QFETCH(QByteArray, message);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("socket"));
+        SingleInstance first(name);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::pathsReceived);
+
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(::write(fd, message.constData(), std::size_t(message.size())), ssize_t(message.size()));
+        // The sender stays connected: the instance itself closes the connection.
+        const auto closedByTheInstance = [fd] {
+            pollfd entry{fd, POLLIN, 0};
+            char byte = 0;
+            return ::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+        };
+        QTRY_VERIFY(closedByTheInstance());
+        ::close(fd);
+        QCOMPARE(received.count(), 0);
+
+        // Both ends are on this thread: the hand-over's wait for the instance to close is cut short.
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("/whole.mrvsrv")}, 300));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/whole.mrvsrv")});
+    }
+
+    // Without a runtime folder the socket lives in a folder of the user's own, 0700, in the
+    // temporary folder; a name there that another user took first, or a link, is not used.
+    void socketFolderWithoutRuntimeFolder_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("made") << "none" << true;
+        QTest::newRow("ours, but open to all") << "open" << true;
+        QTest::newRow("a link") << "link" << false;
+        QTest::newRow("another user's") << "other user" << false;
+    }
+    void socketFolderWithoutRuntimeFolder() {
+        QFETCH(QString, before);
+        QFETCH(bool, used);
+        if (before == QLatin1String("other user") && ::geteuid() != 0)
+            QSKIP("Needs root to make a folder that belongs to another user.");
+        QTemporaryDir temporary;
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        const ScopedVariable tmpdir("TMPDIR", QFile::encodeName(temporary.path()));
+        const QString folder = temporary.filePath(QStringLiteral("morvane-%1").arg(::getuid()));
+        const QByteArray folderName = QFile::encodeName(folder);
+        if (before == QLatin1String("open") || before == QLatin1String("other user")) {
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chmod(folderName.constData(), 0777), 0);
+        }
+        if (before == QLatin1String("other user"))
+            QCOMPARE(::chown(folderName.constData(), 65534, 65534), 0);
+        if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkdir(temporary.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(temporary.filePath(QStringLiteral("elsewhere")), folder));
+        }
+
+        const QString name = SingleInstance::defaultSocketName();
+        if (!used) {
+            QCOMPARE(name, QString());
+            SingleInstance alone(name);
+            QVERIFY(!alone.listen());
+            QVERIFY(!alone.handOver({QStringLiteral("/p")}, 200));
+            QCOMPARE(
+                QDir(temporary.filePath(QStringLiteral("elsewhere"))).entryList(QDir::System | QDir::Files),
+                QStringList());
+            return;
+        }
+        QCOMPARE(QFileInfo(name).path(), folder);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        SingleInstance first(name);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::pathsReceived);
+        QVERIFY(SingleInstance(SingleInstance::defaultSocketName()).handOver({QStringLiteral("/p")}, 300));
+        QTRY_COMPARE(received.count(), 1);
+    }
+
+    // The preferences hold the default rcon password: the file and its folder are the user's
+    // alone after a write, also where an earlier version left them open.
+    void preferencesArePrivate_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("new") << false;
+        QTest::newRow("left open before") << true;
+    }
+    void preferencesArePrivate() {
+        QFETCH(bool, earlier);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config/MORV"));
+        const QString file = folder + QStringLiteral("/Morvane.conf");
+        if (earlier) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile open(file);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+            open.write("[General]\ngameAppPath=/games/moh\n");
+            open.close();
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+        Preferences prefs(file);
+        QCOMPARE(prefs.defaultRconPassword([] { return QStringLiteral("secret-pw"); }),
+                 QStringLiteral("secret-pw"));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        if (earlier)
+            QCOMPARE(prefs.value(QStringLiteral("gameAppPath")),
+                     std::optional<QString>(QStringLiteral("/games/moh")));
+        prefs.setFrame(QStringLiteral("winMain"), QByteArray("frame"));
+        prefs.sync();
+        QCOMPARE(modeOf(file), mode_t(0600));
+    }
+
+    // The status file in a folder everybody may write (as /tmp): a link another user planted at
+    // its name is replaced by the status, and left alone at the end; its target is untouched.
+    void statusFileLinkIsNotFollowed() {
+        if (::geteuid() != 0)
+            QSKIP("Needs root: the link is planted as another user (nobody) in a shared folder.");
+        QTemporaryDir home;
+        QTemporaryDir shared;
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        const QString bashrc = home.filePath(QStringLiteral(".bashrc"));
+        QFile target(bashrc);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("export PATH\n");
+        target.close();
+        const QString status = shared.filePath(QStringLiteral("status.json"));
+        const auto plant = [&] {
+            return QFile::link(bashrc, status) &&
+                   ::lchown(QFile::encodeName(status).constData(), 65534, 65534) == 0;
+        };
+        QVERIFY(plant());
+        ServerRun::Players players;
+        players.map = QStringLiteral("obj/obj_team2");
+        QCOMPARE(StatusFile::write(status, players, QDateTime::currentDateTime()), QString());
+        QVERIFY(!QFileInfo(status).isSymLink());
+        QVERIFY(readAll(status).contains("\"map\": \"obj/obj_team2\""));
+        QCOMPARE(readAll(bashrc), QByteArray("export PATH\n"));
+
+        StatusFile::remove(status);
+        QVERIFY(!QFileInfo::exists(status));
+        QVERIFY(plant());
+        StatusFile::remove(status);
+        QVERIFY(QFileInfo(status).isSymLink());
+        QCOMPARE(readAll(bashrc), QByteArray("export PATH\n"));
     }
 };
 

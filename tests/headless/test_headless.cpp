@@ -662,6 +662,15 @@ private Q_SLOTS:
             << QStringList{headless, doc} << "mode 0644" << 1
             << "morvane: GAME/mohaas_server is not executable: its mode must "
                "be 0755.";
+        QTest::newRow("no folder main")
+            << QStringList{headless, doc} << "no main" << 1
+            << "morvane: The game folder GAME has no folder main, where the server's "
+               "start-up script goes.";
+        QTest::newRow("main a link")
+            << QStringList{headless, doc} << "main link" << 1
+            << "morvane: GAME/main is a symbolic link: the start-up script, which holds "
+               "the rcon password, is written only into a real folder main inside the "
+               "game folder.";
     }
     void refusedStart() {
         QFETCH(QStringList, arguments);
@@ -683,6 +692,13 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(h.gameFile("mohaas_server"), QFile::ReadOwner | QFile::WriteOwner |
                                                                            QFile::ReadGroup |
                                                                            QFile::ReadOther));
+        if (prepare == QLatin1String("no main") || prepare == QLatin1String("main link")) {
+            QVERIFY(QDir(h.gameFile("main")).removeRecursively());
+            if (prepare == QLatin1String("main link")) {
+                QVERIFY(QDir().mkpath(h.gameFile("elsewhere")));
+                QVERIFY(QFile::link(h.gameFile("elsewhere"), h.gameFile("main")));
+            }
+        }
         for (QString& argument : arguments)
             argument.replace(QLatin1String("DOC"), h.document())
                 .replace(QLatin1String("GAME"), h.gameFolder());

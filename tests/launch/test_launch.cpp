@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +37,7 @@
 #include "bans/BanListString.h"
 #include "maps/GameTypes.h"
 #include "server/ChildProcess.h"
+#include "server/ConsoleLog.h"
 #include "server/ProcessList.h"
 #include "server/RestartGuard.h"
 #include "server/ServerProgram.h"
@@ -63,6 +66,16 @@ QStringList readLines(const QString& path) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QString readFileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray readFileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -1153,9 +1166,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("topic");
-        QTest::newRow("script cannot be written")
-            << "script"
-            << "The server configuration file could not be saved." << int(HelpTopic::SavingFiles);
+        QTest::newRow("script cannot be written") << "script"
+                                                  << "%1/main is not a folder: the server's start-up script "
+                                                     "goes into the folder main of the game folder."
+                                                  << int(HelpTopic::SavingFiles);
         QTest::newRow("not executable") << "mode"
                                         << QStringLiteral("The dedicated server could not be started: %1.")
                                                .arg(QString::fromLocal8Bit(std::strerror(EACCES)))
@@ -1184,7 +1198,7 @@ private Q_SLOTS:
         QVERIFY(f.runUntilIdle());
         QCOMPARE(f.dialogs.alerts.size(), 1);
         QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("Cannot launch the server"));
-        QCOMPARE(f.dialogs.alerts.at(0).message, message);
+        QCOMPARE(f.dialogs.alerts.at(0).message, message.replace(QStringLiteral("%1"), f.game.path()));
         QCOMPARE(f.dialogs.alerts.at(0).buttons,
                  (QStringList{QStringLiteral("OK"), QStringLiteral("Online help")}));
         QCOMPARE(f.dialogs.openedUrls, QList<QUrl>{helpPageUrl(static_cast<HelpTopic>(topic))});
@@ -1302,6 +1316,185 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(f.management.ui.theText->toPlainText(), f.run().console().snapshot());
         QVERIFY(f.run().console().length() < 16384 + 2 * 65536 + 1024);
+    }
+
+    // Another user who may write the game folder plants links where the program writes and
+    // deletes: at the launch's wait, before the end's deletion, main itself, main swapped during
+    // the run. The links are replaced or left alone; the files they point at are never touched.
+    void plantedLinksAreNotFollowed_data() {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("script link during the launch wait") << "launch";
+        QTest::newRow("script link before the end's deletion") << "end";
+        QTest::newRow("main a link") << "main";
+        QTest::newRow("main swapped for a link during the run") << "main during run";
+    }
+    void plantedLinksAreNotFollowed() {
+        if (::geteuid() != 0)
+            QSKIP("Needs root: the links are planted as another user (nobody) in a game folder shared with "
+                  "them.");
+        QFETCH(QString, plant);
+        Fixture f;
+        // The administrator's own files: a stand-in for ~/.bashrc, and a script of another folder.
+        QTemporaryDir home;
+        const QString bashrc = home.filePath(QStringLiteral(".bashrc"));
+        const QString otherScript = home.filePath(QStringLiteral("mrvsrv.cfg"));
+        writeFile(bashrc, "export PATH\n");
+        writeFile(otherScript, "kept\n");
+        const QString main = f.gameFile("main");
+        const QString script = ServerScript::path(f.game.path());
+        // main is shared with the other user, who owns what they plant there.
+        QCOMPARE(::chmod(QFile::encodeName(main).constData(), 0777), 0);
+        const auto plantAsNobody = [](const QString& target, const QString& link) {
+            return QFile::link(target, link) &&
+                   ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+        };
+
+        if (plant == QLatin1String("main")) {
+            QVERIFY(QDir(f.game.path()).rmdir(QStringLiteral("main")));
+            QVERIFY(plantAsNobody(home.path(), main));
+            f.dialogs.setNextAnswer(QStringLiteral("OK"));
+            f.launch();
+            QVERIFY(f.runUntilIdle());
+            QCOMPARE(f.dialogs.alerts.size(), 1);
+            QCOMPARE(f.dialogs.alerts.at(0).message,
+                     QStringLiteral(
+                         "%1 is a symbolic link: the start-up script, which holds the rcon password, is "
+                         "written only into a real folder main inside the game folder.")
+                         .arg(main));
+            QVERIFY(!QFile::exists(f.gameFile("simserver-args.txt")));
+        } else {
+            if (plant == QLatin1String("launch")) {
+                f.controller->launchGameInit();
+                QVERIFY(plantAsNobody(bashrc, script));
+                QCoreApplication::processEvents();
+                QVERIFY(
+                    QTest::qWaitFor([&f] { return QFile::exists(f.gameFile("simserver-args.txt")); }, 5000));
+                // The script took the link's place.
+                QVERIFY(!QFileInfo(script).isSymLink());
+                QVERIFY(readLines(script).value(0).startsWith(QStringLiteral("// Created by Morvane")));
+                QCOMPARE(QFileInfo(script).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                         QFile::Permissions());
+            } else {
+                QVERIFY(f.launchAndWait());
+                f.advance(2s);
+                if (plant == QLatin1String("end")) {
+                    QVERIFY(QFile::remove(script));
+                    QVERIFY(plantAsNobody(bashrc, script));
+                } else {
+                    QVERIFY(QFile::rename(main, f.gameFile("main-moved")));
+                    QVERIFY(plantAsNobody(home.path(), main));
+                }
+            }
+            f.controller->stopWithoutQuestion();
+            QVERIFY(f.runUntilIdle());
+        }
+        QCOMPARE(readFileText(bashrc), QStringLiteral("export PATH\n"));
+        QCOMPARE(readFileText(otherScript), QStringLiteral("kept\n"));
+        QVERIFY(QFileInfo::exists(bashrc) && QFileInfo::exists(otherScript));
+    }
+
+    // A game folder or main that others may write is said at every launch, in one line.
+    void folderOthersMayWriteIsWarned_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("private") << ""
+                                 << "";
+        QTest::newRow("main") << "main"
+                              << "the folder %1/main";
+        QTest::newRow("game folder") << "."
+                                     << "the game folder %1";
+    }
+    void folderOthersMayWriteIsWarned() {
+        QFETCH(QString, open);
+        QFETCH(QString, named);
+        Fixture f;
+        if (!open.isEmpty())
+            QCOMPARE(::chmod(QFile::encodeName(f.game.filePath(open)).constData(), 0777), 0);
+        for (int launch = 0; launch < 2; ++launch) {
+            QVERIFY(f.launchAndWait());
+            const QString console = f.run().console().snapshot();
+            QCOMPARE(console.count(QStringLiteral("can be written by other users")), named.isEmpty() ? 0 : 1);
+            if (!named.isEmpty())
+                QVERIFY(console.contains(QStringLiteral("Warning: ") + named.arg(f.game.path()) +
+                                         QStringLiteral(" can be written by other users; ")));
+            f.controller->stopWithoutQuestion();
+            QVERIFY(f.runUntilIdle());
+        }
+    }
+
+    // A flood stops growing the run's log at its limit, with one closing line; the next run
+    // starts a log of its own.
+    void floodStopsTheLogAtItsLimit() {
+        Fixture f;
+        f.controller->setConsoleLogLimit([] { return 1; });
+        writeFile(f.gameFile("simserver-mode.txt"), "flood 3\n");
+        QVERIFY(f.launchAndWait());
+        const QString log = f.run().logFilePath();
+        QVERIFY(!log.isEmpty());
+        const QByteArray closing = ConsoleLog::limitLine(1024 * 1024).toUtf8();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return readFileBytes(log).endsWith(closing);
+            },
+            20000));
+        f.controller->stopWithoutQuestion();
+        QVERIFY(f.runUntilIdle());
+        const QByteArray logged = readFileBytes(log);
+        QVERIFY(logged.size() <= 1024 * 1024 + closing.size());
+        QVERIFY(logged.size() > 1024 * 1024 - 4096);
+        QVERIFY(logged.endsWith('\n' + closing) || logged == closing);
+        QCOMPARE(logged.count(closing), 1);
+
+        writeFile(f.gameFile("simserver-mode.txt"), "");
+        QVERIFY(f.launchAndWait());
+        const QString next = f.run().logFilePath();
+        QVERIFY(!next.isEmpty() && next != log);
+        f.controller->stopWithoutQuestion();
+        QVERIFY(f.runUntilIdle());
+        QVERIFY(readFileBytes(next).startsWith(LaunchController::banner().toUtf8()));
+        QVERIFY(!readFileBytes(next).contains(closing));
+    }
+
+    // A log on a full disk is said once in the console; the run goes on.
+    void logThatCannotBeWrittenIsSaidOnce() {
+        QTemporaryDir state;
+        const QByteArray mount = QFile::encodeName(state.path());
+        if (::geteuid() != 0 ||
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), state.path()}) != 0)
+            QSKIP("Needs root to mount a small tmpfs that fills up.");
+        const auto unmount =
+            qScopeGuard([&state] { QProcess::execute(QStringLiteral("umount"), {state.path()}); });
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", mount);
+        const auto restore = qScopeGuard([&savedState] { qputenv("XDG_STATE_HOME", savedState); });
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "flood 1\n");
+        f.launch();
+        QSignalSpy said(&f.run(), &ServerRun::programText);
+        const QString failure = QStringLiteral("The console log could not be written: ");
+        const auto failures = [&said, &failure] {
+            int count = 0;
+            for (const QList<QVariant>& line : said)
+                count += line.at(0).toString().count(failure);
+            return count;
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return failures() > 0;
+            },
+            20000));
+        QVERIFY(f.controller->isRunning());
+        f.controller->stopWithoutQuestion();
+        QVERIFY(f.runUntilIdle());
+        QCOMPARE(failures(), 1);
+        bool named = false;
+        for (const QList<QVariant>& line : said)
+            named = named || line.at(0).toString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QVERIFY(named);
     }
 };
 

@@ -273,7 +273,8 @@ private Q_SLOTS:
         QTest::newRow("read-only folder") << "read-only" << false << true << true;
         QTest::newRow("left over, removed") << "script" << true << true << false;
         QTest::newRow("left over, none") << "none" << true << false << false;
-        QTest::newRow("left over, a link is not followed") << "link" << true << true << false;
+        QTest::newRow("left over, a link is not followed") << "link" << true << false << false;
+        QTest::newRow("a link is not followed") << "link" << false << false << false;
         QTest::newRow("left over, read-only folder") << "read-only" << true << true << true;
     }
     void removalReportsFailure() {
@@ -306,7 +307,9 @@ private Q_SLOTS:
             error = ServerScript::remove(game.path());
         }
         QCOMPARE(!error.isEmpty(), failed);
-        QCOMPARE(QFileInfo(script).exists() || QFileInfo(script).isSymLink(), failed);
+        // A link is left where it is: only a regular file is ever deleted.
+        QCOMPARE(QFileInfo(script).exists() || QFileInfo(script).isSymLink(),
+                 failed || before == QLatin1String("link"));
         if (failed)
             QCOMPARE(error, QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
         if (before == QLatin1String("link"))
