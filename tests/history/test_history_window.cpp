@@ -154,6 +154,11 @@ private Q_SLOTS:
         QCOMPARE(Fixture::texts(*f.window().otherNames), QStringList{"Sn1per"});
         QCOMPARE(Fixture::texts(*f.window().otherAddresses), QStringList{"203.0.113.5"});
         QVERIFY(f.window().banAddressButton->isEnabled());
+
+        // Tab goes on to the next control, not from cell to cell of a table of 500 rows.
+        f.window().historyTable->setFocus();
+        QTest::keyClick(f.window().historyTable, Qt::Key_Tab);
+        QVERIFY(!f.window().historyTable->hasFocus());
     }
 
     void banWithoutARunGoesIntoTheSettingsList() {
