@@ -118,6 +118,7 @@ void LaunchController::launchGameInit() {
     man.manSpinner->setHiddenWhenStopped(true);
     man.manSpinner->start();
     setStatusMessage({launchingText, QColor(Qt::black)});
+    deps.managementWindow.showServerState(ManagementWindow::runningState());
 
     deps.admin.checkBotsValue();
     man.manSetBotsLabel->setText(QString::number(readInteger(ui.botsLabel->text())));
@@ -134,6 +135,7 @@ void LaunchController::launchGameInit() {
     config.advertise = ui.advertise->isChecked();
     if (makePollRecorder)
         config.pollRecorder = makePollRecorder();
+    config.pollWhenEngineUp = pollWhenEngineUp;
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
@@ -188,12 +190,21 @@ void LaunchController::connectRun() {
     });
     connect(r, &ServerRun::serverRunning, this, [this] { setStatusMessage(StatusText::running()); });
     connect(r, &ServerRun::pollState, this, [this](StatusParseResult::ServerState polled) {
+        deps.managementWindow.ui.manSpinner->stop();
         if (polled == StatusParseResult::ServerState::Running) {
-            deps.managementWindow.ui.manSpinner->stop();
+            deps.managementWindow.showServerState(ManagementWindow::runningState());
             deps.admin.setManServerStatus(StatusText::running());
         } else {
             deps.admin.setManServerStatus(StatusText::notRunning());
         }
+    });
+    // The table and status follow in the admin controller; the title, spinner and badge here.
+    connect(r, &ServerRun::pollFailed, this, [this](const QString& text) {
+        deps.managementWindow.ui.manSpinner->stop();
+        deps.managementWindow.showServerState(text == ServerRun::engineNotRunningText()
+                                                  ? QStringLiteral("server not running")
+                                                  : QStringLiteral("server not answering"));
+        deps.updateApplicationBadge(0);
     });
     connect(r, &ServerRun::playersChanged, this,
             [this](const ServerRun::Players& players) { deps.updateApplicationBadge(players.count); });

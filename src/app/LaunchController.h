@@ -94,6 +94,10 @@ public:
         makePollRecorder = std::move(make);
     }
 
+    // Whether a run polls as soon as the engine says it is up (on unless a test of the poll's
+    // schedule counts from the start alone).
+    void setPollWhenEngineUp(bool on) { pollWhenEngineUp = on; }
+
     // The console banner of every launch.
     static QString banner();
 
@@ -140,4 +144,5 @@ private:
     std::unique_ptr<ServerRun> run;
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
+    bool pollWhenEngineUp = true;
 };

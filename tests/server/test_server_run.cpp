@@ -81,10 +81,6 @@ ServerSettings quietSettings() {
 const QStringList defaultArguments{QStringLiteral("+exec mrvsrv.cfg"), QStringLiteral("+set net_port 12203")};
 const QString website = QStringLiteral("www.example.org");
 
-// A name as the status answer's name column holds it.
-QString padded(const char* name) {
-    return QString::fromLatin1(name).leftJustified(16);
-}
 const QByteArray statusHeading = "num score ping name";
 
 // Every signal of a run, in the order emitted, with the virtual time it came at. Most come from
@@ -187,6 +183,8 @@ struct Run {
         config.websiteAddress = website;
         // The restart after a crash has its own tests; here a crash ends the run.
         config.restartCrashedServer = false;
+        // The schedule's tests count from the start; the poll when the engine is up has its own.
+        config.pollWhenEngineUp = false;
     }
     ~Run() {
         if (!server)
@@ -610,12 +608,10 @@ private Q_SLOTS:
         QCOMPARE(run.log->count("playersChanged "), polls.size());
         // The lead messages of each poll come right after its "status".
         const QStringList lines = run.sentLines();
-        QCOMPARE(lines.count(
-                     QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic"))),
+        QCOMPARE(lines.count(QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg("Medic")),
                  polls.size());
-        QCOMPARE(
-            lines.count(QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha"))),
-            polls.size());
+        QCOMPARE(lines.count(QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg("Bot_Alpha")),
+                 polls.size());
         QCOMPARE(lines.size(), 3 * polls.size());
     }
 
@@ -650,17 +646,16 @@ private Q_SLOTS:
         run.advance(27s);
         // The next poll 30 s after the one that gave up, on the first tick after that.
         const QStringList lines = run.sentFrom(thawedFrom);
-        QCOMPARE(lines.mid(0, 3),
-                 (QStringList{"status@66.25",
-                              QStringLiteral("say \"---- %1 is AUTO-KICKED because 192.0.2.66 is a banned IP "
-                                             "address.\"@66.5")
-                                  .arg(padded("Cheater")),
-                              "clientkick 0@66.75"}));
+        // The kick checks the slot against an answer of its own right before "clientkick".
+        QCOMPARE(lines.mid(0, 4),
+                 (QStringList{"status@66.25", "status@66.5", "clientkick 0@66.75",
+                              "say \"---- Cheater is AUTO-KICKED because 192.0.2.66 is a banned IP "
+                              "address.\"@67"}));
         QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 2 player(s) and 0 bot(s)"});
         QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("AUTOKICKED: Cheater"));
         QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,--- AUTOKICKED!")));
-        QCOMPARE(lines.value(3),
-                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"@67").arg(padded("Medic")));
+        // The kicked row is no longer among the scores: Medic alone is not announced.
+        QCOMPARE(lines.size(), 4);
     }
 
     // The poll recorder (the player history) gets each complete block on the run's thread, nothing
@@ -739,11 +734,12 @@ private Q_SLOTS:
 
         QVERIFY(run.clock.advanceUntil([&] { return run.log->count("actionFinished") == 5; }, 10s,
                                        [&] { run.pump(); }));
-        // In order, a quarter of a second apart; the kick marks the table half a second after its
-        // last line.
+        // In order, a quarter of a second apart; the kick asks for a fresh "status" first, and
+        // marks the table half a second after its last line.
         const QStringList expected{
-            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name),
+            "status",
             "clientkick 0",
+            "say \"---- The admin is kicking Sniper...\"",
             "say \"hello all\"",
             "say \"---- The admin is changing the current map...\"",
             "map dm/mohdm2",
@@ -752,8 +748,8 @@ private Q_SLOTS:
             QStringLiteral(
                 "say \"---- %1 is BANNED from this server by the admin and will be kicked within 30 "
                 "seconds.\"")
-                .arg(rookie.name)};
-        const QList<double> times{0, 0.25, 1, 1.25, 1.5, 1.75, 2, 2.25};
+                .arg(rookie.plainName())};
+        const QList<double> times{0, 0.25, 0.5, 1.25, 1.5, 1.75, 2, 2.25, 2.5};
         QStringList stamped;
         for (qsizetype i = 0; i < expected.size(); ++i)
             stamped << expected.at(i) + u'@' + stamp(times.at(i));
@@ -763,9 +759,9 @@ private Q_SLOTS:
             if (entry.startsWith(QStringLiteral("actionFinished")) ||
                 entry.startsWith(QStringLiteral("playersMarked")))
                 ends << entry;
-        QCOMPARE(ends, (QStringList{"playersMarked Medic,Rookie,------- KICKED!,Bot_Alpha@1",
-                                    "actionFinished@1", "actionFinished@1.25", "actionFinished@1.75",
-                                    "actionFinished@2.25", "actionFinished@2.5"}));
+        QCOMPARE(ends, (QStringList{"playersMarked Medic,Rookie,------- KICKED!,Bot_Alpha@1.25",
+                                    "actionFinished@1.25", "actionFinished@1.5", "actionFinished@2",
+                                    "actionFinished@2.5", "actionFinished@2.75"}));
         const QStringList received = run.receivedLines();
         QCOMPARE(received.mid(received.size() - expected.size()), expected);
     }
@@ -790,9 +786,10 @@ private Q_SLOTS:
         QCOMPARE(run.sentFrom(from),
                  (QStringList{"clientkick 0@32", "status@62.25",
                               "say \"---- The admin is changing the current map...\"@62.25",
-                              "map dm/mohdm2@62.5"}));
-        QVERIFY(!run.sentLines().contains(
-            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name)));
+                              "map dm/mohdm2@62.5", "status@62.75"}));
+        QVERIFY(!run.sentLines().contains(QStringLiteral("say \"---- The admin is kicking Sniper...\"")));
+        QVERIFY(run.server->console().snapshot().contains(
+            QStringLiteral("\nThe kick of Sniper (slot 0) was not sent: the player has left.\n")));
         QCOMPARE(run.sentLines().count(QStringLiteral("clientkick 0")), 1);
         QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("Kicked: Sniper"));
         QCOMPARE(run.log->count("actionFinished"), 3);
