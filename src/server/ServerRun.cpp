@@ -403,6 +403,9 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         deadlines.poll = clock.now() + config.pollInterval;
         now = currentSettings();
     }
+    // A stop asked during the poll's work goes first: nothing more until the next tick's quit.
+    if (stopAsked)
+        return;
     if (now.enableServMess)
         timedMessageStep(deadlines, messages, position);
     if (due(deadlines.renewal)) {

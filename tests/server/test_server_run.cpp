@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "admin/ConsoleCommands.h"
 #include "server/ConsoleBuffer.h"
+#include "server/OutputReader.h"
 #include "server/ProcessList.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
@@ -96,6 +99,8 @@ public:
             add(state == StatusParseResult::ServerState::Running ? QStringLiteral("pollState running")
                                                                  : QStringLiteral("pollState not running"));
         });
+        QObject::connect(&run, &ServerRun::pollFailed,
+                         [this](const QString& text) { add(QStringLiteral("pollFailed ") + text); });
         QObject::connect(&run, &ServerRun::playersChanged, [this](const ServerRun::Players& players) {
             add(QStringLiteral("playersChanged %1, %2").arg(players.map, players.countText));
         });
@@ -638,6 +643,12 @@ private Q_SLOTS:
         QCOMPARE(run.sentFrom(frozenFrom), QStringList{"status@31"});
         QCOMPARE(run.log->count("playersChanged "), 0);
         QCOMPARE(run.log->count("pollState "), 0);
+        // The silent server's list is not shown as now: it is cleared, and the status says so.
+        const QStringList failed = run.log->named("pollFailed ");
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^No answer from the server since \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(failed.first())
+                    .hasMatch());
         QCOMPARE(run.log->count("actionStarted "), 1); // the console line's
         QVERIFY(run.server->players().isEmpty());
 
@@ -698,6 +709,247 @@ private Q_SLOTS:
         QCOMPARE(recorder->endings, 1);
         QCOMPARE(recorder->threads.size(), size_t(1));
         QVERIFY(!recorder->threads.contains(std::this_thread::get_id()));
+    }
+
+    // ---- the poll's answer, whatever the output around it
+
+    void pollWhenTheEngineIsUpAndAfterAMapChange_data() {
+        QTest::addColumn<bool>("openMohaa");
+        QTest::newRow("Spearhead server") << false;
+        QTest::newRow("OpenMoHAA without a map") << true;
+    }
+    // The first poll comes on the first tick after the engine said it is up, not 30 s later; a map
+    // loaded by a change is polled at once too; an engine without a map says so in the status.
+    void pollWhenTheEngineIsUpAndAfterAMapChange() {
+        QFETCH(bool, openMohaa);
+        Run run;
+        QVERIFY(run.ready);
+        run.config.pollWhenEngineUp = true;
+        if (openMohaa) {
+            writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n");
+            run.config.arguments.clear(); // no "+exec": the engine comes up without a map
+        }
+        QVERIFY(run.start());
+        QVERIFY(waitUntil(
+            [&] {
+                return run.server->console().snapshot().contains(QStringLiteral("Initialization Complete"));
+            },
+            5000ms));
+        run.advance(2s);
+        QCOMPARE(run.sentFrom(0), QStringList{"status@1"});
+        if (openMohaa) {
+            QCOMPARE(run.log->named("pollFailed "), QStringList{"Server is not running."});
+            QCOMPARE(run.log->named("pollState "), QStringList{"not running"});
+            QCOMPARE(run.log->count("playersChanged "), 0);
+            return;
+        }
+        QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 3 player(s) and 1 bot(s)"});
+
+        run.server->changeMap(QStringLiteral("dm/mohdm2"));
+        run.advance(1s);
+        QVERIFY(waitUntil(
+            [&] {
+                return run.server->console().snapshot().count(
+                           QStringLiteral("Server Initialization Complete")) >= 2;
+            },
+            5000ms));
+        run.advance(2s);
+        QCOMPARE(run.log->named("playersChanged ").last(),
+                 QStringLiteral("dm/mohdm2, 3 player(s) and 1 bot(s)"));
+        QCOMPARE(run.sentFrom(0, 0, QStringLiteral("status")).size(), 2);
+
+        // The engine drops its map: the list goes, the status gives the engine's words.
+        run.server->sendConsoleText(QStringLiteral("/killserver"));
+        run.advance(32s);
+        QCOMPARE(run.log->named("pollFailed "), QStringList{"Server is not running."});
+        QVERIFY(run.server->players().isEmpty());
+    }
+
+    // A server that prints 100 MB a second still has its answer read: the poll takes it from
+    // the stream as it passes, not from the console's bounded text.
+    void pollAnswersThroughAFlood() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "flood-rate 100\n");
+        qint64 bytes = 0;
+        QElapsedTimer timer;
+        QVERIFY(run.start());
+        timer.start();
+        QObject::connect(run.server.get(), &ServerRun::outputReceived,
+                         [&bytes](const QByteArray& chunk) { bytes += chunk.size(); });
+        QVERIFY(run.clock.advanceUntil([&] { return run.log->count("playersChanged ") >= 3; }, 200s,
+                                       [&] { run.pump(); }));
+        const double seconds = double(timer.elapsed()) / 1000;
+        qInfo("%.1f MB of output read in %.1f s (%.0f MB/s) with three polls answered", double(bytes) / 1e6,
+              seconds, double(bytes) / 1e6 / seconds);
+        QVERIFY(bytes > 10 * 1000 * 1000);
+        QCOMPARE(run.log->named("playersChanged ").last(),
+                 QStringLiteral("obj/obj_team2, 3 player(s) and 1 bot(s)"));
+        QCOMPARE(run.log->count("pollFailed "), 0);
+        // The console keeps its own bound.
+        QVERIFY(run.server->console().length() < 4 * ConsoleBuffer::limit + OutputReader::chunkSize);
+    }
+
+    // An answer far larger than the console's bound: 5,000 players, client numbers of four digits.
+    void fiveThousandPlayers() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "players 5000\n");
+        QVERIFY(run.start());
+        QVERIFY(run.clock.advanceUntil([&] { return run.log->count("playersChanged ") >= 1; }, 40s,
+                                       [&] { run.pump(); }));
+        QCOMPARE(run.log->named("playersChanged "),
+                 QStringList{"obj/obj_team2, 5000 player(s) and 0 bot(s)"});
+        const QList<PlayerRecord> players = run.server->players();
+        QCOMPARE(players.size(), 5000);
+        const auto last = std::find_if(players.cbegin(), players.cend(), [](const PlayerRecord& record) {
+            return record.clientNumber() == 4999;
+        });
+        QVERIFY(last != players.cend());
+        QCOMPARE(last->plainName(), QStringLiteral("Player4999"));
+        QCOMPARE(last->address, QStringLiteral("10.0.19.135"));
+        QCOMPARE(last->scoreValue(), 4999 % 97);
+        QCOMPARE(last->ping.trimmed(), QString::number(20 + 4999 % 180));
+    }
+
+    // ---- a kick acts on the player of now
+
+    void kickRace_data() {
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<QString>("said");
+        const QByteArray before =
+            "A 1 40 192.0.2.1:1\nB 1 40 192.0.2.2:1\nC 1 40 192.0.2.3:1\nD 1 40 192.0.2.4:1\n";
+        QTest::newRow("still there") << before + "Victim3 9 40 192.0.2.30:12203\n" << QString();
+        QTest::newRow("slot taken")
+            << before + "Innocent2 2 40 198.51.100.2:12203\n"
+            << "The kick of Victim3 (slot 4) was not sent: the slot now holds Innocent2 "
+               "(198.51.100.2).";
+        QTest::newRow("left") << before << "The kick of Victim3 (slot 4) was not sent: the player has left.";
+    }
+    // The slot changes hands between the poll and the kick: the kick's own "status" sees it, and
+    // nothing is sent.
+    void kickRace() {
+        QFETCH(QByteArray, next);
+        QFETCH(QString, said);
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-players.txt")),
+                  "A 1 40 192.0.2.1:1\nB 1 40 192.0.2.2:1\nC 1 40 192.0.2.3:1\nD 1 40 192.0.2.4:1\n"
+                  "Victim3 9 40 192.0.2.30:12203\n");
+        QVERIFY(run.start());
+        run.advance(32s);
+        const PlayerRecord victim = run.player("Victim3");
+        QCOMPARE(victim.clientNumber(), 4);
+        writeText(run.game.filePath(QStringLiteral("simserver-players-next.txt")), next);
+        const qsizetype from = run.sent.size();
+        run.server->kickPlayer(victim);
+        run.advance(3s);
+        const bool kicked = said.isEmpty();
+        const QStringList expected = kicked ? QStringList{"status@32", "clientkick 4@32.25",
+                                                          "say \"---- The admin is kicking Victim3...\"@32.5"}
+                                            : QStringList{"status@32"};
+        QCOMPARE(run.sentFrom(from), expected);
+        const QString console = run.server->console().snapshot();
+        QCOMPARE(waitUntil([&] { return run.server->console().snapshot().contains("Victim3 was kicked"); },
+                           kicked ? 2000ms : 100ms),
+                 kicked);
+        if (!kicked)
+            QVERIFY(console.contains(u'\n' + said + u'\n'));
+        QCOMPARE(run.log->count("playersMarked"), kicked ? 1 : 0);
+        QCOMPARE(run.log->count("actionFinished"), 1);
+    }
+
+    // The auto-kick checks every kick of its sweep against an answer of its own: a banned
+    // player's slot taken between the poll and the kick is left alone, the next banned one kicked.
+    void autoKickChecksEachSlotAfresh() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(
+            run.game.filePath(QStringLiteral("simserver-players.txt")),
+            "Cheater 5 40 192.0.2.66:12203\nCheater2 4 40 192.0.2.67:12203\nMedic 20 95 198.51.100.7:1024\n");
+        run.config.settings.enableAutoKick = true;
+        run.config.bannedListString = QStringLiteral("192.0.2.66 192.0.2.67");
+        QVERIFY(run.start());
+        bool replaced = false;
+        // Once the poll's own answer is in, the next "status" (the first kick's) finds another
+        // player in slot 0.
+        QVERIFY(run.clock.advanceUntil(
+            [&] { return run.log->count("actionFinished") >= 1; }, 40s,
+            [&] {
+                run.pump();
+                if (!replaced && run.statusSent == 1 && run.answers >= 1) {
+                    writeText(run.game.filePath(QStringLiteral("simserver-players-next.txt")),
+                              "Innocent 0 40 198.51.100.9:12203\nCheater2 4 40 192.0.2.67:12203\n"
+                              "Medic 20 95 198.51.100.7:1024\n");
+                    replaced = true;
+                }
+            }));
+        QVERIFY(replaced);
+        QCOMPARE(run.sentFrom(0),
+                 (QStringList{
+                     "status@31", "status@31.25", "status@31.5", "clientkick 1@31.75",
+                     "say \"---- Cheater2 is AUTO-KICKED because 192.0.2.67 is a banned IP address.\"@32"}));
+        QVERIFY(run.server->console().snapshot().contains(
+            QStringLiteral("\nThe kick of Cheater (slot 0) was not sent: the slot now holds Innocent "
+                           "(198.51.100.9).\n")));
+        QCOMPARE(run.log->named("actionStarted "),
+                 (QStringList{"AUTOKICKED: Cheater", "AUTOKICKED: Cheater2"}));
+        QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,Cheater,--- AUTOKICKED!")));
+    }
+
+    // ---- a stop goes first
+
+    // With 64 banned players the sweep would take a minute; a stop in its middle drops the rest
+    // and the queued actions, and "quit" is the line right after the stop's announcement.
+    void stopDuringASweepGoesFirst() {
+        Run run;
+        QVERIFY(run.ready);
+        QByteArray players;
+        QStringList banned;
+        for (int i = 0; i < 64; ++i) {
+            players +=
+                "Banned" + QByteArray::number(i) + " 1 40 10.0.0." + QByteArray::number(i + 1) + ":12203\n";
+            banned << QStringLiteral("10.0.0.%1").arg(i + 1);
+        }
+        writeText(run.game.filePath(QStringLiteral("simserver-players.txt")), players);
+        // Timed messages every second besides, which must not slip in before "quit" either.
+        run.config.settings.enableAutoKick = true;
+        run.config.settings.enableServMess = true;
+        run.config.settings.servMessTime = QStringLiteral("0");
+        run.config.settings.servMessWait = QStringLiteral("1");
+        run.config.settings.servMessText = QStringLiteral("Welcome");
+        run.config.bannedListString = banned.join(u' ');
+        QVERIFY(run.start());
+        QVERIFY(run.clock.advanceUntil(
+            [&] { return run.sentFrom(0, 0, QStringLiteral("clientkick ")).size() == 10; }, 60s,
+            [&] { run.pump(); }));
+        for (int i = 0; i < 5; ++i)
+            run.server->sendConsoleText(QStringLiteral("queued %1").arg(i));
+        // The first message is under way; four wait in the queue.
+        QVERIFY(waitUntil(
+            [&] { return run.server->commandChannel().recordedLines().contains("say \"queued 0\""); },
+            2000ms));
+        const double stopAt = run.clock.secondsSinceOrigin();
+        const qsizetype from = run.server->commandChannel().recordedLines().size();
+        run.server->requestStop();
+        QVERIFY(run.runToEnd(1min));
+        const QStringList endings =
+            run.log->stampedFrom(stopAt).filter(QRegularExpression(QStringLiteral("^ended ")));
+        QCOMPARE(endings.size(), 1);
+        QVERIFY2(endings.first().section(u'@', 1).toDouble() <= 20, qPrintable(endings.first()));
+        QCOMPARE(run.endReason(), ServerRun::End::Stopped);
+        QStringList after;
+        for (const QByteArray& line : run.server->commandChannel().recordedLines().mid(from))
+            after << QString::fromLatin1(line);
+        QCOMPARE(after.value(0), ConsoleCommands::quitAnnouncement());
+        QCOMPARE(after.value(1), QStringLiteral("quit"));
+        // Nothing else after it: "quit" again each second until the server has gone.
+        QCOMPARE(after.mid(1).count(QStringLiteral("quit")), after.size() - 1);
+        const int kicksBegun = run.log->count("actionStarted AUTOKICKED");
+        const QString console = run.server->console().snapshot();
+        QVERIFY(console.contains(u'\n' + ServerRun::droppedForStopLine(4) + u'\n'));
+        QVERIFY(console.contains(u'\n' + ServerRun::droppedForStopLine(64 - kicksBegun) + u'\n'));
+        QVERIFY(kicksBegun < 20);
     }
 
     // ---- the administrator's actions
