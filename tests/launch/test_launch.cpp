@@ -576,6 +576,51 @@ private Q_SLOTS:
         QVERIFY(f.badges.isEmpty() || f.badges.last() == 0);
     }
 
+    // The window follows the engine: the first poll as soon as it is up (so "Launching the
+    // server..." does not stay), the map right after a change, and an engine that drops its map
+    // empties the table and says so in the status and the title.
+    void statusFollowsTheEngine() {
+        Fixture f;
+        f.controller->setPollWhenEngineUp(true);
+        QVERIFY(f.launchAndWait());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.run().console().snapshot().contains(
+                    QStringLiteral("Server Initialization Complete"));
+            },
+            5000));
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Launching the server..."));
+        QVERIFY(f.management.ui.manSpinner->isSpinning());
+        f.advance(2s);
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
+        QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server running"));
+        QVERIFY(!f.management.ui.manSpinner->isSpinning());
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 4);
+        const QString firstMap = f.management.ui.manCurrentMap->text();
+        QVERIFY(!firstMap.isEmpty() && !firstMap.startsWith(QStringLiteral("Please wait")));
+
+        f.run().changeMap(QStringLiteral("dm/mohdm2"));
+        f.advance(1s);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.run().console().snapshot().count(QStringLiteral("Server Initialization Complete")) >=
+                       2;
+            },
+            5000));
+        f.advance(2s);
+        QCOMPARE(f.management.ui.manCurrentMap->text(), QStringLiteral("dm/mohdm2"));
+
+        f.run().sendConsoleText(QStringLiteral("/killserver"));
+        f.advance(35s);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
+        QCOMPARE(f.management.ui.noOfPlayers->text(), QString());
+        QCOMPARE(f.management.ui.manCurrentMap->text(), QString());
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Server is not running."));
+        QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server not running"));
+        QCOMPARE(f.badges.last(), 0);
+        QCOMPARE(f.admin.playerCount(), 0);
+    }
+
     void scriptThatCannotBeDeletedIsReported() {
         Fixture f;
         QVERIFY(f.launchAndWait());

@@ -212,7 +212,7 @@ struct Run {
         ended = std::make_unique<QSignalSpy>(server.get(), &ServerRun::ended);
         QObject::connect(server.get(), &ServerRun::outputReceived, [this](const QByteArray& chunk) {
             // A status answer is one write of the server, so it arrives in one chunk.
-            answers += int(chunk.count(statusHeading));
+            answers += int(chunk.count(statusHeading)) + int(chunk.count("Server is not running."));
         });
         return server->start().isEmpty();
     }
