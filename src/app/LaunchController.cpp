@@ -223,6 +223,9 @@ void LaunchController::connectRun() {
 
 void LaunchController::runHasEnded() {
     deps.managementWindow.ui.forceStopButton->setVisible(false);
+    // The server has gone by itself: the question whether to force it is moot.
+    if (askingForceStop)
+        deps.dialogs.closeOpenAlert();
     const ServerRun::EndInfo end = run->endInfo();
     if (run->banListChanged()) {
         deps.banListEditor.getBanlistFromBanlistString();
@@ -257,11 +260,13 @@ void LaunchController::forceStop() {
     if (state != RunState::Stopping || !run)
         return;
     deps.dialogs.beep();
+    askingForceStop = true;
     const Answer answer = deps.dialogs.ask(
         QStringLiteral("Force the server to stop?"),
         QStringLiteral("The server is ended at once, without its own shutdown. Players are dropped."),
         {QStringLiteral("Force stop"), QStringLiteral("Cancel")});
-    if (answer == Answer::First && run)
+    askingForceStop = false;
+    if (answer == Answer::First && run && state == RunState::Stopping)
         run->forceStop();
 }
 

@@ -145,4 +145,5 @@ private:
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
     bool pollWhenEngineUp = true;
+    bool askingForceStop = false; // the Force stop question is open
 };

@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 
+class QDialog;
 class QWidget;
 
 // Dialogs on the desktop: message boxes, file and folder panels, the system beep and the web
@@ -16,9 +17,14 @@ public:
     QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
     void dismissAll() override;
+    void closeOpenAlert() override;
 
 private:
     static QWidget* panelParent();
 
     bool dismissed = false;
+    // The alert under way (alerts can open inside another's event loop), and whether it was
+    // closed from outside.
+    QDialog* openAlert = nullptr;
+    bool closedFromOutside = false;
 };

@@ -1003,6 +1003,26 @@ private Q_SLOTS:
             !f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
     }
 
+    // The server goes by itself while the Force stop question is open: the question closes
+    // with the run, and nothing is forced.
+    void forceStopQuestionClosesWhenTheRunEnds() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "ignore-quit 2\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        f.controller->quitGame();
+        f.advance(1s);
+        bool endedWhileOpen = false;
+        f.dialogs.runWhileNextAlertIsOpen([&] { endedWhileOpen = f.runUntilIdle(); });
+        f.dialogs.setNextAnswer(QStringLiteral("Force stop"));
+        f.management.ui.forceStopButton->click();
+        QVERIFY(endedWhileOpen);
+        QCOMPARE(f.dialogs.alertTitles().last(), QStringLiteral("Force the server to stop?"));
+        QCOMPARE(f.dialogs.closedAlerts, 1);
+        verifyIdle(f);
+        QVERIFY(!f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
+    }
+
     void stopDuringTheLaunchWaitStartsNothing() {
         Fixture f;
         f.controller->launchGameInit();
