@@ -72,29 +72,32 @@ void StatusAnswerTap::close(const std::shared_ptr<StatusCapture>& capture) {
     captures.erase(std::remove(captures.begin(), captures.end(), capture), captures.end());
 }
 
-bool StatusAnswerTap::isEngineUpLine(QStringView line) {
-    return line.startsWith(QLatin1String("--- Common Initialization Complete ---")) ||
-           line.startsWith(QLatin1String("------ Server Initialization Complete ------"));
+bool StatusAnswerTap::isEngineUpLine(QByteArrayView line) {
+    return line.startsWith("--- Common Initialization Complete ---") ||
+           line.startsWith("------ Server Initialization Complete ------");
 }
 
-void StatusAnswerTap::passLine(QStringView line) {
+void StatusAnswerTap::passLine(QByteArrayView line) {
+    if (line.endsWith('\r'))
+        line.chop(1);
     if (isEngineUpLine(line))
         engineUp = true;
+    if (captures.empty())
+        return;
+    // Decoded as the console decodes it, so the capture reads what the console shows.
+    const QString text = ConsoleBuffer::decodeOutput(line.toByteArray());
     for (const std::shared_ptr<StatusCapture>& capture : captures)
-        capture->takeLine(line);
+        capture->takeLine(text);
 }
 
 void StatusAnswerTap::feed(const QByteArray& chunk) {
-    const QString text = ConsoleBuffer::decodeOutput(chunk);
     std::lock_guard lock(mutex);
-    QStringView rest(text);
+    QByteArrayView rest(chunk);
     for (;;) {
-        const qsizetype end = rest.indexOf(u'\n');
+        const qsizetype end = rest.indexOf('\n');
         if (end < 0)
             break;
-        QStringView line = rest.first(end);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        const QByteArrayView line = rest.first(end);
         if (skippingLongLine) {
             skippingLongLine = false;
         } else if (partial.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -50,7 +51,8 @@ public:
     std::shared_ptr<StatusCapture> open();
     void close(const std::shared_ptr<StatusCapture>& capture);
 
-    // A chunk of output as read (decoded as the console decodes it).
+    // A chunk of output as read. Lines are only decoded while a capture is open, so output
+    // passing between polls costs no more than a search for its line feeds.
     void feed(const QByteArray& chunk);
     // Ends the partial line of a previous process, whose output has ended.
     void reset();
@@ -59,14 +61,14 @@ public:
     bool takeEngineUp() { return engineUp.exchange(false); }
 
     // The engine's lines that say it has come up, and that a map has been loaded.
-    static bool isEngineUpLine(QStringView line);
+    static bool isEngineUpLine(QByteArrayView line);
 
 private:
-    void passLine(QStringView line);
+    void passLine(QByteArrayView line);
 
     std::mutex mutex;
     std::vector<std::shared_ptr<StatusCapture>> captures;
-    QString partial;
+    QByteArray partial;
     bool skippingLongLine = false;
     std::atomic<bool> engineUp{false};
 };
