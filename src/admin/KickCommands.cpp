@@ -4,6 +4,8 @@
 #include "admin/SayLine.h"
 #include "bans/BanListString.h"
 
+#include <algorithm>
+
 namespace KickCommands {
 
 namespace {
@@ -22,9 +24,27 @@ bool unbannable(const QString& address) {
 } // namespace
 
 QStringList kickLines(const PlayerRecord& record) {
-    return {sayLine(QStringLiteral("---- The admin is kicking ") + consoleSafeName(record.name) +
-                    QStringLiteral("...")),
-            clientKickLine(record)};
+    return {clientKickLine(record), sayLine(QStringLiteral("---- The admin is kicking ") +
+                                            consoleSafeName(record.plainName()) + QStringLiteral("..."))};
+}
+
+std::optional<QString> staleKick(const PlayerRecord& wanted, const std::optional<QList<PlayerRecord>>& fresh,
+                                 bool serverNotRunning) {
+    const QString start = QStringLiteral("The kick of %1 (slot %2) was not sent: ")
+                              .arg(wanted.plainName(), QString::number(wanted.clientNumber()));
+    if (serverNotRunning)
+        return start + QStringLiteral("the server says it is not running.");
+    if (!fresh)
+        return start + QStringLiteral("the server did not answer \"status\".");
+    const auto inSlot = std::find_if(fresh->cbegin(), fresh->cend(), [&](const PlayerRecord& record) {
+        return record.clientNumber() == wanted.clientNumber() && !record.number.trimmed().isEmpty();
+    });
+    if (inSlot == fresh->cend())
+        return start + QStringLiteral("the player has left.");
+    if (inSlot->plainName() != wanted.plainName() || inSlot->address != wanted.address)
+        return start +
+               QStringLiteral("the slot now holds %1 (%2).").arg(inSlot->plainName(), inSlot->address);
+    return std::nullopt;
 }
 
 StatusText kickStatus(const PlayerRecord& record) {
@@ -42,7 +62,7 @@ std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record) {
 
 QString banAnnouncement(const PlayerRecord& record) {
     return sayLine(
-        QStringLiteral("---- ") + consoleSafeName(record.name) +
+        QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
         QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
 }
 
@@ -64,10 +84,11 @@ QList<AutoKick> autoKicks(const QSet<QString>& bannedAddresses, const QList<Play
             continue;
         AutoKick kick;
         kick.row = static_cast<int>(row);
-        kick.lines = {sayLine(QStringLiteral("---- ") + consoleSafeName(record.name) +
+        kick.record = record;
+        kick.lines = {clientKickLine(record),
+                      sayLine(QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
                               QStringLiteral(" is AUTO-KICKED because ") + consoleSafeName(record.address) +
-                              QStringLiteral(" is a banned IP address.")),
-                      clientKickLine(record)};
+                              QStringLiteral(" is a banned IP address."))};
         kick.status = StatusText::action(QStringLiteral("AUTOKICKED: ") + record.name);
         kicks.append(kick);
     }

@@ -16,8 +16,16 @@ namespace KickCommands {
 inline const QString kickedMarker = QStringLiteral("------- KICKED!");
 inline const QString autoKickedMarker = QStringLiteral("--- AUTOKICKED!");
 
-// Kick by hand: "say ---- The admin is kicking <name>..." then "clientkick <n>".
+// Kick by hand: "clientkick <n>", then "say ---- The admin is kicking <name>...". The kick goes
+// first so that it follows the fresh answer that showed the player in that slot at once.
 QStringList kickLines(const PlayerRecord& record);
+
+// Why a kick of wanted must not be sent, given a fresh answer to "status" (nothing when there was
+// none in time): the console line, or nothing when the slot still holds the same name and
+// address. A slot is taken over within seconds on a busy server; an old list must not pick the
+// player.
+std::optional<QString> staleKick(const PlayerRecord& wanted, const std::optional<QList<PlayerRecord>>& fresh,
+                                 bool serverNotRunning = false);
 // "Kicked: <name>", blue.
 StatusText kickStatus(const PlayerRecord& record);
 
@@ -39,8 +47,9 @@ QString appendBan(const QString& bannedListString, const QString& address);
 
 // One kick of the auto-kick pass.
 struct AutoKick {
-    int row = -1;      // index of the record in the list that was passed in
-    QStringList lines; // the announcement, then "clientkick <n>"
+    int row = -1; // index of the record in the list that was passed in
+    PlayerRecord record;
+    QStringList lines; // "clientkick <n>", then the announcement
     StatusText status; // "AUTOKICKED: <name>", blue
 };
 // One kick for every record (in list order) whose address is among the banned addresses, exact and

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/ConsoleSafeName.h"
+#include "admin/KickCommands.h"
 #include "admin/SayLine.h"
 
 namespace {
@@ -12,8 +13,14 @@ constexpr int largestAnnouncedGroup = 3;
 
 } // namespace
 
-QStringList leadMessages(const QList<PlayerRecord>& records) {
+QStringList leadMessages(const QList<PlayerRecord>& polled) {
     QStringList lines;
+    // A row kicked in this poll holds a marker in place of its name, and its player is gone.
+    QList<PlayerRecord> records;
+    records.reserve(polled.size());
+    for (const PlayerRecord& record : polled)
+        if (record.name != KickCommands::kickedMarker && record.name != KickCommands::autoKickedMarker)
+            records.append(record);
     if (records.isEmpty())
         return lines;
     QList<int> scores;
@@ -25,11 +32,11 @@ QStringList leadMessages(const QList<PlayerRecord>& records) {
     if (std::all_of(scores.cbegin(), scores.cend(), [top](int score) { return score == top; }))
         return lines;
 
-    QString leaders = consoleSafeName(records.first().name);
+    QString leaders = consoleSafeName(records.first().plainName());
     int leaderCount = 1;
     for (qsizetype i = 1; i < records.size(); ++i) {
         if (scores.at(i) == top) {
-            leaders += QStringLiteral(" & ") + consoleSafeName(records.at(i).name);
+            leaders += QStringLiteral(" & ") + consoleSafeName(records.at(i).plainName());
             ++leaderCount;
         }
     }
@@ -42,11 +49,11 @@ QStringList leadMessages(const QList<PlayerRecord>& records) {
 
     const qsizetype last = records.size() - 1;
     const int bottom = scores.at(last);
-    QString behind = consoleSafeName(records.at(last).name);
+    QString behind = consoleSafeName(records.at(last).plainName());
     int behindCount = 1;
     for (qsizetype i = 0; i < last; ++i) {
         if (scores.at(i) == bottom) {
-            behind += QStringLiteral(" & ") + consoleSafeName(records.at(i).name);
+            behind += QStringLiteral(" & ") + consoleSafeName(records.at(i).plainName());
             ++behindCount;
         }
     }

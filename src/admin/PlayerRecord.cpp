@@ -26,3 +26,12 @@ int PlayerRecord::clientNumber() const {
 int PlayerRecord::scoreValue() const {
     return readInteger(score);
 }
+
+QString PlayerRecord::plainName() const {
+    // The status answer cuts the name's own trailing blanks off before padding it, so every
+    // trailing space is padding.
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1) == u' ')
+        --end;
+    return name.left(end);
+}

@@ -18,6 +18,8 @@ struct PlayerRecord {
     // Integer values as every field of the program reads them (leading blanks, sign, digits).
     int clientNumber() const;
     int scoreValue() const;
+    // The name as the client sent it: without the blanks that pad it to the name column.
+    QString plainName() const;
     bool isBot() const { return ping == QLatin1String("bot"); }
 
     bool operator==(const PlayerRecord& other) const = default;

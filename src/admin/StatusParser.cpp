@@ -39,7 +39,7 @@ struct RightColumns {
     qsizetype idleStart = 0; // where the name ends
 };
 
-std::optional<RightColumns> rightColumns(QStringView line) {
+std::optional<RightColumns> rightColumns(QStringView line, qsizetype nameStart) {
     // Rate, port, address, idle time: found from the end of the line.
     constexpr int count = 4;
     std::array<QStringView, count> words;
@@ -81,21 +81,38 @@ qsizetype StatusParser::nameWidth(QStringView dashLine) {
     return width;
 }
 
+namespace {
+
+// How far a client number wider than its three-character column (a server with a thousand
+// slots or more) pushes the rest of the line to the right.
+qsizetype numberOverflow(QStringView line) {
+    qsizetype end = 0;
+    while (end < line.size() && line[end] == u' ')
+        ++end;
+    while (end < line.size() && line[end].isDigit())
+        ++end;
+    return std::max<qsizetype>(0, end - 3);
+}
+
+} // namespace
+
 PlayerRecord StatusParser::parsePlayerLine(QStringView line, qsizetype width) {
     const qsizetype n = line.size();
+    const qsizetype shift = numberOverflow(line);
     PlayerRecord record;
-    record.number = cut(line, 0, 3);
-    record.score = cut(line, 4, 5);
-    record.ping = cut(line, 10, 4);
-    const std::optional<RightColumns> columns = rightColumns(line);
-    const bool markedBot = n == botLineLength && line.sliced(botMarkStart, 3) == QLatin1String("bot");
+    record.number = cut(line, 0, 3 + shift);
+    record.score = cut(line, 4 + shift, 5);
+    record.ping = cut(line, 10 + shift, 4);
+    const std::optional<RightColumns> columns = rightColumns(line, nameStart + shift);
+    const bool markedBot =
+        n == botLineLength + shift && line.sliced(botMarkStart + shift, 3) == QLatin1String("bot");
     if (!columns) {
         record.address = QStringLiteral("IP Error");
         if (markedBot)
             record.ping = QStringLiteral("bot");
         return record;
     }
-    QStringView name = line.sliced(nameStart, columns->idleStart - nameStart);
+    QStringView name = line.sliced(nameStart + shift, columns->idleStart - nameStart - shift);
     while (!name.isEmpty() && isBlank(name.back()))
         name.chop(1);
     record.name = name.toString().leftJustified(width);

@@ -83,6 +83,7 @@ void AdminController::attach(ServerRun* newRun) {
     lastCount = 0;
     reloadPlayerTable({});
     connect(run, &ServerRun::playersChanged, this, &AdminController::showPlayers);
+    connect(run, &ServerRun::pollFailed, this, &AdminController::showFailedPoll);
     connect(run, &ServerRun::playersMarked, this, &AdminController::reloadPlayerTable);
     connect(run, &ServerRun::actionStarted, this, &AdminController::actionStarted);
     connect(run, &ServerRun::actionFinished, this, &AdminController::actionFinished);
@@ -106,6 +107,14 @@ void AdminController::showPlayers(const ServerRun::Players& players) {
     deps.managementWindow.ui.manCurrentMap->setText(players.map);
     deps.managementWindow.ui.noOfPlayers->setText(players.countText);
     reloadPlayerTable(players.records);
+}
+
+void AdminController::showFailedPoll(const QString& statusText) {
+    lastCount = 0;
+    deps.managementWindow.ui.manCurrentMap->clear();
+    deps.managementWindow.ui.noOfPlayers->clear();
+    reloadPlayerTable({});
+    setManServerStatus({statusText, QColor(Qt::red)});
 }
 
 void AdminController::reloadPlayerTable(const QList<PlayerRecord>& records) {

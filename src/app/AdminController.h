@@ -75,6 +75,8 @@ protected:
 private:
     void connectControls();
     void showPlayers(const ServerRun::Players& players);
+    // A poll that found no players to show: the table and counts are cleared, the status says why.
+    void showFailedPoll(const QString& statusText);
     // Refills the table, keeping the selection on the same player while they are still listed.
     void reloadPlayerTable(const QList<PlayerRecord>& records);
     void actionStarted(const StatusText& status);

@@ -238,6 +238,7 @@ void HeadlessRun::connectRun() {
     });
     connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
+    connect(r, &ServerRun::pollFailed, this, &HeadlessRun::showFailedPoll);
     connect(r, &ServerRun::programText, this,
             [this](const QString& text) { standardOutput.write(terminalText(text).toLocal8Bit()); });
     // A name in the status text keeps the padding of the status answer's column.
@@ -260,6 +261,17 @@ void HeadlessRun::showPlayers(const ServerRun::Players& players) {
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));
     tell(StatusFile::statusLine(players, now));
+}
+
+void HeadlessRun::showFailedPoll(const QString& statusText) {
+    lastPlayers = {};
+    const QDateTime now = QDateTime::currentDateTime();
+    if (options.statusFile)
+        if (const QString reason = StatusFile::write(*options.statusFile, lastPlayers, now, statusText);
+            !reason.isEmpty())
+            complain(QStringLiteral("the status could not be written to %1: %2.")
+                         .arg(*options.statusFile, reason));
+    tell(StatusFile::failedPollLine(statusText, now));
 }
 
 void HeadlessRun::stop() {

@@ -64,6 +64,8 @@ private:
     void startAfterWait();
     void connectRun();
     void showPlayers(const ServerRun::Players& players);
+    // A poll without players to show: the status file and line say why.
+    void showFailedPoll(const QString& statusText);
     void banClient(const QString& numberText);
     void runEnded(ServerRun::End reason);
     void saveBanList(const QString& bannedListString);

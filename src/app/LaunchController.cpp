@@ -154,6 +154,7 @@ void LaunchController::launchGameInit() {
     man.manSpinner->setHiddenWhenStopped(true);
     man.manSpinner->start();
     setStatusMessage({launchingText, QColor(Qt::black)});
+    deps.managementWindow.showServerState(ManagementWindow::runningState());
 
     deps.admin.checkBotsValue();
     man.manSetBotsLabel->setText(QString::number(readInteger(ui.botsLabel->text())));
@@ -172,6 +173,7 @@ void LaunchController::launchGameInit() {
     config.advertise = ui.advertise->isChecked();
     if (makePollRecorder)
         config.pollRecorder = makePollRecorder();
+    config.pollWhenEngineUp = pollWhenEngineUp;
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
@@ -236,12 +238,21 @@ void LaunchController::connectRun() {
     });
     connect(r, &ServerRun::serverRunning, this, [this] { setStatusMessage(StatusText::running()); });
     connect(r, &ServerRun::pollState, this, [this](StatusParseResult::ServerState polled) {
+        deps.managementWindow.ui.manSpinner->stop();
         if (polled == StatusParseResult::ServerState::Running) {
-            deps.managementWindow.ui.manSpinner->stop();
+            deps.managementWindow.showServerState(ManagementWindow::runningState());
             deps.admin.setManServerStatus(StatusText::running());
         } else {
             deps.admin.setManServerStatus(StatusText::notRunning());
         }
+    });
+    // The table and status follow in the admin controller; the title, spinner and badge here.
+    connect(r, &ServerRun::pollFailed, this, [this](const QString& text) {
+        deps.managementWindow.ui.manSpinner->stop();
+        deps.managementWindow.showServerState(text == ServerRun::engineNotRunningText()
+                                                  ? QStringLiteral("server not running")
+                                                  : QStringLiteral("server not answering"));
+        deps.updateApplicationBadge(0);
     });
     connect(r, &ServerRun::playersChanged, this,
             [this](const ServerRun::Players& players) { deps.updateApplicationBadge(players.count); });
@@ -260,6 +271,9 @@ void LaunchController::connectRun() {
 
 void LaunchController::runHasEnded() {
     deps.managementWindow.ui.forceStopButton->setVisible(false);
+    // The server has gone by itself: the question whether to force it is moot.
+    if (askingForceStop)
+        deps.dialogs.closeOpenAlert();
     const ServerRun::EndInfo end = run->endInfo();
     if (run->banListChanged()) {
         deps.banListEditor.getBanlistFromBanlistString();
@@ -294,11 +308,13 @@ void LaunchController::forceStop() {
     if (state != RunState::Stopping || !run)
         return;
     deps.dialogs.beep();
+    askingForceStop = true;
     const Answer answer = deps.dialogs.ask(
         QStringLiteral("Force the server to stop?"),
         QStringLiteral("The server is ended at once, without its own shutdown. Players are dropped."),
         {QStringLiteral("Force stop"), QStringLiteral("Cancel")});
-    if (answer == Answer::First && run)
+    askingForceStop = false;
+    if (answer == Answer::First && run && state == RunState::Stopping)
         run->forceStop();
 }
 

@@ -101,6 +101,10 @@ public:
         makePollRecorder = std::move(make);
     }
 
+    // Whether a run polls as soon as the engine says it is up (on unless a test of the poll's
+    // schedule counts from the start alone).
+    void setPollWhenEngineUp(bool on) { pollWhenEngineUp = on; }
+
     // The console banner of every launch; it names the engine that is run and its makers.
     static QString banner(ServerEngine engine = ServerEngine::Spearhead);
     // A rotation without any map cannot be launched; this is what the launch says then.
@@ -152,4 +156,6 @@ private:
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
     std::function<int()> consoleLogLimitMB;
+    bool pollWhenEngineUp = true;
+    bool askingForceStop = false; // the Force stop question is open
 };

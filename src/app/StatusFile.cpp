@@ -12,14 +12,22 @@
 
 namespace {
 
+// A ping as a number; a client connecting or just gone shows the server's word instead.
+QJsonValue pingValue(const QString& ping) {
+    const QString word = ping.trimmed();
+    if (!word.isEmpty() && !word.at(0).isDigit() && word.at(0) != u'-')
+        return QJsonValue(word);
+    return QJsonValue(readInteger(ping));
+}
+
 QJsonObject clientObject(const PlayerRecord& record) {
     const bool bot = record.isBot();
     return QJsonObject{
         {QStringLiteral("number"), record.clientNumber()},
-        // The status answer pads the names to its columns.
-        {QStringLiteral("name"), record.name.trimmed()},
+        // The status answer pads the names to its columns; the name itself is kept as sent.
+        {QStringLiteral("name"), record.plainName()},
         {QStringLiteral("score"), record.scoreValue()},
-        {QStringLiteral("ping"), bot ? QJsonValue() : QJsonValue(readInteger(record.ping))},
+        {QStringLiteral("ping"), bot ? QJsonValue() : pingValue(record.ping)},
         {QStringLiteral("address"), bot ? QJsonValue() : QJsonValue(record.address)},
         {QStringLiteral("bot"), bot},
     };
@@ -34,7 +42,11 @@ QString statusLine(const ServerRun::Players& players, const QDateTime& time) {
            QStringLiteral("  ") + players.countText;
 }
 
-QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
+QString failedPollLine(const QString& statusText, const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("  ") + statusText;
+}
+
+QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText) {
     QJsonArray clients;
     int bots = 0;
     for (const PlayerRecord& record : players.records) {
@@ -44,6 +56,7 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
     }
     const QJsonObject status{
         {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("status"), statusText},
         {QStringLiteral("map"), players.map},
         {QStringLiteral("players"), int(players.records.size()) - bots},
         {QStringLiteral("bots"), bots},
@@ -52,8 +65,9 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time) {
     return QJsonDocument(status).toJson(QJsonDocument::Indented);
 }
 
-QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time) {
-    const QByteArray bytes = json(players, time);
+QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
+              const QString& statusText) {
+    const QByteArray bytes = json(players, time, statusText);
     // The file is often in a folder others may write (/tmp): a link planted at the path is
     // replaced, never followed.
     if (const FileWriteResult written =

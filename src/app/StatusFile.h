@@ -14,13 +14,21 @@ namespace StatusFile {
 // "2026-12-18 20:44:05  obj/obj_team2  3 player(s) and 1 bot(s)"
 QString statusLine(const ServerRun::Players& players, const QDateTime& time);
 
-// {"time": ISO 8601 with offset, "map", "players" and "bots" (the counts), "clients": one object
-// per client in list order with "number", "name", "score", "ping", "address" and "bot"}. A bot
-// has neither ping nor address: both are null.
-QByteArray json(const ServerRun::Players& players, const QDateTime& time);
+// "2026-12-18 20:44:05  No answer from the server since 20:43:35": a poll that found no players
+// to show, with the text the status shows instead.
+QString failedPollLine(const QString& statusText, const QDateTime& time);
+
+// {"time": ISO 8601 with offset, "status": the status text ("The server is running." or why no
+// players are known), "map", "players" and "bots" (the counts), "clients": one object per client
+// in list order with "number", "name" (as the client sent it), "score", "ping" (a number, or the
+// text the server shows for a client connecting, "CNCT", or just gone, "ZMBI"), "address" and
+// "bot"}. A bot has neither ping nor address: both are null.
+QByteArray json(const ServerRun::Players& players, const QDateTime& time,
+                const QString& statusText = QStringLiteral("The server is running."));
 
 // Replaces the file at path with json(). Returns why it could not; empty when it was written.
-QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time);
+QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
+              const QString& statusText = QStringLiteral("The server is running."));
 
 // Deletes the file at path when it is a regular file; a link there is left, its target untouched.
 void remove(const QString& path);

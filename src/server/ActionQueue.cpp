@@ -29,6 +29,16 @@ void ActionQueue::post(std::function<void()> job) {
     wake.notify_one();
 }
 
+int ActionQueue::dropQueued() {
+    std::lock_guard lock(mutex);
+    const int dropped = int(jobs.size());
+    jobs.clear();
+    outstanding -= dropped;
+    if (dropped > 0 && outstanding == 0)
+        clock.leave();
+    return dropped;
+}
+
 void ActionQueue::close() {
     std::lock_guard lock(mutex);
     closing = true;

@@ -24,6 +24,8 @@ public:
     ActionQueue& operator=(const ActionQueue&) = delete;
 
     void post(std::function<void()> job);
+    // Drops the jobs not yet begun (the one running finishes) and returns how many there were.
+    int dropQueued();
     // Jobs queued from now on are dropped; the one running finishes.
     void close();
 

@@ -8,7 +8,9 @@
 
 // The console text of a run: the launch banner, the server's output as it arrives and
 // the lines the program adds itself. One mutex guards it, so an append from one thread never
-// interleaves with one from the other and the status poll always gets a whole, consistent copy.
+// interleaves with one from the other and every reader gets a whole, consistent copy. It is
+// bounded for the view: the status poll takes its answer from the output stream itself
+// (StatusCapture), never from here, where newer output may already have replaced it.
 //
 // A view mirrors it cheaply: it remembers the generation and length it has shown and asks
 // changesSince(); the generation changes only when the whole text was replaced, so most updates
@@ -39,8 +41,8 @@ public:
     void replace(const QString& text);
     QString snapshot() const;
     // A position in the whole console output, counted across every clearing and replacement, and
-    // the text that has come since a position was taken. The status poll reads only what came
-    // after its own command, never an older answer still on screen.
+    // the text that has come since a position was taken, for a reader that wants only what came
+    // after a moment of its own, never older text still on screen.
     quint64 mark() const;
     QString textSince(quint64 position) const;
     qsizetype length() const;

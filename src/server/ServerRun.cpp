@@ -53,6 +53,15 @@ QString ServerRun::advertisementLine(const QString& webAddress) {
            QStringLiteral(") ***");
 }
 
+QString ServerRun::noAnswerText(const QTime& since) {
+    return QStringLiteral("No answer from the server since ") + since.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString ServerRun::droppedForStopLine(int count) {
+    return QStringLiteral("The stop goes first: %1 queued kick(s), message(s) and announcement(s) dropped.")
+        .arg(count);
+}
+
 QStringList ServerRun::messageList(const QString& servMessText, const QString& webAddress, bool advertise) {
     QStringList messages = servMessText.split(u'\n');
     if (advertise)
@@ -252,6 +261,7 @@ bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsiz
         deadlines.messageCycle = start + minutes(initial.servMessTime);
         deadlines.nextLine = deadlines.messageCycle;
         deadlines.renewal = start + renewalInterval;
+        lastAnswer = QTime::currentTime();
         emit messageShown(waitingText());
         messages = messageList(initial.servMessText, config.websiteAddress, config.advertise);
     }
@@ -338,7 +348,11 @@ void ServerRun::attachOutput(std::shared_ptr<ChildProcess> next) {
         reader->readAvailable();
         reader->stop();
     }
+    answers.reset();
     reader = std::make_unique<OutputReader>(next->outputFd(), consoleBuffer);
+    // The poll's answer is taken from the stream itself, before the console's bound can drop it.
+    connect(reader.get(), &OutputReader::received, this,
+            [this](const QByteArray& chunk) { answers.feed(chunk); });
     connect(reader.get(), &OutputReader::received, this, &ServerRun::logOutput);
 }
 
@@ -374,15 +388,24 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     gameIsRunning = running;
     if (!running)
         return;
-    if (quitWanted) {
-        if (!escalation)
-            escalation.emplace(clock.now());
-        stopStep(*escalation);
+    if (stopAsked) {
+        // The announcement goes out on the actions' thread; should that thread be held up, the
+        // stop does not wait for it beyond a moment.
+        if (!stopSeen)
+            stopSeen = clock.now();
+        if (!quitWanted && clock.now() - *stopSeen >= stopAnnouncementWait)
+            quitWanted = true;
+        if (quitWanted) {
+            if (!escalation)
+                escalation.emplace(clock.now());
+            stopStep(*escalation);
+        }
         return;
     }
 
     ServerSettings now = currentSettings();
-    if (due(deadlines.poll)) {
+    const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
+    if (due(deadlines.poll) || engineUp) {
         // Auto-kick and the score announcements act only on an answer to this poll's own
         // "status": a late or missing answer must not have them act on an old list.
         if (poll()) {
@@ -394,6 +417,9 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         deadlines.poll = clock.now() + config.pollInterval;
         now = currentSettings();
     }
+    // A stop asked during the poll's work goes first: nothing more until the next tick's quit.
+    if (stopAsked)
+        return;
     if (now.enableServMess)
         timedMessageStep(deadlines, messages, position);
     if (due(deadlines.renewal)) {
@@ -423,20 +449,36 @@ void ServerRun::timedMessageStep(Deadlines& deadlines, const QStringList& messag
     deadlines.nextLine += seconds(currentSettings().servMessWait);
 }
 
-bool ServerRun::poll() {
-    const quint64 sent = consoleBuffer.mark();
+std::optional<StatusParseResult> ServerRun::askStatus() {
+    const std::shared_ptr<StatusCapture> capture = answers.open();
     channel.talkToServer(QStringLiteral("status"));
     const Clock::TimePoint giveUp = clock.now() + statusAnswerWait;
-    StatusParseResult result = StatusParser::parse(consoleBuffer.textSince(sent));
-    while (!result.blockFound && result.serverState != StatusParseResult::ServerState::NotRunning &&
-           clock.now() < giveUp && currentChild()->isRunning()) {
+    while (!capture->answered() && clock.now() < giveUp && !stopAsked && currentChild()->isRunning())
         clock.sleepFor(statusRetry);
-        result = StatusParser::parse(consoleBuffer.textSince(sent));
-    }
-    if (result.serverState != StatusParseResult::ServerState::Unchanged)
-        emit pollState(result.serverState);
-    if (!result.blockFound)
+    answers.close(capture);
+    if (!capture->answered())
+        return std::nullopt;
+    return capture->result();
+}
+
+bool ServerRun::poll() {
+    const std::optional<StatusParseResult> answer = askStatus();
+    if (stopAsked)
         return false;
+    if (!answer || !answer->blockFound) {
+        const bool notRunning = answer && answer->serverState == StatusParseResult::ServerState::NotRunning;
+        if (notRunning) {
+            lastAnswer = QTime::currentTime();
+            emit pollState(StatusParseResult::ServerState::NotRunning);
+        }
+        // Nothing is shown as now that is not: the list goes, and the status says why.
+        playerArray.clear();
+        emit pollFailed(notRunning ? engineNotRunningText() : noAnswerText(lastAnswer));
+        return false;
+    }
+    const StatusParseResult& result = *answer;
+    lastAnswer = QTime::currentTime();
+    emit pollState(StatusParseResult::ServerState::Running);
     playerArray.replace(result.records);
     emit playersChanged(Players{result.map, result.countText(), int(result.records.size()), result.records});
     // After the report, so the table is not held up by the history.
@@ -450,19 +492,48 @@ void ServerRun::autoKickPlayers() {
     const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.entries(), playerArray.copy());
     if (kicks.isEmpty())
         return;
-    for (const KickCommands::AutoKick& kick : kicks) {
+    // Each kick checks its slot against an answer of its own: a sweep of many kicks takes long
+    // enough for slots to change hands, and the poll's answer is soon old.
+    for (qsizetype done = 0; done < kicks.size(); ++done) {
+        const KickCommands::AutoKick& kick = kicks.at(done);
+        if (stopAsked) {
+            report(QLatin1Char('\n') + droppedForStopLine(int(kicks.size() - done)) + QLatin1Char('\n'));
+            break;
+        }
         emit actionStarted(kick.status);
-        for (const QString& line : kick.lines)
-            channel.talkToServer(line);
+        if (!kickIfStillThere(kick.record, kick.lines))
+            continue;
         playerArray.setName(kick.row, KickCommands::autoKickedMarker);
         emit playersMarked(playerArray.copy());
     }
     emit actionFinished();
 }
 
-void ServerRun::sendLeadMessages() {
-    for (const QString& line : leadMessages(playerArray.copy()))
+bool ServerRun::kickIfStillThere(const PlayerRecord& record, const QStringList& lines) {
+    const std::optional<StatusParseResult> answer = askStatus();
+    if (stopAsked)
+        return false;
+    const bool notRunning = answer && answer->serverState == StatusParseResult::ServerState::NotRunning;
+    const std::optional<QList<PlayerRecord>> fresh =
+        answer && answer->blockFound ? std::optional(answer->records) : std::nullopt;
+    if (const std::optional<QString> why = KickCommands::staleKick(record, fresh, notRunning)) {
+        report(QLatin1Char('\n') + *why + QLatin1Char('\n'));
+        return false;
+    }
+    for (const QString& line : lines) {
+        if (stopAsked)
+            break;
         channel.talkToServer(line);
+    }
+    return true;
+}
+
+void ServerRun::sendLeadMessages() {
+    for (const QString& line : leadMessages(playerArray.copy())) {
+        if (stopAsked)
+            return;
+        channel.talkToServer(line);
+    }
 }
 
 void ServerRun::signOn() {
@@ -527,8 +598,11 @@ void ServerRun::postLines(const StatusText& status, const QStringList& lines) {
     if (!actions)
         return;
     actions->post([this, lines] {
-        for (const QString& line : lines)
+        for (const QString& line : lines) {
+            if (stopAsked)
+                break;
             channel.talkToServer(line);
+        }
         emit actionFinished();
     });
 }
@@ -550,6 +624,11 @@ void ServerRun::requestStop() {
         quitWanted = true;
         return;
     }
+    // The stop goes first: what waits in the queue is dropped, and the job under way stops at
+    // its next line, so the announcement and "quit" follow at once. The lines already handed to
+    // the command channel that a busy server has not read yet count among them.
+    if (const int dropped = actions->dropQueued() + channel.dropQueued(); dropped > 0)
+        report(QLatin1Char('\n') + droppedForStopLine(dropped) + QLatin1Char('\n'));
     actions->post([this] {
         channel.talkToServer(ConsoleCommands::quitAnnouncement());
         quitWanted = true;
@@ -561,12 +640,10 @@ void ServerRun::kickPlayer(const PlayerRecord& record) {
     if (!actions)
         return;
     actions->post([this, record] {
-        // The slot must still hold the player the administrator chose; a poll may have changed it.
-        if (const auto found = playerArray.find(record.number, record.name)) {
-            const auto& [row, current] = *found;
-            for (const QString& line : KickCommands::kickLines(current))
-                channel.talkToServer(line);
-            playerArray.replaceName(row, current, KickCommands::kickedMarker);
+        // The slot must still hold the player the administrator chose, by a fresh answer.
+        if (!stopAsked && kickIfStillThere(record, KickCommands::kickLines(record))) {
+            if (const auto found = playerArray.find(record.number, record.name))
+                playerArray.replaceName(found->first, found->second, KickCommands::kickedMarker);
             clock.sleepFor(kickSettle);
             emit playersMarked(playerArray.copy());
         }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "server/ConsoleLog.h"
 #include "server/PollRecorder.h"
 #include "server/ServerEngine.h"
+#include "server/StatusCapture.h"
 #include "server/StopEscalation.h"
 #include "settings/ServerSettings.h"
 
@@ -55,9 +57,17 @@ public:
     static constexpr auto statusAnswerWait = std::chrono::seconds(4);
     static constexpr auto statusRetry = std::chrono::milliseconds(250);
     static constexpr auto kickSettle = std::chrono::milliseconds(500);
+    // How long a stop waits for its announcement before "quit" goes out regardless.
+    static constexpr auto stopAnnouncementWait = std::chrono::seconds(2);
 
     static QString closingLine() { return QStringLiteral("\nPlease wait, server is going down...\n"); }
     static QString waitingText() { return QStringLiteral("[Waiting to send first message.]"); }
+    // The status of a poll that found no answer, with the time of the last answer (or of the
+    // start, when none came yet).
+    static QString noAnswerText(const QTime& since);
+    static QString engineNotRunningText() { return QStringLiteral("Server is not running."); }
+    // The console line of a stop that dropped queued work.
+    static QString droppedForStopLine(int count);
     // The console and system log line for a start-up script left behind.
     static QString scriptNotDeletedLine(const QString& path, const QString& reason);
     // The fixed last line of every message cycle.
@@ -90,6 +100,9 @@ public:
         std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
         // Given every complete poll on the run's thread (the player history); optional.
         std::shared_ptr<PollRecorder> pollRecorder;
+        // The first poll comes as soon as the engine says it is up, and again right after each
+        // map it loads, rather than only on the interval (off only for tests of the interval).
+        bool pollWhenEngineUp = true;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the
@@ -152,8 +165,8 @@ public:
 
     // The administrator's actions. Each emits actionStarted with its status text at once and
     // actionFinished once its lines have gone out. A player acted upon is the one the caller
-    // saw (same client number and name): a kick that finds another player in that slot by now
-    // does nothing.
+    // saw: right before "clientkick" a fresh "status" answer must show the same name and address
+    // in that slot, otherwise nothing is sent and the console says why.
     void kickPlayer(const PlayerRecord& record);
     // Adds the address to the ban list (auto-kick kicks the player at the next poll) and
     // announces it.
@@ -187,6 +200,9 @@ Q_SIGNALS:
     void serverRunning();
     // What the last answer to "status" says of the server: running or not.
     void pollState(StatusParseResult::ServerState state);
+    // A poll found no answer, or the engine's "Server is not running.": the player list has been
+    // cleared, and text is what the status shows instead (noAnswerText, engineNotRunningText).
+    void pollFailed(const QString& text);
     void playersChanged(const ServerRun::Players& players);
     // The list with kick markers in place of names, after a kick; map and counts stand.
     void playersMarked(const QList<PlayerRecord>& records);
@@ -226,6 +242,12 @@ private:
                  std::optional<StopEscalation>& escalation);
     void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
     bool poll();
+    // Sends "status" and reads its answer as it passes in the output; nothing when no answer
+    // came in time (or a stop was asked meanwhile).
+    std::optional<StatusParseResult> askStatus();
+    // Sends lines (a kick's) when a fresh answer still shows record in its slot; otherwise says
+    // in the console why not. True when the lines went out.
+    bool kickIfStillThere(const PlayerRecord& record, const QStringList& lines);
     void autoKickPlayers();
     void sendLeadMessages();
     void signOn();
@@ -248,6 +270,7 @@ private:
     Clock& clock;
     ConsoleBuffer consoleBuffer;
     CommandChannel channel;
+    StatusAnswerTap answers;
     PlayerList playerArray;
     BanListString bans;
 
@@ -265,6 +288,10 @@ private:
     std::atomic<bool> quitWanted{false};
     std::atomic<bool> bansChanged{false};
     std::atomic<bool> endedFlag{false};
+    // Supervision thread only: when the last poll was answered (the run's start before that).
+    QTime lastAnswer;
+    // Supervision thread only: when it first saw the stop.
+    std::optional<Clock::TimePoint> stopSeen;
     bool started = false;
 
     // Declared so that the threads go first, then the reader, then the child.

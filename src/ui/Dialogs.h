@@ -61,6 +61,10 @@ public:
     // with -1 and a panel with nothing chosen.
     virtual void dismissAll() {}
 
+    // Closes the alert now open, unanswered (its caller gets None, or -1), when what it asks
+    // about is no longer there to act on; nothing when no alert is open.
+    virtual void closeOpenAlert() {}
+
     // The usual alert with an "Online help" button: beeps, shows it, and opens the help page
     // on topic when that button is pressed. Returns the index of the button pressed.
     int alertWithHelp(const QString& title, const QString& message, const QStringList& buttons,

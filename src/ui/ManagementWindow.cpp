@@ -141,3 +141,7 @@ void ManagementWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     emit closeRequested();
 }
+
+void ManagementWindow::showServerState(const QString& state) {
+    setWindowTitle(QStringLiteral("MORV Spearhead - ") + state);
+}

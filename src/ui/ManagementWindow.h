@@ -30,6 +30,11 @@ public:
     // Also chooses the window's fonts, before it first shows.
     void setVisible(bool visible) override;
 
+    // The window title says how the server stands: "server running", or the short reason it
+    // shows no players ("server not answering", "server not running").
+    void showServerState(const QString& state);
+    static QString runningState() { return QStringLiteral("server running"); }
+
     Ui::ManagementWindow ui;
 
 signals:

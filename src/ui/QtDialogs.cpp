@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 // Panels with no folder of their own to start in (an untitled configuration) open in the user's
@@ -95,11 +97,21 @@ int QtDialogs::showAlert(const QString& title, const QString& message, const QSt
             box.setEscapeButton(button);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    QDialog* const outer = std::exchange(openAlert, &box);
+    closedFromOutside = false;
     box.exec();
-    if (dismissed)
+    openAlert = outer;
+    if (dismissed || std::exchange(closedFromOutside, false))
         return -1;
     const int pressed = static_cast<int>(added.indexOf(box.clickedButton()));
     return pressed < 0 ? 0 : pressed;
+}
+
+void QtDialogs::closeOpenAlert() {
+    if (!openAlert)
+        return;
+    closedFromOutside = true;
+    openAlert->done(-1);
 }
 
 QString QtDialogs::chooseFolder(const QString& startFolder) {

@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 
+class QDialog;
 class QWidget;
 
 // The title bar of an alert: the program and the kind of alert, short enough for any title bar.
@@ -20,9 +21,14 @@ public:
     QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
     void dismissAll() override;
+    void closeOpenAlert() override;
 
 private:
     static QWidget* panelParent();
 
     bool dismissed = false;
+    // The alert under way (alerts can open inside another's event loop), and whether it was
+    // closed from outside.
+    QDialog* openAlert = nullptr;
+    bool closedFromOutside = false;
 };

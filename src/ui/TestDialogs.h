@@ -3,6 +3,9 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+#include <utility>
+
 #include "ui/Dialogs.h"
 
 // Dialogs for tests: records every beep, alert and opened page, and answers panels and alerts
@@ -24,6 +27,17 @@ public:
     int showAlert(const QString& title, const QString& message, const QStringList& buttons,
                   AlertKind kind) override {
         alerts.append({title, message, buttons, kind});
+        // What happens while the alert is open, as a modal alert's own event loop would run it.
+        if (whileOpen) {
+            const std::function<void()> during = std::exchange(whileOpen, {});
+            alertOpen = true;
+            during();
+            alertOpen = false;
+            if (std::exchange(closedFromOutside, false)) {
+                answers.clear();
+                return -1;
+            }
+        }
         if (answers.isEmpty())
             return 0;
         const int index = static_cast<int>(buttons.indexOf(answers.dequeue()));
@@ -44,6 +58,14 @@ public:
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     void openUrl(const QUrl& url) override { openedUrls.append(url); }
+    void closeOpenAlert() override {
+        if (!alertOpen)
+            return;
+        closedFromOutside = true;
+        ++closedAlerts;
+    }
+    // Run while the next alert is open, before it is answered.
+    void runWhileNextAlertIsOpen(std::function<void()> during) { whileOpen = std::move(during); }
 
     QStringList alertTitles() const {
         QStringList titles;
@@ -63,6 +85,7 @@ public:
     }
 
     int beeps = 0;
+    int closedAlerts = 0; // alerts closed unanswered by the program
     QList<Alert> alerts;
     QList<QUrl> openedUrls;
     QStringList panelFolders;  // the start folder of every panel, in order
@@ -70,4 +93,9 @@ public:
     QStringList proposedNames; // the name proposed by every save panel
     QQueue<QString> answers;
     QQueue<QString> fileNames;
+
+private:
+    std::function<void()> whileOpen;
+    bool alertOpen = false;
+    bool closedFromOutside = false;
 };

@@ -53,15 +53,16 @@ private Q_SLOTS:
     }
 
     void kick() {
+        // The kick right after the fresh answer that showed the player; the name without padding.
         QCOMPARE(kickLines(sniper),
-                 (QStringList{"say \"---- The admin is kicking Sniper          ...\"", "clientkick 3"}));
+                 (QStringList{"clientkick 3", "say \"---- The admin is kicking Sniper...\""}));
         QCOMPARE(kickStatus(sniper), StatusText::action("Kicked: Sniper          "));
         QCOMPARE(kickStatus(sniper).colour, QColor(Qt::blue));
         PlayerRecord evil = sniper;
         evil.name = "Ev;il\nquit\"//x";
         evil.number = " 12";
         QCOMPARE(kickLines(evil),
-                 (QStringList{"say \"---- The admin is kicking Evilquit//x...\"", "clientkick 12"}));
+                 (QStringList{"clientkick 12", "say \"---- The admin is kicking Evilquit//x...\""}));
     }
 
     void ban() {
@@ -72,10 +73,10 @@ private Q_SLOTS:
                  QStringLiteral(
                      "The player is named: Sniper          \nClick OK to ban this player immediately."));
         QCOMPARE(confirmation->buttons, (QStringList{"OK", "Cancel"}));
-        QCOMPARE(banAnnouncement(sniper),
-                 QStringLiteral(
-                     "say \"---- Sniper           is BANNED from this server by the admin and will be kicked "
-                     "within 30 seconds.\""));
+        QCOMPARE(
+            banAnnouncement(sniper),
+            QStringLiteral("say \"---- Sniper is BANNED from this server by the admin and will be kicked "
+                           "within 30 seconds.\""));
         QCOMPARE(banStatus(sniper), StatusText::action("BANNED: Sniper          "));
 
         PlayerRecord unknown = sniper;
@@ -105,16 +106,57 @@ private Q_SLOTS:
             sentBy(autoKicks("192.0.2.10 203.0.113.5 192.0.2.1 192.0.2.10 192.0.2.10", players));
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).row, 0);
-        QCOMPARE(sent.at(0).lines,
-                 (QStringList{"say \"---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.\"",
-                              "clientkick 1"}));
+        QCOMPARE(
+            sent.at(0).lines,
+            (QStringList{"clientkick 1",
+                         "say \"---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.\""}));
         QCOMPARE(sent.at(0).status, QStringLiteral("AUTOKICKED: Medic;"));
         QCOMPARE(autoKicks("192.0.2.1", players).first().status.colour, QColor(Qt::blue));
         QCOMPARE(sent.at(1).row, 1);
         QCOMPARE(
             sent.at(1).lines,
-            (QStringList{"say \"---- Sniper// is AUTO-KICKED because 192.0.2.10 is a banned IP address.\"",
-                         "clientkick 0"}));
+            (QStringList{"clientkick 0",
+                         "say \"---- Sniper// is AUTO-KICKED because 192.0.2.10 is a banned IP address.\""}));
+    }
+
+    // A kick goes only when a fresh answer shows the same name and address in the slot.
+    void staleKicks_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("notRunning");
+        QTest::addColumn<QList<PlayerRecord>>("fresh");
+        QTest::addColumn<QString>("why");
+        const QString start = QStringLiteral("The kick of Sniper (slot 3) was not sent: ");
+        const PlayerRecord other{"  3", "  20", "    0", "Innocent2       ", "198.51.100.2"};
+        PlayerRecord moved = sniper;
+        moved.address = QStringLiteral("203.0.113.9");
+        PlayerRecord repadded = sniper;
+        repadded.name = QStringLiteral("Sniper");
+        PlayerRecord neighbour = other;
+        neighbour.number = QStringLiteral("  2");
+        PlayerRecord elsewhere = sniper;
+        elsewhere.number = QStringLiteral("  4");
+        QTest::newRow("still there") << true << false << QList<PlayerRecord>{neighbour, sniper} << QString();
+        QTest::newRow("other padding") << true << false << QList<PlayerRecord>{repadded} << QString();
+        QTest::newRow("slot taken") << true << false << QList<PlayerRecord>{other}
+                                    << start + "the slot now holds Innocent2 (198.51.100.2).";
+        QTest::newRow("same name, other address") << true << false << QList<PlayerRecord>{moved}
+                                                  << start + "the slot now holds Sniper (203.0.113.9).";
+        QTest::newRow("left") << true << false << QList<PlayerRecord>{elsewhere}
+                              << start + "the player has left.";
+        QTest::newRow("no answer") << false << false << QList<PlayerRecord>{}
+                                   << start + "the server did not answer \"status\".";
+        QTest::newRow("not running") << false << true << QList<PlayerRecord>{}
+                                     << start + "the server says it is not running.";
+    }
+    void staleKicks() {
+        QFETCH(bool, answered);
+        QFETCH(bool, notRunning);
+        QFETCH(QList<PlayerRecord>, fresh);
+        QFETCH(QString, why);
+        const std::optional<QString> found =
+            staleKick(sniper, answered ? std::optional(fresh) : std::nullopt, notRunning);
+        QCOMPARE(found.value_or(QString()), why);
+        QCOMPARE(found.has_value(), !why.isEmpty());
     }
 
     // The shared ban list keeps its addresses as a set through every change, for the auto-kick.

@@ -44,10 +44,16 @@ private Q_SLOTS:
         QTest::newRow("negative last") << "A 0, B -2"
                                        << QStringList{"say \"---- A is in the lead with 0 kills!!\"",
                                                       "say \"---- B is last with -2 kills...\""};
-        QTest::newRow("padded names kept")
-            << "Sniper           12, Medic           3"
-            << QStringList{"say \"---- Sniper           is in the lead with 12 kills!!\"",
-                           "say \"---- Medic           is last with 3 kills...\""};
+        QTest::newRow("padding dropped, leading blanks kept")
+            << "Sniper           12,  Medic           3"
+            << QStringList{"say \"---- Sniper is in the lead with 12 kills!!\"",
+                           "say \"----  Medic is last with 3 kills...\""};
+        // A row kicked in the same poll is gone from the scores, whatever its marker says.
+        QTest::newRow("kicked rows skipped")
+            << "--- AUTOKICKED! 12, Sniper 12, ------- KICKED! 1, Medic 3"
+            << QStringList{"say \"---- Sniper is in the lead with 12 kills!!\"",
+                           "say \"---- Medic is last with 3 kills...\""};
+        QTest::newRow("only kicked rows") << "--- AUTOKICKED! 12, ------- KICKED! 1" << QStringList{};
         QTest::newRow("comment marks and quotes in names")
             << "//x 4, \"y;z 1"
             << QStringList{"say \"---- //x is in the lead with 4 kills!!\"",

@@ -294,7 +294,9 @@ private Q_SLOTS:
         expectConsoleLines(management, screen);
         // The console, filled while its window was still hidden, shows the latest output.
         QScrollBar* console = management.ui.theText->verticalScrollBar();
-        QVERIFY(console->maximum() > 0);
+        // The table fills at the first poll, as soon as the engine is up; the console view shows
+        // its text on its own schedule.
+        QVERIFY(f.waitUntil([console] { return console->maximum() > 0; }));
         QCOMPARE(console->value(), console->maximum());
         const QFontMetrics metrics = table.fontMetrics();
         QVERIFY(table.columnWidth(PlayerRecord::Name) >

@@ -30,6 +30,7 @@
 #include "app/LaunchController.h"
 #include "app/NonBlockingOutput.h"
 #include "app/Preferences.h"
+#include "app/StatusFile.h"
 #include "server/RestartGuard.h"
 #include "server/StopEscalation.h"
 #include "settings/ConfigDocument.h"
@@ -360,6 +361,68 @@ private Q_SLOTS:
         QVERIFY(!QString::fromLatin1(readBytes(h.gameFile("simserver-said.log")))
                      .contains(QStringLiteral("INJECTED")));
         QCOMPARE(h.endWith(SIGTERM), 0);
+    }
+
+    // A poll without players to show says why, in the status line and the status file, and
+    // nothing of an older poll stays there as if it were now.
+    void pollWithoutAnAnswerSaysWhy_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("silent server") << QByteArray("status-delay 60\n") << QByteArray()
+                                       << "No answer from the server since \\d\\d:\\d\\d:\\d\\d";
+        QTest::newRow("engine without a map")
+            << QByteArray() << QByteArray("/killserver\n") << "Server is not running\\.";
+    }
+    void pollWithoutAnAnswerSaysWhy() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, typed);
+        QFETCH(QString, status);
+        Headless h;
+        writeBytes(h.gameFile("simserver-mode.txt"), mode);
+        QVERIFY(h.writeDocument(testSettings({})));
+        h.startRun();
+        if (!typed.isEmpty()) {
+            QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+            h.process.write(typed);
+        }
+        const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  (%1)$").arg(status),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(QTest::qWaitFor([&] { return line.match(h.standardError()).hasMatch(); }, 20000),
+                 qPrintable(h.standardError()));
+        const QString said = line.match(h.standardError()).captured(1);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonObject file = QJsonDocument::fromJson(readBytes(h.statusFile())).object();
+                return file.value(QStringLiteral("status")).toString() == said;
+            },
+            5000));
+        const QJsonObject file = QJsonDocument::fromJson(readBytes(h.statusFile())).object();
+        QCOMPARE(file.value(QStringLiteral("clients")).toArray().size(), 0);
+        QCOMPARE(file.value(QStringLiteral("players")).toInt(-1), 0);
+        QCOMPARE(h.endWith(SIGTERM), 0);
+    }
+
+    // The status file gives each client as the server showed it: the name as sent (leading
+    // blanks kept, the column's padding gone) and the server's word for a client connecting.
+    void statusFileKeepsWhatTheServerShowed() {
+        const QList<PlayerRecord> records{{"  0", "CNCT", "    0", " Sniper  x      ", "192.0.2.10"},
+                                          {"  1", "  48", "   12", "Medic           ", "198.51.100.7"},
+                                          {"  2", "ZMBI", "    3", "Gone            ", "192.0.2.20"}};
+        const ServerRun::Players players{QStringLiteral("dm/mohdm1"),
+                                         QStringLiteral("3 player(s) and 0 bot(s)"), 3, records};
+        const QJsonObject status =
+            QJsonDocument::fromJson(StatusFile::json(players, QDateTime::currentDateTime())).object();
+        QCOMPARE(status.value(QStringLiteral("status")).toString(), QStringLiteral("The server is running."));
+        const QJsonArray clients = status.value(QStringLiteral("clients")).toArray();
+        QCOMPARE(clients.size(), 3);
+        QCOMPARE(clients.at(0).toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral(" Sniper  x"));
+        QCOMPARE(clients.at(0).toObject().value(QStringLiteral("ping")).toString(), QStringLiteral("CNCT"));
+        QCOMPARE(clients.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Medic"));
+        QCOMPARE(clients.at(1).toObject().value(QStringLiteral("ping")).toInt(-1), 48);
+        QCOMPARE(clients.at(2).toObject().value(QStringLiteral("ping")).toString(), QStringLiteral("ZMBI"));
     }
 
     void signalsStopTheServer_data() {

@@ -137,6 +137,8 @@ struct Fixture {
             [this] { return restartCrashed; },
             [this] { return program; },
         });
+        // The schedule's tests count from the launch; the poll when the engine is up has its own.
+        controller->setPollWhenEngineUp(false);
     }
     ~Fixture() {
         if (controller->runInProgress()) {
@@ -439,9 +441,8 @@ private Q_SLOTS:
         const qsizetype status = input.indexOf(QStringLiteral("status"));
         QVERIFY(status >= 0);
         QCOMPARE(input.value(status + 1),
-                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic")));
-        QCOMPARE(input.value(status + 2),
-                 QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha")));
+                 QStringLiteral("say \"---- Medic is in the lead with 20 kills!!\""));
+        QCOMPARE(input.value(status + 2), QStringLiteral("say \"---- Bot_Alpha is last with 5 kills...\""));
 
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
         f.controller->quitGame();
@@ -493,8 +494,8 @@ private Q_SLOTS:
         f.clock.clearOwnerSleeps();
         const double asked = f.clock.secondsSinceOrigin();
         f.admin.manKickPlayer();
-        // The window waits for nothing: the run sends the two lines a quarter of a second apart
-        // and marks the table half a second after the last.
+        // The window waits for nothing: the run asks for a fresh "status", sends the two lines a
+        // quarter of a second apart and marks the table half a second after the last.
         QVERIFY(f.clock.ownerSleeps().empty());
         QVERIFY(f.management.ui.manSpinner->isSpinning());
         QVERIFY(f.clock.advanceUntil(
@@ -503,12 +504,11 @@ private Q_SLOTS:
                 return f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!"));
             },
             5s, [&f] { f.pump(); }));
-        QCOMPARE(f.clock.secondsSinceOrigin() - asked, 1.0);
+        QCOMPARE(f.clock.secondsSinceOrigin() - asked, 1.25);
         QVERIFY(!f.management.ui.manSpinner->isSpinning());
         QStringList input = f.receivedInput();
-        QVERIFY(
-            input.contains(QStringLiteral("say \"---- The admin is kicking %1...\"").arg(padded("Sniper"))));
-        QCOMPARE(input.last(), QStringLiteral("clientkick 3"));
+        QCOMPARE(input.mid(input.size() - 3),
+                 (QStringList{"status", "clientkick 3", "say \"---- The admin is kicking Sniper...\""}));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Kicked: %1").arg(padded("Sniper")));
         QVERIFY(f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!")));
 
@@ -543,11 +543,9 @@ private Q_SLOTS:
         f.advance(35s);
         input = f.receivedInput();
         QCOMPARE(input.count(QStringLiteral("clientkick 0")), 1);
-        QCOMPARE(
-            input.count(
-                QStringLiteral("say \"---- %1 is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")
-                    .arg(padded("Medic"))),
-            1);
+        QCOMPARE(input.count(QStringLiteral(
+                     "say \"---- Medic is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")),
+                 1);
         QVERIFY(!input.contains(QStringLiteral(
             "say \"---- --- AUTOKICKED! is AUTO-KICKED because 198.51.100.7 is a banned IP address.\"")));
         QVERIFY(!input.contains(QStringLiteral("clientkick 2")));
@@ -625,9 +623,59 @@ private Q_SLOTS:
         }
         QVERIFY(f.run().console().snapshot().contains(QStringLiteral("Cheater")));
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
-        QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("Please wait while the game starts..."));
+        // No answer in time: nothing is shown as now, and the status says since when.
+        QCOMPARE(f.management.ui.noOfPlayers->text(), QString());
+        QVERIFY(f.management.ui.manServerStatus->text().startsWith(
+            QStringLiteral("No answer from the server since ")));
+        QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server not answering"));
+        QVERIFY(!f.management.ui.manSpinner->isSpinning());
         QVERIFY(!f.input().contains(QStringLiteral("clientkick 0")));
         QVERIFY(f.badges.isEmpty() || f.badges.last() == 0);
+    }
+
+    // The window follows the engine: the first poll as soon as it is up (so "Launching the
+    // server..." does not stay), the map right after a change, and an engine that drops its map
+    // empties the table and says so in the status and the title.
+    void statusFollowsTheEngine() {
+        Fixture f;
+        f.controller->setPollWhenEngineUp(true);
+        QVERIFY(f.launchAndWait());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.run().console().snapshot().contains(
+                    QStringLiteral("Server Initialization Complete"));
+            },
+            5000));
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Launching the server..."));
+        QVERIFY(f.management.ui.manSpinner->isSpinning());
+        f.advance(2s);
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
+        QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server running"));
+        QVERIFY(!f.management.ui.manSpinner->isSpinning());
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 4);
+        const QString firstMap = f.management.ui.manCurrentMap->text();
+        QVERIFY(!firstMap.isEmpty() && !firstMap.startsWith(QStringLiteral("Please wait")));
+
+        f.run().changeMap(QStringLiteral("dm/mohdm2"));
+        f.advance(1s);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.run().console().snapshot().count(QStringLiteral("Server Initialization Complete")) >=
+                       2;
+            },
+            5000));
+        f.advance(2s);
+        QCOMPARE(f.management.ui.manCurrentMap->text(), QStringLiteral("dm/mohdm2"));
+
+        f.run().sendConsoleText(QStringLiteral("/killserver"));
+        f.advance(35s);
+        QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
+        QCOMPARE(f.management.ui.noOfPlayers->text(), QString());
+        QCOMPARE(f.management.ui.manCurrentMap->text(), QString());
+        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Server is not running."));
+        QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server not running"));
+        QCOMPARE(f.badges.last(), 0);
+        QCOMPARE(f.admin.playerCount(), 0);
     }
 
     void scriptThatCannotBeDeletedIsReported() {
@@ -1150,6 +1198,26 @@ private Q_SLOTS:
         QVERIFY(f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
         QVERIFY(
             !f.run().console().snapshot().contains(StopEscalation::lineFor(StopEscalation::Step::Terminate)));
+    }
+
+    // The server goes by itself while the Force stop question is open: the question closes
+    // with the run, and nothing is forced.
+    void forceStopQuestionClosesWhenTheRunEnds() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "ignore-quit 2\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(2s);
+        f.controller->quitGame();
+        f.advance(1s);
+        bool endedWhileOpen = false;
+        f.dialogs.runWhileNextAlertIsOpen([&] { endedWhileOpen = f.runUntilIdle(); });
+        f.dialogs.setNextAnswer(QStringLiteral("Force stop"));
+        f.management.ui.forceStopButton->click();
+        QVERIFY(endedWhileOpen);
+        QCOMPARE(f.dialogs.alertTitles().last(), QStringLiteral("Force the server to stop?"));
+        QCOMPARE(f.dialogs.closedAlerts, 1);
+        verifyIdle(f);
+        QVERIFY(!f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
     }
 
     void stopDuringTheLaunchWaitStartsNothing() {

@@ -16,6 +16,7 @@
 #include "server/ProcessList.h"
 #include "server/ServerProgram.h"
 #include "server/ServerScript.h"
+#include "server/StatusCapture.h"
 #include "server/VirtualClock.h"
 #include "settings/ServerSettings.h"
 
@@ -97,6 +98,72 @@ private:
 class TestServer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // ---- the status answer taken from the output as it passes
+
+    void statusCapture_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QString>("found"); // "map, count" of the answer; "not running"; "" for none
+        const QByteArray heading =
+            "num score ping name             idle address                port  rate\n"
+            "--- ----- ---- ---------------- ---- ---------------------- ----- -----\n";
+        const QByteArray row = "  0    12   48 Sniper                0 192.0.2.10:12203        400   500\n";
+        const QByteArray answer = "map: dm/mohdm1\n" + heading + row + "\n";
+        const QByteArray chat = "Sniper: map: of the day is the best\n";
+        QTest::newRow("whole") << QList<QByteArray>{answer} << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+        QList<QByteArray> bytes;
+        for (const char c : answer)
+            bytes.append(QByteArray(1, c));
+        QTest::newRow("a byte at a time") << bytes << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+        QTest::newRow("amid chat") << QList<QByteArray>{chat + chat.left(10), chat.mid(10) + answer + chat}
+                                   << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+        QTest::newRow("cut short, then whole")
+            << QList<QByteArray>{"map: dm/mohdm1\n" + heading + "short\n\n", answer}
+            << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+        QTest::newRow("map line of other output") << QList<QByteArray>{"map: dm/mohdm1\n\n"} << "";
+        QTest::newRow("unfinished") << QList<QByteArray>{answer.left(answer.size() - 1)} << "";
+        QTest::newRow("not running") << QList<QByteArray>{chat, "Server is not running.\r\n"}
+                                     << "not running";
+        QTest::newRow("first answer counts")
+            << QList<QByteArray>{answer, "map: obj/obj_team2\n" + heading + "\n"}
+            << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+        // A line longer than any answer is let go, and what follows it is still read.
+        QTest::newRow("endless line")
+            << QList<QByteArray>{QByteArray(StatusAnswerTap::longestLine / 2, 'x'),
+                                 QByteArray(StatusAnswerTap::longestLine, 'x'), "map: x\n", answer}
+            << "dm/mohdm1, 1 player(s) and 0 bot(s)";
+    }
+    void statusCapture() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QString, found);
+        StatusAnswerTap tap;
+        tap.feed("map: old/answer\n"); // before the command: not this exchange's
+        const std::shared_ptr<StatusCapture> capture = tap.open();
+        for (const QByteArray& chunk : chunks)
+            tap.feed(chunk);
+        tap.close(capture);
+        const StatusParseResult result = capture->result();
+        QString seen;
+        if (result.blockFound)
+            seen = result.map + QStringLiteral(", ") + result.countText();
+        else if (result.serverState == StatusParseResult::ServerState::NotRunning)
+            seen = QStringLiteral("not running");
+        QCOMPARE(seen, found);
+        QCOMPARE(capture->answered(), !found.isEmpty());
+    }
+
+    void engineUpLines() {
+        StatusAnswerTap tap;
+        tap.feed("execing default.cfg\n--- Common Initialization");
+        QVERIFY(!tap.takeEngineUp());
+        tap.feed(" Complete ---\n");
+        QVERIFY(tap.takeEngineUp());
+        QVERIFY(!tap.takeEngineUp());
+        tap.feed("------ Server Initialization Complete ------ \nServer spawned map dm/mohdm2\n");
+        QVERIFY(tap.takeEngineUp());
+        tap.feed("Sniper: --- Common Initialization Complete ---\n");
+        QVERIFY(!tap.takeEngineUp());
+    }
+
     // ---- the start-up script
 
     void scriptMatchesFixture_data() {

@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "admin/ConsoleCommands.h"
 #include "server/ConsoleBuffer.h"
+#include "server/OutputReader.h"
 #include "server/ProcessList.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
@@ -82,10 +85,6 @@ ServerSettings quietSettings() {
 const QStringList defaultArguments{QStringLiteral("+exec mrvsrv.cfg"), QStringLiteral("+set net_port 12203")};
 const QString website = QStringLiteral("www.example.org");
 
-// A name as the status answer's name column holds it.
-QString padded(const char* name) {
-    return QString::fromLatin1(name).leftJustified(16);
-}
 const QByteArray statusHeading = "num score ping name";
 
 // Every signal of a run, in the order emitted, with the virtual time it came at. Most come from
@@ -101,6 +100,8 @@ public:
             add(state == StatusParseResult::ServerState::Running ? QStringLiteral("pollState running")
                                                                  : QStringLiteral("pollState not running"));
         });
+        QObject::connect(&run, &ServerRun::pollFailed,
+                         [this](const QString& text) { add(QStringLiteral("pollFailed ") + text); });
         QObject::connect(&run, &ServerRun::playersChanged, [this](const ServerRun::Players& players) {
             add(QStringLiteral("playersChanged %1, %2").arg(players.map, players.countText));
         });
@@ -188,6 +189,8 @@ struct Run {
         config.websiteAddress = website;
         // The restart after a crash has its own tests; here a crash ends the run.
         config.restartCrashedServer = false;
+        // The schedule's tests count from the start; the poll when the engine is up has its own.
+        config.pollWhenEngineUp = false;
     }
     ~Run() {
         if (!server)
@@ -210,7 +213,7 @@ struct Run {
         ended = std::make_unique<QSignalSpy>(server.get(), &ServerRun::ended);
         QObject::connect(server.get(), &ServerRun::outputReceived, [this](const QByteArray& chunk) {
             // A status answer is one write of the server, so it arrives in one chunk.
-            answers += int(chunk.count(statusHeading));
+            answers += int(chunk.count(statusHeading)) + int(chunk.count("Server is not running."));
         });
         return server->start().isEmpty();
     }
@@ -611,12 +614,10 @@ private Q_SLOTS:
         QCOMPARE(run.log->count("playersChanged "), polls.size());
         // The lead messages of each poll come right after its "status".
         const QStringList lines = run.sentLines();
-        QCOMPARE(lines.count(
-                     QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg(padded("Medic"))),
+        QCOMPARE(lines.count(QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"").arg("Medic")),
                  polls.size());
-        QCOMPARE(
-            lines.count(QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg(padded("Bot_Alpha"))),
-            polls.size());
+        QCOMPARE(lines.count(QStringLiteral("say \"---- %1 is last with 5 kills...\"").arg("Bot_Alpha")),
+                 polls.size());
         QCOMPARE(lines.size(), 3 * polls.size());
     }
 
@@ -643,6 +644,12 @@ private Q_SLOTS:
         QCOMPARE(run.sentFrom(frozenFrom), QStringList{"status@31"});
         QCOMPARE(run.log->count("playersChanged "), 0);
         QCOMPARE(run.log->count("pollState "), 0);
+        // The silent server's list is not shown as now: it is cleared, and the status says so.
+        const QStringList failed = run.log->named("pollFailed ");
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^No answer from the server since \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(failed.first())
+                    .hasMatch());
         QCOMPARE(run.log->count("actionStarted "), 1); // the console line's
         QVERIFY(run.server->players().isEmpty());
 
@@ -651,17 +658,16 @@ private Q_SLOTS:
         run.advance(27s);
         // The next poll 30 s after the one that gave up, on the first tick after that.
         const QStringList lines = run.sentFrom(thawedFrom);
-        QCOMPARE(lines.mid(0, 3),
-                 (QStringList{"status@66.25",
-                              QStringLiteral("say \"---- %1 is AUTO-KICKED because 192.0.2.66 is a banned IP "
-                                             "address.\"@66.5")
-                                  .arg(padded("Cheater")),
-                              "clientkick 0@66.75"}));
+        // The kick checks the slot against an answer of its own right before "clientkick".
+        QCOMPARE(lines.mid(0, 4),
+                 (QStringList{"status@66.25", "status@66.5", "clientkick 0@66.75",
+                              "say \"---- Cheater is AUTO-KICKED because 192.0.2.66 is a banned IP "
+                              "address.\"@67"}));
         QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 2 player(s) and 0 bot(s)"});
         QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("AUTOKICKED: Cheater"));
         QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,--- AUTOKICKED!")));
-        QCOMPARE(lines.value(3),
-                 QStringLiteral("say \"---- %1 is in the lead with 20 kills!!\"@67").arg(padded("Medic")));
+        // The kicked row is no longer among the scores: Medic alone is not announced.
+        QCOMPARE(lines.size(), 4);
     }
 
     // The poll recorder (the player history) gets each complete block on the run's thread, nothing
@@ -743,6 +749,247 @@ private Q_SLOTS:
         QVERIFY(console.contains(StopEscalation::lineFor(StopEscalation::Step::Kill)));
     }
 
+    // ---- the poll's answer, whatever the output around it
+
+    void pollWhenTheEngineIsUpAndAfterAMapChange_data() {
+        QTest::addColumn<bool>("openMohaa");
+        QTest::newRow("Spearhead server") << false;
+        QTest::newRow("OpenMoHAA without a map") << true;
+    }
+    // The first poll comes on the first tick after the engine said it is up, not 30 s later; a map
+    // loaded by a change is polled at once too; an engine without a map says so in the status.
+    void pollWhenTheEngineIsUpAndAfterAMapChange() {
+        QFETCH(bool, openMohaa);
+        Run run;
+        QVERIFY(run.ready);
+        run.config.pollWhenEngineUp = true;
+        if (openMohaa) {
+            writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n");
+            run.config.arguments.clear(); // no "+exec": the engine comes up without a map
+        }
+        QVERIFY(run.start());
+        QVERIFY(waitUntil(
+            [&] {
+                return run.server->console().snapshot().contains(QStringLiteral("Initialization Complete"));
+            },
+            5000ms));
+        run.advance(2s);
+        QCOMPARE(run.sentFrom(0), QStringList{"status@1"});
+        if (openMohaa) {
+            QCOMPARE(run.log->named("pollFailed "), QStringList{"Server is not running."});
+            QCOMPARE(run.log->named("pollState "), QStringList{"not running"});
+            QCOMPARE(run.log->count("playersChanged "), 0);
+            return;
+        }
+        QCOMPARE(run.log->named("playersChanged "), QStringList{"obj/obj_team2, 3 player(s) and 1 bot(s)"});
+
+        run.server->changeMap(QStringLiteral("dm/mohdm2"));
+        run.advance(1s);
+        QVERIFY(waitUntil(
+            [&] {
+                return run.server->console().snapshot().count(
+                           QStringLiteral("Server Initialization Complete")) >= 2;
+            },
+            5000ms));
+        run.advance(2s);
+        QCOMPARE(run.log->named("playersChanged ").last(),
+                 QStringLiteral("dm/mohdm2, 3 player(s) and 1 bot(s)"));
+        QCOMPARE(run.sentFrom(0, 0, QStringLiteral("status")).size(), 2);
+
+        // The engine drops its map: the list goes, the status gives the engine's words.
+        run.server->sendConsoleText(QStringLiteral("/killserver"));
+        run.advance(32s);
+        QCOMPARE(run.log->named("pollFailed "), QStringList{"Server is not running."});
+        QVERIFY(run.server->players().isEmpty());
+    }
+
+    // A server that prints 100 MB a second still has its answer read: the poll takes it from
+    // the stream as it passes, not from the console's bounded text.
+    void pollAnswersThroughAFlood() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "flood-rate 100\n");
+        qint64 bytes = 0;
+        QElapsedTimer timer;
+        QVERIFY(run.start());
+        timer.start();
+        QObject::connect(run.server.get(), &ServerRun::outputReceived,
+                         [&bytes](const QByteArray& chunk) { bytes += chunk.size(); });
+        QVERIFY(run.clock.advanceUntil([&] { return run.log->count("playersChanged ") >= 3; }, 200s,
+                                       [&] { run.pump(); }));
+        const double seconds = double(timer.elapsed()) / 1000;
+        qInfo("%.1f MB of output read in %.1f s (%.0f MB/s) with three polls answered", double(bytes) / 1e6,
+              seconds, double(bytes) / 1e6 / seconds);
+        QVERIFY(bytes > 10 * 1000 * 1000);
+        QCOMPARE(run.log->named("playersChanged ").last(),
+                 QStringLiteral("obj/obj_team2, 3 player(s) and 1 bot(s)"));
+        QCOMPARE(run.log->count("pollFailed "), 0);
+        // The console keeps its own bound.
+        QVERIFY(run.server->console().length() < 4 * ConsoleBuffer::limit + OutputReader::chunkSize);
+    }
+
+    // An answer far larger than the console's bound: 5,000 players, client numbers of four digits.
+    void fiveThousandPlayers() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "players 5000\n");
+        QVERIFY(run.start());
+        QVERIFY(run.clock.advanceUntil([&] { return run.log->count("playersChanged ") >= 1; }, 40s,
+                                       [&] { run.pump(); }));
+        QCOMPARE(run.log->named("playersChanged "),
+                 QStringList{"obj/obj_team2, 5000 player(s) and 0 bot(s)"});
+        const QList<PlayerRecord> players = run.server->players();
+        QCOMPARE(players.size(), 5000);
+        const auto last = std::find_if(players.cbegin(), players.cend(), [](const PlayerRecord& record) {
+            return record.clientNumber() == 4999;
+        });
+        QVERIFY(last != players.cend());
+        QCOMPARE(last->plainName(), QStringLiteral("Player4999"));
+        QCOMPARE(last->address, QStringLiteral("10.0.19.135"));
+        QCOMPARE(last->scoreValue(), 4999 % 97);
+        QCOMPARE(last->ping.trimmed(), QString::number(20 + 4999 % 180));
+    }
+
+    // ---- a kick acts on the player of now
+
+    void kickRace_data() {
+        QTest::addColumn<QByteArray>("next");
+        QTest::addColumn<QString>("said");
+        const QByteArray before =
+            "A 1 40 192.0.2.1:1\nB 1 40 192.0.2.2:1\nC 1 40 192.0.2.3:1\nD 1 40 192.0.2.4:1\n";
+        QTest::newRow("still there") << before + "Victim3 9 40 192.0.2.30:12203\n" << QString();
+        QTest::newRow("slot taken")
+            << before + "Innocent2 2 40 198.51.100.2:12203\n"
+            << "The kick of Victim3 (slot 4) was not sent: the slot now holds Innocent2 "
+               "(198.51.100.2).";
+        QTest::newRow("left") << before << "The kick of Victim3 (slot 4) was not sent: the player has left.";
+    }
+    // The slot changes hands between the poll and the kick: the kick's own "status" sees it, and
+    // nothing is sent.
+    void kickRace() {
+        QFETCH(QByteArray, next);
+        QFETCH(QString, said);
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-players.txt")),
+                  "A 1 40 192.0.2.1:1\nB 1 40 192.0.2.2:1\nC 1 40 192.0.2.3:1\nD 1 40 192.0.2.4:1\n"
+                  "Victim3 9 40 192.0.2.30:12203\n");
+        QVERIFY(run.start());
+        run.advance(32s);
+        const PlayerRecord victim = run.player("Victim3");
+        QCOMPARE(victim.clientNumber(), 4);
+        writeText(run.game.filePath(QStringLiteral("simserver-players-next.txt")), next);
+        const qsizetype from = run.sent.size();
+        run.server->kickPlayer(victim);
+        run.advance(3s);
+        const bool kicked = said.isEmpty();
+        const QStringList expected = kicked ? QStringList{"status@32", "clientkick 4@32.25",
+                                                          "say \"---- The admin is kicking Victim3...\"@32.5"}
+                                            : QStringList{"status@32"};
+        QCOMPARE(run.sentFrom(from), expected);
+        const QString console = run.server->console().snapshot();
+        QCOMPARE(waitUntil([&] { return run.server->console().snapshot().contains("Victim3 was kicked"); },
+                           kicked ? 2000ms : 100ms),
+                 kicked);
+        if (!kicked)
+            QVERIFY(console.contains(u'\n' + said + u'\n'));
+        QCOMPARE(run.log->count("playersMarked"), kicked ? 1 : 0);
+        QCOMPARE(run.log->count("actionFinished"), 1);
+    }
+
+    // The auto-kick checks every kick of its sweep against an answer of its own: a banned
+    // player's slot taken between the poll and the kick is left alone, the next banned one kicked.
+    void autoKickChecksEachSlotAfresh() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(
+            run.game.filePath(QStringLiteral("simserver-players.txt")),
+            "Cheater 5 40 192.0.2.66:12203\nCheater2 4 40 192.0.2.67:12203\nMedic 20 95 198.51.100.7:1024\n");
+        run.config.settings.enableAutoKick = true;
+        run.config.bannedListString = QStringLiteral("192.0.2.66 192.0.2.67");
+        QVERIFY(run.start());
+        bool replaced = false;
+        // Once the poll's own answer is in, the next "status" (the first kick's) finds another
+        // player in slot 0.
+        QVERIFY(run.clock.advanceUntil(
+            [&] { return run.log->count("actionFinished") >= 1; }, 40s,
+            [&] {
+                run.pump();
+                if (!replaced && run.statusSent == 1 && run.answers >= 1) {
+                    writeText(run.game.filePath(QStringLiteral("simserver-players-next.txt")),
+                              "Innocent 0 40 198.51.100.9:12203\nCheater2 4 40 192.0.2.67:12203\n"
+                              "Medic 20 95 198.51.100.7:1024\n");
+                    replaced = true;
+                }
+            }));
+        QVERIFY(replaced);
+        QCOMPARE(run.sentFrom(0),
+                 (QStringList{
+                     "status@31", "status@31.25", "status@31.5", "clientkick 1@31.75",
+                     "say \"---- Cheater2 is AUTO-KICKED because 192.0.2.67 is a banned IP address.\"@32"}));
+        QVERIFY(run.server->console().snapshot().contains(
+            QStringLiteral("\nThe kick of Cheater (slot 0) was not sent: the slot now holds Innocent "
+                           "(198.51.100.9).\n")));
+        QCOMPARE(run.log->named("actionStarted "),
+                 (QStringList{"AUTOKICKED: Cheater", "AUTOKICKED: Cheater2"}));
+        QVERIFY(run.log->entries().contains(QStringLiteral("playersMarked Medic,Cheater,--- AUTOKICKED!")));
+    }
+
+    // ---- a stop goes first
+
+    // With 64 banned players the sweep would take a minute; a stop in its middle drops the rest
+    // and the queued actions, and "quit" is the line right after the stop's announcement.
+    void stopDuringASweepGoesFirst() {
+        Run run;
+        QVERIFY(run.ready);
+        QByteArray players;
+        QStringList banned;
+        for (int i = 0; i < 64; ++i) {
+            players +=
+                "Banned" + QByteArray::number(i) + " 1 40 10.0.0." + QByteArray::number(i + 1) + ":12203\n";
+            banned << QStringLiteral("10.0.0.%1").arg(i + 1);
+        }
+        writeText(run.game.filePath(QStringLiteral("simserver-players.txt")), players);
+        // Timed messages every second besides, which must not slip in before "quit" either.
+        run.config.settings.enableAutoKick = true;
+        run.config.settings.enableServMess = true;
+        run.config.settings.servMessTime = QStringLiteral("0");
+        run.config.settings.servMessWait = QStringLiteral("1");
+        run.config.settings.servMessText = QStringLiteral("Welcome");
+        run.config.bannedListString = banned.join(u' ');
+        QVERIFY(run.start());
+        QVERIFY(run.clock.advanceUntil(
+            [&] { return run.sentFrom(0, 0, QStringLiteral("clientkick ")).size() == 10; }, 60s,
+            [&] { run.pump(); }));
+        for (int i = 0; i < 5; ++i)
+            run.server->sendConsoleText(QStringLiteral("queued %1").arg(i));
+        // The first message is under way; four wait in the queue.
+        QVERIFY(waitUntil(
+            [&] { return run.server->commandChannel().recordedLines().contains("say \"queued 0\""); },
+            2000ms));
+        const double stopAt = run.clock.secondsSinceOrigin();
+        const qsizetype from = run.server->commandChannel().recordedLines().size();
+        run.server->requestStop();
+        QVERIFY(run.runToEnd(1min));
+        const QStringList endings =
+            run.log->stampedFrom(stopAt).filter(QRegularExpression(QStringLiteral("^ended ")));
+        QCOMPARE(endings.size(), 1);
+        QVERIFY2(endings.first().section(u'@', 1).toDouble() <= 20, qPrintable(endings.first()));
+        QCOMPARE(run.endReason(), ServerRun::End::Stopped);
+        QStringList after;
+        for (const QByteArray& line : run.server->commandChannel().recordedLines().mid(from))
+            after << QString::fromLatin1(line);
+        QCOMPARE(after.value(0), ConsoleCommands::quitAnnouncement());
+        QCOMPARE(after.value(1), QStringLiteral("quit"));
+        // Nothing else after it: "quit" again each second until the server has gone.
+        QCOMPARE(after.mid(1).count(QStringLiteral("quit")), after.size() - 1);
+        const int kicksBegun = run.log->count("actionStarted AUTOKICKED");
+        const QString console = run.server->console().snapshot();
+        QVERIFY(console.contains(u'\n' + ServerRun::droppedForStopLine(4) + u'\n'));
+        QVERIFY(console.contains(u'\n' + ServerRun::droppedForStopLine(64 - kicksBegun) + u'\n'));
+        QVERIFY(kicksBegun < 20);
+    }
+
     // ---- the administrator's actions
 
     void actionsLeaveTheCallerAtOnceAndKeepTheirOrder() {
@@ -777,11 +1024,12 @@ private Q_SLOTS:
 
         QVERIFY(run.clock.advanceUntil([&] { return run.log->count("actionFinished") == 5; }, 10s,
                                        [&] { run.pump(); }));
-        // In order, a quarter of a second apart; the kick marks the table half a second after its
-        // last line.
+        // In order, a quarter of a second apart; the kick asks for a fresh "status" first, and
+        // marks the table half a second after its last line.
         const QStringList expected{
-            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name),
+            "status",
             "clientkick 0",
+            "say \"---- The admin is kicking Sniper...\"",
             "say \"hello all\"",
             "say \"---- The admin is changing the current map...\"",
             "map dm/mohdm2",
@@ -790,8 +1038,8 @@ private Q_SLOTS:
             QStringLiteral(
                 "say \"---- %1 is BANNED from this server by the admin and will be kicked within 30 "
                 "seconds.\"")
-                .arg(rookie.name)};
-        const QList<double> times{0, 0.25, 1, 1.25, 1.5, 1.75, 2, 2.25};
+                .arg(rookie.plainName())};
+        const QList<double> times{0, 0.25, 0.5, 1.25, 1.5, 1.75, 2, 2.25, 2.5};
         QStringList stamped;
         for (qsizetype i = 0; i < expected.size(); ++i)
             stamped << expected.at(i) + u'@' + stamp(times.at(i));
@@ -801,9 +1049,9 @@ private Q_SLOTS:
             if (entry.startsWith(QStringLiteral("actionFinished")) ||
                 entry.startsWith(QStringLiteral("playersMarked")))
                 ends << entry;
-        QCOMPARE(ends, (QStringList{"playersMarked Medic,Rookie,------- KICKED!,Bot_Alpha@1",
-                                    "actionFinished@1", "actionFinished@1.25", "actionFinished@1.75",
-                                    "actionFinished@2.25", "actionFinished@2.5"}));
+        QCOMPARE(ends, (QStringList{"playersMarked Medic,Rookie,------- KICKED!,Bot_Alpha@1.25",
+                                    "actionFinished@1.25", "actionFinished@1.5", "actionFinished@2",
+                                    "actionFinished@2.5", "actionFinished@2.75"}));
         const QStringList received = run.receivedLines();
         QCOMPARE(received.mid(received.size() - expected.size()), expected);
     }
@@ -828,9 +1076,10 @@ private Q_SLOTS:
         QCOMPARE(run.sentFrom(from),
                  (QStringList{"clientkick 0@32", "status@62.25",
                               "say \"---- The admin is changing the current map...\"@62.25",
-                              "map dm/mohdm2@62.5"}));
-        QVERIFY(!run.sentLines().contains(
-            QStringLiteral("say \"---- The admin is kicking %1...\"").arg(sniper.name)));
+                              "map dm/mohdm2@62.5", "status@62.75"}));
+        QVERIFY(!run.sentLines().contains(QStringLiteral("say \"---- The admin is kicking Sniper...\"")));
+        QVERIFY(run.server->console().snapshot().contains(
+            QStringLiteral("\nThe kick of Sniper (slot 0) was not sent: the player has left.\n")));
         QCOMPARE(run.sentLines().count(QStringLiteral("clientkick 0")), 1);
         QCOMPARE(run.log->named("actionStarted ").last(), QStringLiteral("Kicked: Sniper"));
         QCOMPARE(run.log->count("actionFinished"), 3);

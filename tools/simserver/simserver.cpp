@@ -51,6 +51,11 @@
 //                            exit-at-once      print one error line and exit at once
 //                            flood MB          print MB megabytes of console lines after start-up,
 //                                              then go on as usual
+//                            flood-rate MB     print MB megabytes of console lines every second
+//                                              (fractions allowed), from start-up for as long as
+//                                              it runs, while it reads and answers commands
+//                            players N         N playing clients (slots 0 to N-1) when there is no
+//                                              players file
 //                            status-delay S    print each status answer, as it stood when asked,
 //                                              S seconds (fractions allowed) after the command;
 //                                              other commands are answered meanwhile
@@ -63,7 +68,8 @@
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
-// Commands: status, map NAME, clientkick N, say TEXT, quit; "set bot_minplayers N" (Spearhead
+// Commands: status, map NAME, clientkick N, say TEXT, quit, killserver (drops the map: the server
+// then answers "Server is not running." until the next map); "set bot_minplayers N" (Spearhead
 // server) or "set sv_minPlayers N" (OpenMoHAA) makes N bots; "set", "seta", "sets" and "exec" are
 // otherwise taken silently (OpenMoHAA runs "exec mrvsrv.cfg"); anything else is an unknown
 // command, which OpenMoHAA drops without a word. The end of its input (the program that started
@@ -110,6 +116,8 @@ struct Mode {
     bool exitAtOnce = false;
     bool ignoreTerm = false;
     long floodMegabytes = 0;
+    double floodRate = 0; // megabytes a second
+    int generatedPlayers = 0;
     std::optional<double> statusDelay;
     std::optional<double> heartbeat;
     bool runScript = false;
@@ -178,6 +186,10 @@ Mode readMode() {
                 mode.heartbeat = seconds;
         } else if (word == "run-script") {
             mode.runScript = true;
+        } else if (word == "flood-rate") {
+            words >> mode.floodRate;
+        } else if (word == "players") {
+            words >> mode.generatedPlayers;
         } else if (word == "status-delay") {
             double seconds = 0;
             words >> seconds;
@@ -187,8 +199,20 @@ Mode readMode() {
     return mode;
 }
 
-std::vector<Client> readClients(const char* fileName = "simserver-players.txt") {
+std::vector<Client> generatedClients(int count) {
+    std::vector<Client> clients;
+    for (int i = 0; i < count; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "10.%d.%d.%d:12203", (i >> 16) & 255, (i >> 8) & 255, i & 255);
+        clients.push_back({i, "Player" + std::to_string(i), i % 97, 20 + i % 180, address, ""});
+    }
+    return clients;
+}
+
+std::vector<Client> readClients(const char* fileName = "simserver-players.txt", int generated = 0) {
     std::ifstream in(fileName);
+    if (!in && generated > 0)
+        return generatedClients(generated);
     if (!in) {
         return {{0, "Sniper", 12, 48, "192.0.2.10:12203", ""},
                 {1, "Medic", 20, 95, "198.51.100.7:1024", ""},
@@ -466,14 +490,37 @@ public:
         return lateAnswers.front().first;
     }
 
+    static const std::string& floodBlock() {
+        static const std::string block = [] {
+            const std::string line =
+                "Sniper: ^7Incoming! Cover the left flank, the Panzer is coming through!!!\n";
+            std::string lines;
+            while (lines.size() < 65536)
+                lines += line;
+            return lines;
+        }();
+        return block;
+    }
+
+    // The steady flood: what is due by now at the mode's rate, in whole blocks of lines, at most
+    // a few blocks at a time so that commands are still read in between.
+    void floodSteadily(SteadyClock::time_point started) {
+        if (mode.floodRate <= 0)
+            return;
+        const double elapsed = std::chrono::duration<double>(SteadyClock::now() - started).count();
+        const auto due = static_cast<long long>(elapsed * mode.floodRate * 1024 * 1024);
+        for (int blocks = 0; blocks < 8 && steadySent + static_cast<long long>(floodBlock().size()) <= due;
+             ++blocks) {
+            writeOut(floodBlock());
+            steadySent += static_cast<long long>(floodBlock().size());
+        }
+    }
+    bool floodsSteadily() const { return mode.floodRate > 0; }
+
     void flood() {
         if (mode.floodMegabytes <= 0)
             return;
-        const std::string line =
-            "Sniper: ^7Incoming! Cover the left flank, the Panzer is coming through!!!\n";
-        std::string block;
-        while (block.size() < 65536)
-            block += line;
+        const std::string& block = floodBlock();
         const long long total = mode.floodMegabytes * 1024LL * 1024LL;
         long long sent = 0;
         while (sent < total) {
@@ -517,6 +564,10 @@ private:
                 map = words[1];
                 loadMap();
             }
+        } else if (sameName(verb, "killserver")) {
+            if (running())
+                writeOut("----- Server Shutdown -----\n");
+            map.clear();
         } else if (sameName(verb, "clientkick")) {
             clientKick(words.size() > 1 ? words[1] : std::string());
         } else if (sameName(verb, "say")) {
@@ -599,7 +650,7 @@ private:
     void status() {
         // Players who come and go: the next list, when the test has put one there, is taken now.
         if (std::ifstream("simserver-players-next.txt")) {
-            clients = readClients("simserver-players-next.txt");
+            clients = readClients("simserver-players-next.txt", mode.generatedPlayers);
             std::remove("simserver-players-next.txt");
         }
         if (!running()) {
@@ -714,6 +765,7 @@ private:
     std::vector<std::pair<std::string, std::string>> startupSettings;
     std::deque<std::pair<SteadyClock::time_point, std::string>> lateAnswers;
     FILE* said = nullptr;
+    long long steadySent = 0; // bytes of the steady flood so far
 };
 
 bool calledAsOpenMohaa(const char* program) {
@@ -765,7 +817,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Server server(mode, readClients());
+    Server server(mode, readClients("simserver-players.txt", mode.generatedPlayers));
     if (mode.openMohaa) {
         server.openMohaaStart(cwd, commandLineConsoleLines(argc, argv));
     } else {
@@ -809,9 +861,12 @@ int main(int argc, char** argv) {
             writeOut("heartbeat " + std::to_string(++heartbeats) + "\n");
             *nextHeartbeat += heartbeatPeriod;
         }
+        server.floodSteadily(started);
         pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int timeout = pollTimeout(crashAt, earlier(nextHeartbeat, server.nextAnswerDue()));
+        // While flooding, it wakes every millisecond to print what is due.
         const int ready =
-            ::poll(&input, 1, pollTimeout(crashAt, earlier(nextHeartbeat, server.nextAnswerDue())));
+            ::poll(&input, 1, server.floodsSteadily() ? (timeout < 0 ? 1 : std::min(1, timeout)) : timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
