@@ -190,6 +190,13 @@ void AdminController::rconCommand() {
         deps.dialogs.alert(check.title, check.message, {QStringLiteral("OK")});
         return;
     }
+    // Nobody reads the line while the server is not running (a slow sign-on before its start, the
+    // wait before a crashed server is started again, a stop): it is refused, not said to be sent.
+    if (!run->isRunning() || run->stopRequested() || run->hasEnded()) {
+        deps.dialogs.beep();
+        setManServerStatus(lineNotSentStatus());
+        return;
+    }
     run->sendConsoleText(text);
     history.add(text);
     // The next line starts afresh; Up brings this one back.

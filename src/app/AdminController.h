@@ -49,6 +49,10 @@ public:
 
     // Sets the management window's status line.
     void setManServerStatus(const StatusText& status);
+    // The status line of a console-field line refused because the server is not running.
+    static StatusText lineNotSentStatus() {
+        return {QStringLiteral("The server is not running: the line was not sent."), QColor(Qt::red)};
+    }
 
     // The lines sent from the console field in this session of the program, oldest first.
     const CommandHistory& consoleHistory() const { return history; }

@@ -871,6 +871,27 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(QLatin1String("PWNED")), qPrintable(line));
     }
 
+    // While a crashed server waits to be started again nobody reads the console field's line: it
+    // is refused with a beep and the status says so; the field keeps it to be sent later.
+    void lineTypedWhileTheServerIsDownIsNotSent() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-mode.txt"), "crash-after 0.3\n");
+        QVERIFY(f.launchAndWait());
+        for (int step = 0; step < 50 && f.run().isRunning(); ++step) {
+            QTest::qWait(20);
+            f.advance(1s);
+        }
+        QVERIFY(!f.run().isRunning());
+        QLineEdit* field = f.management.ui.rconCommandText;
+        field->setText(QStringLiteral("anyone there?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(f.management.ui.manServerStatus->text(), AdminController::lineNotSentStatus().text);
+        QCOMPARE(f.dialogs.beeps, 1);
+        QCOMPARE(field->text(), QStringLiteral("anyone there?"));
+        QVERIFY(!f.run().commandChannel().recordedLines().contains("say \"anyone there?\""));
+        QVERIFY(f.admin.consoleHistory().lines().isEmpty());
+    }
+
     void consoleFieldClearsAndRemembers() {
         Fixture f;
         QVERIFY(f.launchAndWait());
