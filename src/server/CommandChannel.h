@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -78,11 +77,11 @@ public:
         // A line taken for the server, without its line feed; linesBehind lines already waiting
         // will be written after it (0 unless it was sent first).
         virtual void lineTaken(const QByteArray& line, int linesBehind) = 0;
-        // The last count lines taken will never be written.
+        // The count lines still waiting, the last ones in the server's order, will never be written.
         virtual void linesDropped(int count) = 0;
     };
-    // Both calls come on the sending thread with the channel's lock held: an observer must not
-    // call back into the channel.
+    // Both calls come on the thread of the caller of talkToServer or dropQueued, with the channel's
+    // lock held: an observer must not call back into the channel.
     void setObserver(std::shared_ptr<Observer> observer);
 
 private:
