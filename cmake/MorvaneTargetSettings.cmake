@@ -23,16 +23,16 @@ function(morvane_core_library name)
     morvane_target_settings(${name})
 endfunction()
 
-# One Qt Test executable, registered with CTest. Every test runs on the offscreen platform and
-# with its own empty configuration folder, so it never touches the user's preferences.
+# One Qt Test executable, registered with CTest, linked with the tests' shared support
+# (tests/support). Every test runs on the offscreen platform and with its own empty configuration
+# folder, so it never touches the user's preferences.
 function(morvane_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE
-        MORVANE_SIMSERVER="$<TARGET_FILE:simserver>"
-        MORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    target_link_libraries(${name} PRIVATE Qt6::Test morvane_test_support ${ARG_LIBS})
+    # The simulated server reaches a test only through installSimulatedServer (tests/support).
+    target_compile_definitions(${name} PRIVATE MORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     add_dependencies(${name} simserver)
     morvane_target_settings(${name})
     add_test(NAME ${name} COMMAND ${name})

@@ -34,6 +34,8 @@
 
 #include "EventLoopWatch.h"
 #include "JumpingClock.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/Application.h"
 #include "app/GameFolderCheck.h"
@@ -44,7 +46,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/Spinner.h"
-#include "ui/TestDialogs.h"
 
 using namespace std::chrono_literals;
 using Behaviour = TestHttpServer::Behaviour;
@@ -80,10 +81,7 @@ public:
         qputenv("MORVANE_WEBSITE_URL", web.baseUrl() + "site/");
         web.setStandingReply(withBehaviour(Behaviour::NeverAnswer));
         game = dir.filePath(QStringLiteral("Medal of Honor"));
-        QDir().mkpath(game + QStringLiteral("/main"));
-        const QString server = GameFolderCheck::executablePath(game);
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+        installSimulatedServer(game);
         const QString prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         Preferences prefs(prefsFile);
         prefs.setValue(QStringLiteral("gameAppPath"), game);

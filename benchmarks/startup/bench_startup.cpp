@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/GameFolderCheck.h"
 #include "app/Preferences.h"
@@ -261,10 +262,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir gameHome;
     const QString gameFolder = gameHome.filePath(QStringLiteral("Medal of Honor"));
-    QDir().mkpath(gameFolder + QStringLiteral("/main"));
-    const QString server = GameFolderCheck::executablePath(gameFolder);
-    QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-    ::chmod(QFile::encodeName(server).constData(), 0755);
+    installSimulatedServer(gameFolder);
 
     TestHttpServer silentService;
     TestHttpServer::Reply silence;

@@ -7,7 +7,8 @@ class QObject;
 
 // The one source of time for everything that waits in a server run: the one-second tick, the
 // quarter-second pause after each console command, the deadlines of polls, messages and renewals.
-// The program uses RealClock; tests use VirtualClock so hours of schedule run in milliseconds.
+// The program uses RealClock; the tests bring a virtual clock of their own (tests/support), so
+// hours of schedule run in milliseconds.
 class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;

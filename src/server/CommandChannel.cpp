@@ -80,19 +80,12 @@ void CommandChannel::send(const QString& command, bool first) {
         }
         {
             std::lock_guard lock(mutex);
-            if (recording) {
-                const QByteArray shown = line.left(line.size() - 1);
-                if (first)
-                    recorded.insert(std::clamp<qsizetype>(recorded.size() - qsizetype(waiting.size()) + i, 0,
-                                                          recorded.size()),
-                                    shown);
-                else
-                    recorded.append(shown);
-            }
-            if (first)
-                waiting.insert(waiting.begin() + std::min<qsizetype>(i, qsizetype(waiting.size())), line);
-            else
-                waiting.push_back(line);
+            const auto place =
+                first ? waiting.begin() + std::min<qsizetype>(i, qsizetype(waiting.size())) : waiting.end();
+            const int linesBehind = int(waiting.end() - place);
+            waiting.insert(place, line);
+            if (observer)
+                observer->lineTaken(line.left(line.size() - 1), linesBehind);
             // Nothing before it: it goes now, from this thread, when the server has read the last.
             if (waiting.size() == 1)
                 writeFirstWhenRead();
@@ -137,9 +130,8 @@ int CommandChannel::dropQueued() {
     std::lock_guard lock(mutex);
     const int dropped = int(waiting.size());
     waiting.clear();
-    // The recording holds the lines the server gets: the waiting ones are its last.
-    if (recording)
-        recorded.resize(std::max<qsizetype>(0, recorded.size() - dropped));
+    if (observer && dropped > 0)
+        observer->linesDropped(dropped);
     return dropped;
 }
 
@@ -148,14 +140,7 @@ int CommandChannel::queuedLines() const {
     return int(waiting.size());
 }
 
-void CommandChannel::setRecording(bool on) {
+void CommandChannel::setObserver(std::shared_ptr<Observer> newObserver) {
     std::lock_guard lock(mutex);
-    recording = on;
-    if (!on)
-        recorded.clear();
-}
-
-QList<QByteArray> CommandChannel::recordedLines() const {
-    std::lock_guard lock(mutex);
-    return recorded;
+    observer = std::move(newObserver);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -70,10 +69,20 @@ public:
     // The program's console line for a line of that many bytes that was not sent.
     static QString refusalLine(qsizetype bytes);
 
-    // Keeps a copy of every line handed to the channel and not dropped by dropQueued (without its
-    // line feed), in the order the server gets them, for tests.
-    void setRecording(bool on);
-    QList<QByteArray> recordedLines() const;
+    // Told of every line the channel takes and of the lines dropQueued drops, so that a watcher
+    // can follow the lines in the order the server gets them. The program sets none.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // A line taken for the server, without its line feed; linesBehind lines already waiting
+        // will be written after it (0 unless it was sent first).
+        virtual void lineTaken(const QByteArray& line, int linesBehind) = 0;
+        // The count lines still waiting, the last ones in the server's order, will never be written.
+        virtual void linesDropped(int count) = 0;
+    };
+    // Both calls come on the thread of the caller of talkToServer or dropQueued, with the channel's
+    // lock held: an observer must not call back into the channel.
+    void setObserver(std::shared_ptr<Observer> observer);
 
 private:
     void send(const QString& command, bool first);
@@ -89,8 +98,7 @@ private:
     std::shared_ptr<ChildProcess> child;
     std::deque<QByteArray> waiting;
     std::function<void(const QString&)> reportRefusal;
-    bool recording = false;
-    QList<QByteArray> recorded;
+    std::shared_ptr<Observer> observer;
     // Last, so it ends before the members it uses go.
     std::jthread writer;
 };

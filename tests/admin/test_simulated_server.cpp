@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "AdminTests.h"
+#include "TestFiles.h"
 #include "admin/SayLine.h"
 #include "admin/StatusParser.h"
 
@@ -18,8 +19,7 @@ public:
     bool start(const QString& executableName, const QStringList& arguments, const QByteArray& mode = {},
                const QByteArray& players = {}) {
         const QString executable = game.filePath(executableName);
-        if (!game.isValid() || !QDir(game.path()).mkpath(QStringLiteral("main")) ||
-            !QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) ||
+        if (!game.isValid() || !installSimulatedServer(game.path(), {.program = executableName}) ||
             !write(QStringLiteral("main/mrvsrv.cfg"), "seta sv_hostname \"Test\"\nmap \"obj/obj_team1\"\n") ||
             (!mode.isEmpty() && !write(QStringLiteral("simserver-mode.txt"), mode)) ||
             (!players.isEmpty() && !write(QStringLiteral("simserver-players.txt"), players)))

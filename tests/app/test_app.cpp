@@ -21,6 +21,9 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "VirtualClock.h"
 #include "admin/Badge.h"
 #include "app/Application.h"
 #include "app/BanListEditor.h"
@@ -35,7 +38,6 @@
 #include "app/SingleInstance.h"
 #include "bans/BanListString.h"
 #include "server/ConsoleLog.h"
-#include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
 #include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
@@ -43,7 +45,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
-#include "ui/TestDialogs.h"
 
 namespace {
 
@@ -152,11 +153,8 @@ struct Fixture {
     explicit Fixture(bool firstStart = false, mode_t serverMode = 0755) {
         game = dir.filePath(QStringLiteral("Medal of Honor"));
         QDir().mkpath(game + QStringLiteral("/main"));
-        if (serverMode != 0) {
-            const QString server = GameFolderCheck::executablePath(game);
-            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server);
-            ::chmod(QFile::encodeName(server).constData(), serverMode);
-        }
+        if (serverMode != 0)
+            installSimulatedServer(game, {.mode = serverMode});
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         if (!firstStart) {
             Preferences prefs(prefsFile);
@@ -284,9 +282,7 @@ private Q_SLOTS:
 
         // Choosing a folder that holds the server takes the hints away and readies the launch.
         const QString chosen = f.dir.filePath(QStringLiteral("Games/Spearhead"));
-        QDir().mkpath(chosen);
-        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), GameFolderCheck::executablePath(chosen)));
-        ::chmod(QFile::encodeName(GameFolderCheck::executablePath(chosen)).constData(), 0755);
+        QVERIFY(installSimulatedServer(chosen, {.mainFolder = false}));
         f.dialogs.setNextFileName(chosen);
         panel.ui.browseButton->click();
         QVERIFY(f.dialogs.alerts.isEmpty());
@@ -714,10 +710,7 @@ private Q_SLOTS:
         const QString runtime = dir.filePath(QStringLiteral("runtime"));
         const QString game = dir.filePath(QStringLiteral("game"));
         QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QDir().mkpath(game + QStringLiteral("/main")));
-        const QString server = GameFolderCheck::executablePath(game);
-        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server));
-        ::chmod(QFile::encodeName(server).constData(), 0755);
+        QVERIFY(installSimulatedServer(game));
         const QString script = game + QStringLiteral("/main/mrvsrv.cfg");
         QFile left(script);
         QVERIFY(left.open(QIODevice::WriteOnly));
@@ -997,9 +990,7 @@ private Q_SLOTS:
         QVERIFY(ipv6.toolTip().startsWith(QStringLiteral("mohaas_server has no IPv6")));
 
         QVERIFY(QFile::remove(GameFolderCheck::executablePath(f.game)));
-        const QString openMohaa = f.game + QStringLiteral("/omohaaded");
-        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), openMohaa));
-        QCOMPARE(::chmod(QFile::encodeName(openMohaa).constData(), 0755), 0);
+        QVERIFY(installSimulatedServer(f.game, {.program = QStringLiteral("omohaaded")}));
         QVERIFY(f.doc().checkCurrentGameFolder());
         QVERIFY(ipv6.isEnabled());
         QCOMPARE(ipv6.toolTip(), QStringLiteral("omohaaded also listens on IPv6, at the network port."));
@@ -1120,9 +1111,7 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         if (mode != 0) {
             const QString real = link ? other.filePath(QStringLiteral("real")) : folder;
-            QDir().mkpath(real);
-            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), GameFolderCheck::executablePath(real));
-            ::chmod(QFile::encodeName(GameFolderCheck::executablePath(real)).constData(), mode_t(mode));
+            installSimulatedServer(real, {.mode = mode_t(mode), .mainFolder = false});
             if (link)
                 QFile::link(GameFolderCheck::executablePath(real), GameFolderCheck::executablePath(folder));
         }

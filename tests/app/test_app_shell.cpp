@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "app/ApplicationSignals.h"
 #include "app/GameFolderCheck.h"
 #include "app/Preferences.h"
@@ -31,9 +32,7 @@ mode_t modeOf(const QString& path) {
 }
 
 void makeServer(const QString& folder, mode_t mode) {
-    const QString path = GameFolderCheck::executablePath(folder);
-    QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), path));
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+    QVERIFY(installSimulatedServer(folder, {.mode = mode, .mainFolder = false}));
 }
 
 QByteArray readAll(const QString& path) {

@@ -22,14 +22,15 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
+#include "VirtualClock.h"
 #include "admin/PlayerRecord.h"
 #include "app/Application.h"
 #include "app/GameFolderCheck.h"
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
-#include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
 #include "settings/FormRules.h"
 #include "ui/AboutBox.h"
@@ -40,7 +41,6 @@
 #include "ui/ManagementWindow.h"
 #include "ui/PageScrollArea.h"
 #include "ui/PrefsPanel.h"
-#include "ui/TestDialogs.h"
 #include "ui/WindowPlacement.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include "TestFiles.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
 
@@ -15,17 +16,12 @@
 // always ends within its bound, and never leaves its server running.
 namespace {
 
-const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-
 struct Program {
     explicit Program(bool withServer = true) {
         game = home.filePath(QStringLiteral("game"));
         QDir().mkpath(game + QStringLiteral("/main"));
-        if (withServer) {
-            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), game + QStringLiteral("/mohaas_server"));
-            QFile::setPermissions(game + QStringLiteral("/mohaas_server"), executable);
-        }
+        if (withServer)
+            installSimulatedServer(game);
         QSettings prefs(home.filePath(QStringLiteral("config/MORV/Morvane.conf")), QSettings::IniFormat);
         prefs.setValue(QStringLiteral("gameAppPath"), game);
         prefs.setValue(QStringLiteral("autoUpdateCheck"), QStringLiteral("0"));

@@ -8,10 +8,10 @@
 
 #include <thread>
 
+#include "TestDialogs.h"
 #include "app/BanListEditor.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
-#include "ui/TestDialogs.h"
 
 namespace {
 

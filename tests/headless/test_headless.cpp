@@ -22,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/ConsoleCommands.h"
 #include "admin/TerminalText.h"
@@ -140,10 +141,7 @@ public:
     Headless() {
         QDir(dir.path()).mkpath(QStringLiteral("game/main"));
         QDir(dir.path()).mkpath(QStringLiteral("config/MORV"));
-        QFile::copy(QStringLiteral(MORVANE_SIMSERVER), gameFile("mohaas_server"));
-        QFile::setPermissions(gameFile("mohaas_server"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        installSimulatedServer(gameFolder());
         preferences().setValue(QString::fromLatin1(Preferences::gameAppPathKey), gameFolder());
         environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})

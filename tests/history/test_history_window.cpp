@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
+#include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
@@ -23,11 +25,9 @@
 #include "app/Preferences.h"
 #include "bans/BanListString.h"
 #include "history/HistoryStore.h"
-#include "server/VirtualClock.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
-#include "ui/TestDialogs.h"
 
 namespace {
 

@@ -25,8 +25,10 @@
 #include <thread>
 
 #include "TestApplication.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/ConsoleView.h"
 #include "app/GameFolderCheck.h"
@@ -35,11 +37,9 @@
 #include "app/Preferences.h"
 #include "app/SettingsForm.h"
 #include "online/WebAddresses.h"
-#include "server/VirtualClock.h"
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
-#include "ui/TestDialogs.h"
 
 using Reply = TestHttpServer::Reply;
 using Behaviour = TestHttpServer::Behaviour;

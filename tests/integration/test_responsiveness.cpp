@@ -24,6 +24,7 @@
 #include "EventLoopWatch.h"
 #include "JumpingClock.h"
 #include "TestApplication.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/KickCommands.h"
@@ -37,7 +38,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/Spinner.h"
-#include "ui/TestDialogs.h"
 
 using namespace std::chrono_literals;
 using Behaviour = TestHttpServer::Behaviour;

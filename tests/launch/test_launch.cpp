@@ -27,6 +27,10 @@
 #include <cstring>
 #include <memory>
 
+#include "CommandRecorder.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "VirtualClock.h"
 #include "admin/ConsoleCommands.h"
 #include "admin/PlayerRecord.h"
 #include "app/AdminController.h"
@@ -44,7 +48,6 @@
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
 #include "server/StopEscalation.h"
-#include "server/VirtualClock.h"
 #include "settings/ConfigDocument.h"
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
@@ -52,7 +55,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/Spinner.h"
-#include "ui/TestDialogs.h"
 
 using namespace std::chrono_literals;
 
@@ -73,25 +75,17 @@ QString readFileText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QByteArray readFileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
 
-bool copyServer(const QString& target, QFile::Permissions permissions) {
-    QFile::remove(target);
-    return QFile::copy(QStringLiteral(MORVANE_SIMSERVER), target) &&
-           QFile::setPermissions(target, permissions);
+// Puts the simulated server at path, in a folder of its own or a game folder's.
+bool copyServer(const QString& path) {
+    const QFileInfo target(path);
+    return installSimulatedServer(target.path(), {.program = target.fileName(), .mainFolder = false});
 }
-
-const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
 // The windows, the editors and the controller of one program, over a temporary game folder that
 // holds the simulated server under the dedicated server's name.
@@ -107,7 +101,7 @@ struct Fixture {
                     dialogs, bans),
           admin(AdminController::Dependencies{main, management, dialogs}) {
         QDir(game.path()).mkdir(QStringLiteral("main"));
-        copyServer(serverPath(), executable);
+        copyServer(serverPath());
         management.useActions(main.serverActions(), main.helpActions());
         rotation.getMapsFromDisk();
         rotation.setDefaultRotation();
@@ -154,14 +148,17 @@ struct Fixture {
     bool useOpenMohaa() {
         QFile::remove(serverPath());
         program = ServerProgram{QStringLiteral("omohaaded"), ServerEngine::OpenMoHAA};
-        return copyServer(serverPath(), executable);
+        return copyServer(serverPath());
     }
     QString gameFile(const char* name) const { return game.filePath(QString::fromLatin1(name)); }
     QStringList input() const { return readLines(gameFile("simserver-input.log")); }
     ServerRun& run() const { return *controller->currentRun(); }
-    qsizetype sentLines() const {
-        return controller->currentRun() ? run().commandChannel().recordedLines().size() : 0;
+    // The lines handed to the command channel of the run that launch() started, while it is the
+    // current run.
+    QList<QByteArray> recordedLines() const {
+        return recorder && controller->currentRun() == recordedRun ? recorder->lines() : QList<QByteArray>{};
     }
+    qsizetype sentLines() const { return recordedLines().size(); }
     // The server's log of the lines received, once it has read every line sent so far.
     QStringList receivedInput() const {
         const qsizetype sent = sentLines();
@@ -194,8 +191,8 @@ struct Fixture {
     }
     void launch() {
         controller->launchGameInit();
-        if (controller->currentRun())
-            run().commandChannel().setRecording(true);
+        recordedRun = controller->currentRun();
+        recorder = recordedRun ? CommandRecorder::attachTo(recordedRun->commandChannel()) : nullptr;
         // The launch goes on after its one-second wait, which the virtual clock hands over at once.
         QCoreApplication::processEvents();
     }
@@ -265,6 +262,8 @@ struct Fixture {
     bool restartCrashed = false;
     int edits = 0;
     std::unique_ptr<LaunchController> controller;
+    ServerRun* recordedRun = nullptr;
+    std::shared_ptr<CommandRecorder> recorder;
 };
 
 void verifyIdle(Fixture& f, const QString& statusMessage = QStringLiteral("The server is not running.")) {
@@ -424,9 +423,9 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(29s);
-        QVERIFY(!f.run().commandChannel().recordedLines().contains("status"));
+        QVERIFY(!f.recordedLines().contains("status"));
         f.advance(3s);
-        QCOMPARE(f.run().commandChannel().recordedLines().value(0), QByteArray("status"));
+        QCOMPARE(f.recordedLines().value(0), QByteArray("status"));
         QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("3 player(s) and 1 bot(s)"));
         QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
         QVERIFY(!f.management.ui.manSpinner->isSpinning());
@@ -514,10 +513,10 @@ private Q_SLOTS:
 
         // Two rows selected: nothing happens.
         f.management.ui.playerTable->selectAll();
-        const qsizetype sent = f.run().commandChannel().recordedLines().size();
+        const qsizetype sent = f.recordedLines().size();
         f.admin.manKickPlayer();
         f.admin.manBanPlayer();
-        QCOMPARE(f.run().commandChannel().recordedLines().size(), sent);
+        QCOMPARE(f.recordedLines().size(), sent);
 
         // The same address banned twice: the string holds it once.
         for (int i = 0; i < 2; ++i) {
@@ -581,7 +580,7 @@ private Q_SLOTS:
         const qsizetype sent = f.sentLines();
         f.admin.manKickPlayer();
         f.advance(2s);
-        QVERIFY(!f.run().commandChannel().recordedLines().mid(sent).contains("clientkick 2"));
+        QVERIFY(!f.recordedLines().mid(sent).contains("clientkick 2"));
     }
 
     // Tab leaves a full table at once for the next control; the arrows move within it.
@@ -741,7 +740,7 @@ private Q_SLOTS:
         }
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         f.advance(2s);
-        const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
+        const QList<QByteArray> lines = f.recordedLines();
         // The empty field sent nothing.
         QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{"status", "say \"hello all\"", "say \"one two\""}));
 
@@ -761,7 +760,7 @@ private Q_SLOTS:
         QCOMPARE(f.main.ui.botsLabel->text(), QStringLiteral("0"));
         QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
         f.advance(2s);
-        QCOMPARE(f.run().commandChannel().recordedLines().mid(3),
+        QCOMPARE(f.recordedLines().mid(3),
                  (QList<QByteArray>{"say \"---- The admin is changing the current map...\"",
                                     "map " + map.toLatin1(),
                                     "say \"---- The admin has changed the number of bots to 0...\"",
@@ -783,7 +782,7 @@ private Q_SLOTS:
         f.main.ui.advertise->setChecked(advertise);
         QVERIFY(f.launchAndWait());
         f.advance(10s);
-        const QList<QByteArray> lines = f.run().commandChannel().recordedLines();
+        const QList<QByteArray> lines = f.recordedLines();
         QVERIFY(lines.contains("say \"Welcome\""));
         const auto advertisement = [](const QByteArray& line) {
             return line.startsWith("say \"*** this server is run by MORV for Linux! (");
@@ -866,7 +865,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.beeps, 1);
         QCOMPARE(field->text(), command);
         f.advance(2s);
-        QVERIFY(!f.run().commandChannel().recordedLines().contains(command.mid(1).toLatin1()));
+        QVERIFY(!f.recordedLines().contains(command.mid(1).toLatin1()));
         for (const QString& line : f.receivedInput())
             QVERIFY2(!line.contains(QLatin1String("PWNED")), qPrintable(line));
     }
@@ -909,9 +908,9 @@ private Q_SLOTS:
         send(QStringLiteral("/status"));        // twice in a row is remembered once
         QTest::keyClick(field, Qt::Key_Return); // an empty field sends nothing
         f.advance(2s);
-        QCOMPARE(f.run().commandChannel().recordedLines().mid(0, 3),
+        QCOMPARE(f.recordedLines().mid(0, 3),
                  (QList<QByteArray>{"say \"Hello all, the map changes at 22:00 CET\"", "status", "status"}));
-        QCOMPARE(f.run().commandChannel().recordedLines().count("status"), 2);
+        QCOMPARE(f.recordedLines().count("status"), 2);
 
         // Up steps back through the lines sent, keeping what was being typed for Down to bring back.
         field->setText(QStringLiteral("half typed"));
@@ -930,7 +929,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(field->text(), QString());
         f.advance(2s);
-        QCOMPARE(f.run().commandChannel().recordedLines().count("status"), 3);
+        QCOMPARE(f.recordedLines().count("status"), 3);
     }
 
     void consoleFollowsTheEndOnlyAtTheEnd() {
@@ -976,7 +975,7 @@ private Q_SLOTS:
         f.admin.changeBotsAmount();
         f.advance(2s);
         // The engine's own setting: bots fill up to this many players.
-        QCOMPARE(f.run().commandChannel().recordedLines().value(1), QByteArray("set sv_minPlayers 3"));
+        QCOMPARE(f.recordedLines().value(1), QByteArray("set sv_minPlayers 3"));
         QVERIFY(f.receivedInput().contains(QStringLiteral("set sv_minPlayers 3")));
     }
 
@@ -1159,7 +1158,7 @@ private Q_SLOTS:
         QVERIFY(console.contains(QStringLiteral("---------- The server was started again at ")));
         QTRY_VERIFY(QFile::exists(f.gameFile("simserver-args.txt")));
         f.advance(10s);
-        QVERIFY(f.run().commandChannel().recordedLines().contains("status"));
+        QVERIFY(f.recordedLines().contains("status"));
         for (int crash = 2; crash <= 4; ++crash) {
             QTRY_VERIFY(f.run().pid() > 0 && ::kill(f.run().pid(), 0) == 0);
             QTest::qWait(100);
@@ -1196,8 +1195,8 @@ private Q_SLOTS:
         const qsizetype kill = console.indexOf(StopEscalation::lineFor(StopEscalation::Step::Kill));
         QVERIFY(term > 0);
         QVERIFY(kill > term);
-        QVERIFY2(f.run().commandChannel().recordedLines().count("quit") >= 8,
-                 qPrintable(QString::number(f.run().commandChannel().recordedLines().count("quit"))));
+        QVERIFY2(f.recordedLines().count("quit") >= 8,
+                 qPrintable(QString::number(f.recordedLines().count("quit"))));
         QVERIFY(!f.management.ui.forceStopButton->isVisible());
     }
 
@@ -1299,7 +1298,7 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(f.gameFile("main")));
             QVERIFY(QDir(f.game.path()).mkdir(QStringLiteral("main")));
         } else {
-            QVERIFY(copyServer(f.serverPath(), executable));
+            QVERIFY(copyServer(f.serverPath()));
         }
         f.launch();
         f.advance(2s);
@@ -1349,7 +1348,7 @@ private Q_SLOTS:
             QVERIFY(f.useOpenMohaa());
         QTemporaryDir otherGame;
         const QString blocker = sameFolder ? f.serverPath() : otherGame.filePath(f.program.fileName);
-        QVERIFY(sameFolder || copyServer(blocker, executable));
+        QVERIFY(sameFolder || copyServer(blocker));
         const QString blockerFolder = QFileInfo(blocker).path();
         ChildProcess process(blocker, {}, blockerFolder);
         QCOMPARE(process.start(), QString());
@@ -1380,7 +1379,7 @@ private Q_SLOTS:
         f.management.close();
         QVERIFY(f.management.isVisible());
         QVERIFY(f.runUntilIdle());
-        QCOMPARE(f.run().commandChannel().recordedLines().value(0), quittingLine.toLatin1());
+        QCOMPARE(f.recordedLines().value(0), quittingLine.toLatin1());
         verifyIdle(f);
     }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "TestDialogs.h"
 #include "ZipBytes.h"
 #include "ZipWriting.h"
 #include "app/RotationEditor.h"
@@ -16,7 +17,6 @@
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "maps/ZipDirectory.h"
-#include "ui/TestDialogs.h"
 
 namespace {
 

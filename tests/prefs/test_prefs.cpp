@@ -9,15 +9,16 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/DocController.h"
 #include "app/LaunchController.h"
 #include "app/Preferences.h"
 #include "app/ServerProgramPrefs.h"
-#include "server/VirtualClock.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
-#include "ui/TestDialogs.h"
 
 namespace {
 
@@ -48,9 +49,8 @@ struct Installation {
         QDir().mkpath(game + QStringLiteral("/main"));
         for (const QString& program : programs) {
             const QStringList parts = program.split(u':');
-            const QString path = game + u'/' + parts.at(0);
-            QFile::copy(QStringLiteral(MORVANE_SIMSERVER), path);
-            ::chmod(QFile::encodeName(path).constData(), parts.size() > 1 ? 0644 : 0755);
+            installSimulatedServer(game,
+                                   {.program = parts.at(0), .mode = mode_t(parts.size() > 1 ? 0644 : 0755)});
         }
         prefsFile = dir.filePath(QStringLiteral("Morvane.conf"));
         Preferences prefs(prefsFile);

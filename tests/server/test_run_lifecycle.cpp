@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "server/ChildExit.h"
 #include "server/ChildProcess.h"
 #include "server/ConsoleBuffer.h"
@@ -316,9 +317,8 @@ private Q_SLOTS:
 
     void floodIsLoggedWhole() {
         QTemporaryDir game;
+        QVERIFY(installSimulatedServer(game.path(), {.mode = 0500, .mainFolder = false}));
         const QString server = game.filePath(QStringLiteral("mohaas_server"));
-        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server));
-        QVERIFY(QFile::setPermissions(server, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QFile mode(game.filePath(QStringLiteral("simserver-mode.txt")));
         QVERIFY(mode.open(QIODevice::WriteOnly));
         mode.write("flood 6\n");

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CommandRecorder.h"
 #include "TestFiles.h"
+#include "VirtualClock.h"
 #include "admin/SayLine.h"
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
@@ -17,7 +19,6 @@
 #include "server/ServerProgram.h"
 #include "server/ServerScript.h"
 #include "server/StatusCapture.h"
-#include "server/VirtualClock.h"
 #include "settings/ServerSettings.h"
 
 #include <cerrno>
@@ -57,11 +58,7 @@ void writeText(const QString& path, const QByteArray& content) {
 // A game folder with a main folder and the simulated server installed under the given name.
 bool makeGameFolder(const QTemporaryDir& dir,
                     const QString& executableName = ServerProgram::defaultFileName()) {
-    const QString executable = dir.filePath(executableName);
-    return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
-           QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
-           QFile::setPermissions(executable,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return installSimulatedServer(dir.path(), {.program = executableName});
 }
 
 // Makes a folder refuse new files even for root (the tests may run as root, for whom permission
@@ -729,11 +726,13 @@ private Q_SLOTS:
             channel.talkToServer(line);
             expected << line;
         }
+        // A recorder attached now knows nothing of the lines already waiting.
+        const auto recorder = CommandRecorder::attachTo(channel);
         channel.talkToServerFirst(QStringLiteral("say \"first\""));
         expected.insert(1, QStringLiteral("say \"first\""));
         QCOMPARE(child->unreadInputBytes(), 255);
         QCOMPARE(channel.queuedLines(), 20);
-        QCOMPARE(channel.recordedLines().size(), 0); // not recording
+        QCOMPARE(recorder->lines(), QList<QByteArray>{"say \"first\""});
         QCOMPARE(::kill(child->pid(), SIGCONT), 0);
         QTRY_COMPARE(received(), expected);
         QTRY_COMPARE(channel.queuedLines(), 0);
@@ -748,6 +747,7 @@ private Q_SLOTS:
         QCOMPARE(::kill(child->pid(), SIGCONT), 0);
         QTRY_VERIFY(!child->isRunning());
         QCOMPARE(received().mid(expected.size()), (QStringList{"status", "quit"}));
+        QCOMPARE(recorder->lines(), (QList<QByteArray>{"say \"first\"", "status", "quit"}));
     }
 
     // The last guard: a line longer than the engine reads whole is never written, and the
@@ -765,7 +765,7 @@ private Q_SLOTS:
         CommandChannel channel(clock);
         QStringList reported;
         channel.setRefusalReport([&](const QString& line) { reported << line; });
-        channel.setRecording(true);
+        const auto recorder = CommandRecorder::attachTo(channel);
         channel.setChild(child);
         const QString longest = QStringLiteral("say ") + QString(250, u'a');
         channel.talkToServer(longest);
@@ -778,7 +778,7 @@ private Q_SLOTS:
                                             "command of its own.")});
         QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("simserver-input.log"))),
                  longest.toLatin1() + "\nstatus\nquit\n");
-        QCOMPARE(channel.recordedLines(), (QList<QByteArray>{longest.toLatin1(), "status", "quit"}));
+        QCOMPARE(recorder->lines(), (QList<QByteArray>{longest.toLatin1(), "status", "quit"}));
         // Three lines sent, three pauses: the refused one takes none.
         QCOMPARE(clock.ownerSleeps().size(), size_t(3));
     }

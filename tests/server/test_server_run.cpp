@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CommandRecorder.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "VirtualClock.h"
 #include "admin/ConsoleCommands.h"
 #include "server/ConsoleBuffer.h"
 #include "server/OutputReader.h"
@@ -18,7 +20,6 @@
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
 #include "server/StopEscalation.h"
-#include "server/VirtualClock.h"
 #include "settings/ServerSettings.h"
 
 #include <atomic>
@@ -37,15 +38,6 @@ using namespace std::chrono_literals;
 
 void writeText(const QString& path, const QByteArray& content) {
     QVERIFY(writeFileBytes(path, content));
-}
-
-// A game folder with a main folder and the simulated server installed under the server's name.
-bool makeGameFolder(const QTemporaryDir& dir) {
-    const QString executable = dir.filePath(QStringLiteral("mohaas_server"));
-    return QDir(dir.path()).mkpath(QStringLiteral("main")) &&
-           QFile::copy(QStringLiteral(MORVANE_SIMSERVER), executable) &&
-           QFile::setPermissions(executable,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A virtual time as a stamp shows it: every digit of a quarter second, no exponent.
@@ -181,7 +173,7 @@ struct SentLine {
 // fills in the configuration and the game folder, then calls start().
 struct Run {
     Run() {
-        ready = game.isValid() && makeGameFolder(game);
+        ready = game.isValid() && installSimulatedServer(game.path());
         config.gameFolder = game.path();
         config.executable = game.filePath(QStringLiteral("mohaas_server"));
         config.arguments = defaultArguments;
@@ -208,7 +200,7 @@ struct Run {
 
     bool start() {
         server = std::make_unique<ServerRun>(config, clock);
-        server->commandChannel().setRecording(true);
+        recorder = CommandRecorder::attachTo(server->commandChannel());
         log = std::make_unique<SignalLog>(*server, clock);
         ended = std::make_unique<QSignalSpy>(server.get(), &ServerRun::ended);
         QObject::connect(server.get(), &ServerRun::outputReceived, [this](const QByteArray& chunk) {
@@ -224,7 +216,7 @@ struct Run {
     // quarter of a second later.
     void pump() {
         QCoreApplication::processEvents();
-        const QList<QByteArray> lines = server->commandChannel().recordedLines();
+        const QList<QByteArray> lines = recorder->lines();
         for (qsizetype i = sent.size(); i < lines.size(); ++i) {
             sent.append({QString::fromLatin1(lines.at(i)), clock.secondsSinceOrigin()});
             statusSent += lines.at(i) == "status" ? 1 : 0;
@@ -265,8 +257,7 @@ struct Run {
         const auto lines = [&] {
             return QString::fromLatin1(readFileBytes(path)).split(u'\n', Qt::SkipEmptyParts);
         };
-        (void)waitUntil([&] { return lines().size() >= server->commandChannel().recordedLines().size(); },
-                        2000ms);
+        (void)waitUntil([&] { return lines().size() >= recorder->lines().size(); }, 2000ms);
         return lines();
     }
     QByteArray file(const char* name) const {
@@ -299,6 +290,8 @@ struct Run {
     std::unique_ptr<SignalLog> log;
     std::unique_ptr<QSignalSpy> ended;
     std::unique_ptr<ServerRun> server;
+    // Every line the run hands to its command channel.
+    std::shared_ptr<CommandRecorder> recorder;
     QList<SentLine> sent;
     int statusSent = 0;
     int answers = 0;
@@ -964,11 +957,9 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             run.server->sendConsoleText(QStringLiteral("queued %1").arg(i));
         // The first message is under way; four wait in the queue.
-        QVERIFY(waitUntil(
-            [&] { return run.server->commandChannel().recordedLines().contains("say \"queued 0\""); },
-            2000ms));
+        QVERIFY(waitUntil([&] { return run.recorder->lines().contains("say \"queued 0\""); }, 2000ms));
         const double stopAt = run.clock.secondsSinceOrigin();
-        const qsizetype from = run.server->commandChannel().recordedLines().size();
+        const qsizetype from = run.recorder->lines().size();
         run.server->requestStop();
         QVERIFY(run.runToEnd(1min));
         const QStringList endings =
@@ -977,7 +968,7 @@ private Q_SLOTS:
         QVERIFY2(endings.first().section(u'@', 1).toDouble() <= 20, qPrintable(endings.first()));
         QCOMPARE(run.endReason(), ServerRun::End::Stopped);
         QStringList after;
-        for (const QByteArray& line : run.server->commandChannel().recordedLines().mid(from))
+        for (const QByteArray& line : run.recorder->lines().mid(from))
             after << QString::fromLatin1(line);
         QCOMPARE(after.value(0), ConsoleCommands::quitAnnouncement());
         QCOMPARE(after.value(1), QStringLiteral("quit"));
@@ -1067,9 +1058,8 @@ private Q_SLOTS:
         // The second poll has just sent its "status" and waits for the answer. The kick is asked
         // now, but a map change keeps the actions busy until the poll has read that answer.
         const qsizetype from = run.sent.size();
-        QVERIFY(run.clock.advanceUntil(
-            [&] { return run.server->commandChannel().recordedLines().count("status") == 2; }, 60s,
-            [&] { run.pump(); }));
+        QVERIFY(run.clock.advanceUntil([&] { return run.recorder->lines().count("status") == 2; }, 60s,
+                                       [&] { run.pump(); }));
         run.server->changeMap(QStringLiteral("dm/mohdm2"));
         run.server->kickPlayer(sniper);
         run.advance(3s);

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <functional>
 
+#include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/LaunchController.h"
-#include "server/VirtualClock.h"
 #include "ui/MainWindow.h"
 
 class Clock;

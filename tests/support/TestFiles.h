@@ -4,21 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <sys/types.h>
 
 // Files the tests make and read: a game folder with the simulated server in it, and whole files.
 
-// Makes gameFolder with its main folder and copies the simulated server into it under the name
-// of the server program, mode 0755. Returns whether all of it could be done.
-inline bool installSimulatedServer(const QString& gameFolder,
-                                   const QString& program = QStringLiteral("mohaas_server")) {
-    const QString server = gameFolder + u'/' + program;
-    QFile::remove(server);
-    return QDir().mkpath(gameFolder + QStringLiteral("/main")) &&
-           QFile::copy(QStringLiteral(MORVANE_SIMSERVER), server) &&
-           QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::ExeOther);
-}
+// How installSimulatedServer puts the simulated server into a game folder.
+struct SimulatedServerInstall {
+    // The name of the server program it stands in for.
+    QString program = QStringLiteral("mohaas_server");
+    mode_t mode = 0755;
+    // Whether the game's folder main, where the start-up script goes, is made too.
+    bool mainFolder = true;
+};
+
+// The one way a test or a benchmark puts the simulated server into a game folder: makes the
+// folder (and its main folder) and copies the simulated server into it under the program's name,
+// replacing what is there, with the given mode. Returns whether all of it could be done.
+bool installSimulatedServer(const QString& gameFolder, const SimulatedServerInstall& how = {});
 
 // The makers' web addresses, all on the given local service.
 inline void pointWebAddressesAt(const QByteArray& baseUrl) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestDialogs.h"
 #include "settings/ServerSettings.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationIcon.h"
@@ -39,7 +40,6 @@
 #include "ui/PrefsPanel.h"
 #include "ui/QtDialogs.h"
 #include "ui/Spinner.h"
-#include "ui/TestDialogs.h"
 #include "ui/WindowPlacement.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "server/VirtualClock.h"
+#include "VirtualClock.h"
 
 #include <QMetaObject>
 #include <QObject>
