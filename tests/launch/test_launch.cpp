@@ -887,7 +887,7 @@ private Q_SLOTS:
         QCOMPARE(f.management.ui.manServerStatus->text(), AdminController::lineNotSentStatus().text);
         QCOMPARE(f.dialogs.beeps, 1);
         QCOMPARE(field->text(), QStringLiteral("anyone there?"));
-        QVERIFY(!f.run().commandChannel().recordedLines().contains("say \"anyone there?\""));
+        QVERIFY(!f.recordedLines().contains("say \"anyone there?\""));
         QVERIFY(f.admin.consoleHistory().lines().isEmpty());
     }
 
