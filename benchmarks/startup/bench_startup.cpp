@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "TestHttpServer.h"
-#include "app/GameFolderCheck.h"
-#include "app/Preferences.h"
+#include "front/GameFolderCheck.h"
+#include "front/Preferences.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include "app/FirstPaint.h"
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "app/PrefsPanelState.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"

@@ -8,7 +8,7 @@
 
 #include "admin/KickCommands.h"
 #include "app/BanListEditor.h"
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "app/PrefsPanelState.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"

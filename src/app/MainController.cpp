@@ -1,6 +1,6 @@
 #include "app/MainController.h"
 
-#include "admin/Badge.h"
+#include "badge/Badge.h"
 #include "app/SettingsForm.h"
 #include "online/UpdateCheck.h"
 #include "online/WebAddresses.h"

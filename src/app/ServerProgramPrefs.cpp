@@ -1,6 +1,6 @@
 #include "app/ServerProgramPrefs.h"
 
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "app/PrefsPanelState.h"
 #include "ui/Dialogs.h"
 #include "ui/PrefsPanel.h"

@@ -21,15 +21,15 @@
 #include <sys/stat.h>
 
 #include "TestApplication.h"
-#include "admin/Badge.h"
+#include "badge/Badge.h"
 #include "app/Application.h"
 #include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/FirstPaint.h"
-#include "app/GameFolderCheck.h"
+#include "front/GameFolderCheck.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
 #include "app/SingleInstance.h"

@@ -15,11 +15,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/ApplicationSignals.h"
-#include "app/GameFolderCheck.h"
-#include "app/Preferences.h"
+#include "front/ApplicationSignals.h"
+#include "front/GameFolderCheck.h"
+#include "front/Preferences.h"
 #include "app/SingleInstance.h"
-#include "app/StatusFile.h"
+#include "front/StatusFile.h"
 
 namespace {
 

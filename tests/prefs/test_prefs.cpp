@@ -12,7 +12,7 @@
 #include "app/Application.h"
 #include "app/DocController.h"
 #include "app/LaunchController.h"
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "app/ServerProgramPrefs.h"
 #include "server/VirtualClock.h"
 #include "ui/MainWindow.h"
