@@ -15,10 +15,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/SingleInstance.h"
 #include "front/ApplicationSignals.h"
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
-#include "app/SingleInstance.h"
 #include "front/StatusFile.h"
 
 namespace {
