@@ -46,8 +46,8 @@
 
 #include "TestFiles.h"
 #include "TestHttpServer.h"
-#include "app/GameFolderCheck.h"
-#include "app/Preferences.h"
+#include "front/GameFolderCheck.h"
+#include "front/Preferences.h"
 
 extern char** environ;
 

@@ -90,7 +90,7 @@ void AdminController::attach(ServerRun* newRun) {
 }
 
 void AdminController::setManServerStatus(const StatusText& status) {
-    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, status.colour);
+    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, namedColour(status.colour));
 }
 
 void AdminController::actionStarted(const StatusText& status) {
@@ -114,7 +114,7 @@ void AdminController::showFailedPoll(const QString& statusText) {
     deps.managementWindow.ui.manCurrentMap->clear();
     deps.managementWindow.ui.noOfPlayers->clear();
     reloadPlayerTable({});
-    setManServerStatus({statusText, QColor(Qt::red)});
+    setManServerStatus({statusText, StatusColour::Red});
 }
 
 void AdminController::reloadPlayerTable(const QList<PlayerRecord>& records) {

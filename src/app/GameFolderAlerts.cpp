@@ -1,6 +1,6 @@
 #include "app/GameFolderAlerts.h"
 
-#include "app/GameFolderCheck.h"
+#include "front/GameFolderCheck.h"
 #include "ui/Dialogs.h"
 
 namespace GameFolderAlerts {

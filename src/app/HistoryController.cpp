@@ -8,10 +8,10 @@
 
 #include "admin/KickCommands.h"
 #include "app/BanListEditor.h"
-#include "app/Preferences.h"
 #include "app/PrefsPanelState.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
+#include "front/Preferences.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
 #include "server/ServerRun.h"

@@ -14,13 +14,14 @@
 #include "app/AdminController.h"
 #include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
-#include "app/GameFolderCheck.h"
-#include "app/LaunchConfig.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
+#include "front/GameFolderCheck.h"
+#include "front/LaunchConfig.h"
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
 #include "server/LaunchArguments.h"
+#include "server/LaunchText.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
 #include "settings/IntegerReading.h"
@@ -72,26 +73,6 @@ LaunchController::~LaunchController() {
     // The run goes first: it ends its server and its threads.
     consoleView.reset();
     run.reset();
-}
-
-QString LaunchController::banner(ServerEngine engine) {
-    const QString server =
-        engine == ServerEngine::OpenMoHAA
-            ? QStringLiteral(
-                  "The dedicated server omohaaded is OpenMoHAA, free software by the OpenMoHAA team.\n")
-            : QStringLiteral("The dedicated server mohaas_server is the property of Electronic Arts Inc.\n");
-    return QStringLiteral("MoH:Spearhead server run by Morvane - Spearhead.\n"
-                          "Morvane is free software and comes with no warranty; see its web site.\n"
-                          "\n") +
-           server;
-}
-
-QString LaunchController::emptyRotationText() {
-    return QStringLiteral("The map rotation is empty");
-}
-
-bool LaunchController::rotationIsEmpty(const QString& mapRotation) {
-    return mapRotation.trimmed().isEmpty();
 }
 
 void LaunchController::setState(RunState newState) {
@@ -153,7 +134,7 @@ void LaunchController::launchGameInit() {
     ui.spinner->start();
     man.manSpinner->setHiddenWhenStopped(true);
     man.manSpinner->start();
-    setStatusMessage({launchingText, QColor(Qt::black)});
+    setStatusMessage({launchingText, StatusColour::Black});
     deps.managementWindow.showServerState(ManagementWindow::runningState());
 
     deps.admin.checkBotsValue();
@@ -177,7 +158,7 @@ void LaunchController::launchGameInit() {
 
     consoleView.reset();
     run = std::make_unique<ServerRun>(std::move(config), deps.clock);
-    QString start = banner(program.engine);
+    QString start = launchBanner(program.engine);
     for (const QString& line : std::exchange(documentNotes, {}))
         start += line + u'\n';
     run->console().replace(start);
@@ -288,7 +269,7 @@ void LaunchController::runHasEnded() {
     // A server that ended on its own says why on the settings window, where the administrator
     // is back; one that failed right at its start shows its last words too.
     if (!end.unexpectedLine.isEmpty())
-        setStatusMessage({end.unexpectedLine, QColor(Qt::red)});
+        setStatusMessage({end.unexpectedLine, StatusColour::Red});
     if (end.endedAtStartUp &&
         (end.reason == ServerRun::End::ServerEnded || end.reason == ServerRun::End::GaveUp))
         alertStoppedAtStartUp(end);
@@ -334,7 +315,7 @@ void LaunchController::alertCannotStart(const QString& reason) {
 }
 
 void LaunchController::setStatusMessage(const StatusText& status) {
-    setColouredText(*deps.mainWindow.ui.statusMessage, status.text, status.colour);
+    setColouredText(*deps.mainWindow.ui.statusMessage, status.text, namedColour(status.colour));
 }
 
 void LaunchController::refreshRunSettings() {

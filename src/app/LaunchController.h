@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/RunState.h"
+#include "server/LaunchText.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
@@ -105,11 +106,8 @@ public:
     // schedule counts from the start alone).
     void setPollWhenEngineUp(bool on) { pollWhenEngineUp = on; }
 
-    // The console banner of every launch; it names the engine that is run and its makers.
-    static QString banner(ServerEngine engine = ServerEngine::Spearhead);
-    // A rotation without any map cannot be launched; this is what the launch says then.
-    static bool rotationIsEmpty(const QString& mapRotation);
-    static QString emptyRotationText();
+    // The console banner of every launch (launchBanner), as the window's tests compare it.
+    static QString banner(ServerEngine engine = ServerEngine::Spearhead) { return launchBanner(engine); }
 
 public Q_SLOTS:
     // The launch button and menu item.

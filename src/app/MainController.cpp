@@ -1,7 +1,7 @@
 #include "app/MainController.h"
 
-#include "admin/Badge.h"
 #include "app/SettingsForm.h"
+#include "badge/Badge.h"
 #include "online/UpdateCheck.h"
 #include "online/WebAddresses.h"
 #include "settings/FormRules.h"

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "admin/Badge.h"
+#include "badge/Badge.h"
 #include "online/BackgroundUpdateCheck.h"
 #include "online/UpdateAlert.h"
 

@@ -1,6 +1,6 @@
 #include "app/RecentMenu.h"
 
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "settings/RecentDocuments.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/ServerProgramPrefs.h"
 
-#include "app/Preferences.h"
 #include "app/PrefsPanelState.h"
+#include "front/Preferences.h"
 #include "ui/Dialogs.h"
 #include "ui/PrefsPanel.h"
 

@@ -1,9 +1,9 @@
 #include "app/Application.h"
-#include "app/ApplicationSignals.h"
-#include "app/CommandLine.h"
-#include "app/HeadlessRun.h"
-#include "app/HistoryQuery.h"
 #include "app/SingleInstance.h"
+#include "front/ApplicationSignals.h"
+#include "front/CommandLine.h"
+#include "front/HeadlessRun.h"
+#include "front/TerminalModes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,12 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-void nameProgram() {
-    QCoreApplication::setOrganizationName(QStringLiteral("MORV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-}
 
 int runWindows(int argc, char** argv, const QStringList& documents) {
     QApplication app(argc, argv);
@@ -89,24 +83,10 @@ int main(int argc, char** argv) {
         return runWindows(argc, argv, commandLine.documents());
     }
 
+    // Everything else is the same code as morvane-server's, run in this process: a copy of the
+    // program without its sibling still runs its servers, and the process a supervisor started
+    // stays the one that runs the server.
     QCoreApplication app(argc, argv);
     nameProgram();
-    switch (commandLine.mode()) {
-    case CommandLine::Mode::Help:
-        std::fputs(qPrintable(commandLine.helpText()), stdout);
-        return 0;
-    case CommandLine::Mode::Version:
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), MORVANE_VERSION);
-        return 0;
-    case CommandLine::Mode::Error:
-        std::fprintf(stderr, "morvane: %s\n%s\n", qPrintable(commandLine.errorText()),
-                     qPrintable(CommandLine::helpHint()));
-        return HeadlessRun::badRequest;
-    case CommandLine::Mode::History:
-        return printHistory(commandLine.historyQuery());
-    case CommandLine::Mode::Headless:
-    case CommandLine::Mode::Windows:
-        break;
-    }
-    return runHeadless(commandLine);
+    return runTerminalMode(commandLine);
 }

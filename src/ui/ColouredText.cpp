@@ -95,3 +95,15 @@ void setColouredText(QLabel& label, const QString& text, const QColor& colour) {
     applyStatusColour(label);
     label.setText(text);
 }
+
+QColor namedColour(StatusColour colour) {
+    switch (colour) {
+    case StatusColour::Black:
+        return Qt::black;
+    case StatusColour::Red:
+        return Qt::red;
+    case StatusColour::Blue:
+        return Qt::blue;
+    }
+    return Qt::black;
+}

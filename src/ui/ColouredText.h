@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/StatusText.h"
+
 class QColor;
 class QLabel;
 class QPalette;
@@ -18,6 +20,9 @@ double contrastRatio(const QColor& first, const QColor& second);
 QColor readableColour(const QColor& wanted, const QColor& background);
 // The colour a status named by nominal is drawn in with this palette.
 QColor statusColour(const QColor& nominal, const QPalette& palette);
+
+// The colour a status text is named by.
+QColor namedColour(StatusColour colour);
 
 // Shows a status text in its colour; the colour stays with the label until the next status, and
 // is shaded anew when the palette changes. The named colour is kept as the label's

@@ -57,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(kickLines(sniper),
                  (QStringList{"clientkick 3", "say \"---- The admin is kicking Sniper...\""}));
         QCOMPARE(kickStatus(sniper), StatusText::action("Kicked: Sniper          "));
-        QCOMPARE(kickStatus(sniper).colour, QColor(Qt::blue));
+        QCOMPARE(kickStatus(sniper).colour, StatusColour::Blue);
         PlayerRecord evil = sniper;
         evil.name = "Ev;il\nquit\"//x";
         evil.number = " 12";
@@ -111,7 +111,7 @@ private Q_SLOTS:
             (QStringList{"clientkick 1",
                          "say \"---- Medic is AUTO-KICKED because 192.0.2.1 is a banned IP address.\""}));
         QCOMPARE(sent.at(0).status, QStringLiteral("AUTOKICKED: Medic;"));
-        QCOMPARE(autoKicks("192.0.2.1", players).first().status.colour, QColor(Qt::blue));
+        QCOMPARE(autoKicks("192.0.2.1", players).first().status.colour, StatusColour::Blue);
         QCOMPARE(sent.at(1).row, 1);
         QCOMPARE(
             sent.at(1).lines,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "AdminTests.h"
-#include "admin/Badge.h"
+#include "badge/Badge.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "TestFiles.h"
-#include "app/ApplicationSignals.h"
-#include "app/GameFolderCheck.h"
-#include "app/Preferences.h"
 #include "app/SingleInstance.h"
-#include "app/StatusFile.h"
+#include "front/ApplicationSignals.h"
+#include "front/GameFolderCheck.h"
+#include "front/Preferences.h"
+#include "front/StatusFile.h"
 
 namespace {
 

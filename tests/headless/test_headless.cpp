@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -26,12 +28,12 @@
 #include "TestHttpServer.h"
 #include "admin/ConsoleCommands.h"
 #include "admin/TerminalText.h"
-#include "app/CommandLine.h"
-#include "app/LaunchConfig.h"
 #include "app/LaunchController.h"
-#include "app/NonBlockingOutput.h"
-#include "app/Preferences.h"
-#include "app/StatusFile.h"
+#include "front/CommandLine.h"
+#include "front/LaunchConfig.h"
+#include "front/NonBlockingOutput.h"
+#include "front/Preferences.h"
+#include "front/StatusFile.h"
 #include "server/RestartGuard.h"
 #include "server/StopEscalation.h"
 #include "settings/ConfigDocument.h"
@@ -91,6 +93,49 @@ int lastHeartbeat(const QString& text) {
     for (auto match = beat.globalMatch(text); match.hasNext();)
         last = std::max(last, match.next().captured(1).toInt());
     return last;
+}
+
+// The libraries an ELF program names as its own needs (DT_NEEDED), read from its dynamic section;
+// empty when the file is no 64-bit ELF program of this machine's byte order.
+QStringList neededLibraries(const QString& path) {
+    const QByteArray file = readBytes(path);
+    const auto fits = [&file](quint64 offset, quint64 size) {
+        return offset <= quint64(file.size()) && size <= quint64(file.size()) - offset;
+    };
+    const auto read = [&file](auto& into, quint64 offset) {
+        std::memcpy(&into, file.constData() + offset, sizeof into);
+    };
+    Elf64_Ehdr header{};
+    if (!fits(0, sizeof header))
+        return {};
+    read(header, 0);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shentsize != sizeof(Elf64_Shdr) ||
+        !fits(header.e_shoff, quint64(header.e_shnum) * sizeof(Elf64_Shdr)))
+        return {};
+    const auto section = [&](quint64 index) {
+        Elf64_Shdr entry{};
+        read(entry, header.e_shoff + index * sizeof entry);
+        return entry;
+    };
+    QStringList needed;
+    for (quint64 i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr dynamic = section(i);
+        if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= header.e_shnum ||
+            !fits(dynamic.sh_offset, dynamic.sh_size))
+            continue;
+        const Elf64_Shdr strings = section(dynamic.sh_link);
+        for (quint64 at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            read(entry, dynamic.sh_offset + at);
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size &&
+                fits(strings.sh_offset, strings.sh_size))
+                needed.append(QString::fromLatin1(file.constData() + strings.sh_offset + entry.d_un.d_val));
+        }
+    }
+    return needed;
 }
 
 // A named pipe to stand for the program's standard output: the test decides when it is read.
@@ -177,15 +222,19 @@ public:
         return bool(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
     }
 
-    void start(const QStringList& arguments) {
+    void start(const QStringList& arguments, const QString& program = QStringLiteral(MORVANE_EXECUTABLE)) {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MORVANE_EXECUTABLE), arguments);
+        process.start(program, arguments);
     }
-    // The usual run: the document, a status file and a poll every second.
-    void startRun() {
-        start({QStringLiteral("--headless"), QStringLiteral("--status-file"), statusFile(),
-               QStringLiteral("--poll-interval"), QStringLiteral("1000"), document()});
+    // The usual run: the document, a status file and a poll every second; by the desktop program
+    // with --headless, or by the server program, which needs no option to run it.
+    void startRun(const QString& program = QStringLiteral(MORVANE_EXECUTABLE)) {
+        QStringList arguments{QStringLiteral("--status-file"), statusFile(),
+                              QStringLiteral("--poll-interval"), QStringLiteral("1000"), document()};
+        if (program == QLatin1String(MORVANE_EXECUTABLE))
+            arguments.prepend(QStringLiteral("--headless"));
+        start(arguments, program);
     }
 
     QString standardOutput() {
@@ -249,10 +298,17 @@ class TestHeadless : public QObject {
 private Q_SLOTS:
     // ---- a whole run
 
+    void runsAServerWithoutADisplay_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("morvane --headless") << QStringLiteral(MORVANE_EXECUTABLE);
+        QTest::newRow("morvane-server") << QStringLiteral(MORVANE_SERVER_EXECUTABLE);
+    }
     void runsAServerWithoutADisplay() {
+        QFETCH(QString, program);
         Headless h;
+        h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
         QVERIFY(h.writeDocument(testSettings({QStringLiteral("198.51.100.7")})));
-        h.startRun();
+        h.startRun(program);
 
         QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
         QVERIFY(h.standardError().contains(QStringLiteral("  obj/obj_team1  3 player(s) and 1 bot(s)\n")));
@@ -309,6 +365,74 @@ private Q_SLOTS:
         // No ban was made by hand, so the document is as it was.
         QCOMPARE(readConfigDocumentFile(h.document())->stringArray(QStringLiteral("banList")),
                  QStringList{QStringLiteral("198.51.100.7")});
+
+        // The same program looks the run's players up in the history.
+        QProcess lookUp;
+        lookUp.setProcessEnvironment(h.environment);
+        lookUp.start(program, {QStringLiteral("--history"), QStringLiteral("198.51.100.7")});
+        QVERIFY(lookUp.waitForFinished(20000));
+        QCOMPARE(lookUp.exitCode(), 0);
+        QVERIFY(lookUp.readAllStandardOutput().contains("Medic"));
+    }
+
+    // The server program needs neither a display nor the libraries of one: no widgets, no
+    // graphics, no desktop bus, nothing of X11, Wayland or OpenGL.
+    void serverProgramLinksNoDesktopLibrary() {
+        const QStringList desktop = neededLibraries(QStringLiteral(MORVANE_EXECUTABLE));
+        QVERIFY2(desktop.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(desktop.join(u' ')));
+        const QStringList needed = neededLibraries(QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY2(needed.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(needed.join(u' ')));
+        static const QRegularExpression display(QStringLiteral(
+            "Qt6(Widgets|Gui|DBus|OpenGL|XcbQpa|WaylandClient)|libX|libxcb|libxkb|libGL|libEGL|"
+            "libwayland|libfontconfig|libfreetype|libdbus"));
+        for (const QString& library : needed)
+            QVERIFY2(!display.match(library).hasMatch(), qPrintable(library));
+    }
+
+    // What the server program says of its own command line, and how it ends.
+    void serverProgramCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        const QString hint = QStringLiteral("\nTry 'morvane-server --help' for more information.\n");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                                 << QStringLiteral("Morvane " MORVANE_VERSION "\n") << QString();
+        QTest::newRow("no document")
+            << QStringList{} << 2 << QString()
+            << "morvane: give the one configuration document (FILE.mrvsrv) whose server is run." + hint;
+        QTest::newRow("no toolkit options")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("a.mrvsrv")}
+            << 2 << QString() << "morvane: Unknown option 'platform'." + hint;
+        QTest::newRow("history takes no document")
+            << QStringList{QStringLiteral("--history"), QStringLiteral("Sniper"), QStringLiteral("a.mrvsrv")}
+            << 2 << QString() << "morvane: --history takes its query alone." + hint;
+    }
+    void serverProgramCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        Headless h;
+        h.start(arguments, QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), status);
+        QCOMPARE(h.standardOutput(), output);
+        QCOMPARE(h.standardError(), error);
+    }
+
+    void serverProgramHelpListsItsOptions() {
+        Headless h;
+        h.start({QStringLiteral("--help")}, QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), 0);
+        const QString help = h.standardOutput();
+        for (const char* option : {"FILE.mrvsrv", "--game-folder <DIR>", "--status-file <PATH>",
+                                   "--history <QUERY>", "--help", "--version"})
+            QVERIFY2(help.contains(QString::fromLatin1(option)), option);
+        // The run needs no option, and there is no window to take the toolkit's.
+        for (const char* option : {"--headless", "--poll-interval", "platform"})
+            QVERIFY2(!help.contains(QString::fromLatin1(option)), option);
     }
 
     // A long line typed on standard input is said in several say lines, and the server runs nothing
@@ -984,10 +1108,10 @@ private Q_SLOTS:
         if (analyze.isEmpty())
             QSKIP("systemd-analyze is not installed");
         QVERIFY(unit.contains(QStringLiteral(
-            "ExecStart=@MORVANE_BINDIR@/morvane --headless --game-folder /srv/morvane/%i --status-file "
+            "ExecStart=@MORVANE_BINDIR@/morvane-server --game-folder /srv/morvane/%i --status-file "
             "%t/morvane/%i/status.json /etc/morvane/%i.mrvsrv\n")));
         unit.replace(QStringLiteral("@MORVANE_BINDIR@"),
-                     QFileInfo(QStringLiteral(MORVANE_EXECUTABLE)).absolutePath());
+                     QFileInfo(QStringLiteral(MORVANE_SERVER_EXECUTABLE)).absolutePath());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("morvane@eu1.service"));
         QVERIFY(writeBytes(path, unit.toUtf8()));

@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "TestFiles.h"
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 #include "history/HistoryStore.h"
 #include "settings/ConfigDocument.h"
 #include "settings/SettingsDefaults.h"

@@ -15,8 +15,8 @@
 #include "app/Application.h"
 #include "app/DocController.h"
 #include "app/LaunchController.h"
-#include "app/Preferences.h"
 #include "app/ServerProgramPrefs.h"
+#include "front/Preferences.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
 

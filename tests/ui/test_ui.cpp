@@ -957,12 +957,15 @@ void TestUi::helpIsInstalledForOfflineUse() {
     QFile manual(share.filePath(QStringLiteral("morvane/help/morvane.html")));
     QVERIFY(manual.open(QIODevice::ReadOnly));
     QVERIFY(manual.readAll().contains("id=\"ban-list\""));
-    QFile page(share.filePath(QStringLiteral("man/man1/morvane.1")));
-    QVERIFY(page.open(QIODevice::ReadOnly));
-    QVERIFY(page.readAll().startsWith(".\\\""));
+    // The desktop program's page and the server program's, each with its own first option.
+    for (const char* name : {"morvane.1", "morvane-server.1"}) {
+        QFile page(share.filePath(QStringLiteral("man/man1/") + QString::fromLatin1(name)));
+        QVERIFY2(page.open(QIODevice::ReadOnly), name);
+        QVERIFY(page.readAll().startsWith(".\\\""));
 
-    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
-    if (!man.isEmpty()) {
+        const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+        if (man.isEmpty())
+            continue;
         QProcess render;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
@@ -972,7 +975,8 @@ void TestUi::helpIsInstalledForOfflineUse() {
         const QByteArray complaints = render.readAllStandardError();
         QVERIFY2(render.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
         const QByteArray shown = render.readAllStandardOutput();
-        for (const char* section : {"SYNOPSIS", "--headless", "--status-file", "--history", "EXIT STATUS"})
+        const char* const run = qstrcmp(name, "morvane.1") == 0 ? "--headless" : "--game-folder";
+        for (const char* section : {"SYNOPSIS", run, "--status-file", "--history", "EXIT STATUS"})
             QVERIFY2(shown.contains(section), section);
     }
 

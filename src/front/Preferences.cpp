@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "front/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/StatusFile.h"
+#include "front/StatusFile.h"
 
 #include "settings/AtomicFileWrite.h"
 

@@ -1,4 +1,4 @@
-#include "app/HistoryQuery.h"
+#include "front/HistoryQuery.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "app/GameFolderCheck.h"
+#include "front/GameFolderCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,21 +1,21 @@
-#include "app/HeadlessRun.h"
+#include "front/HeadlessRun.h"
 
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "admin/TerminalText.h"
-#include "app/ApplicationSignals.h"
-#include "app/CommandLine.h"
-#include "app/ConsoleInput.h"
-#include "app/GameFolderCheck.h"
-#include "app/LaunchConfig.h"
-#include "app/LaunchController.h"
-#include "app/Preferences.h"
-#include "app/StatusFile.h"
 #include "bans/BanList.h"
+#include "front/ApplicationSignals.h"
+#include "front/CommandLine.h"
+#include "front/ConsoleInput.h"
+#include "front/GameFolderCheck.h"
+#include "front/LaunchConfig.h"
+#include "front/Preferences.h"
+#include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
+#include "server/LaunchText.h"
 #include "server/ProcessList.h"
 #include "server/RealClock.h"
 #include "server/ServerScript.h"
@@ -115,8 +115,8 @@ std::optional<int> HeadlessRun::start() {
     QStringList cutLines;
     settings =
         launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword), &cutLines);
-    if (LaunchController::rotationIsEmpty(joinMapList(settings.selectedMapArray))) {
-        complain(LaunchController::emptyRotationText());
+    if (rotationIsEmpty(joinMapList(settings.selectedMapArray))) {
+        complain(emptyRotationText());
         return badRequest;
     }
 
@@ -170,7 +170,7 @@ std::optional<int> HeadlessRun::start() {
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
     run = std::make_unique<ServerRun>(std::move(config), clock);
     // The console says what of the document was cut, right after the banner.
-    const QString start = LaunchController::banner(program.engine) + consoleLines(cutLines);
+    const QString start = launchBanner(program.engine) + consoleLines(cutLines);
     run->console().replace(start);
     standardOutput.write(start.toLocal8Bit());
     connectRun();

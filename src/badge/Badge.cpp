@@ -1,4 +1,4 @@
-#include "admin/Badge.h"
+#include "badge/Badge.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "front/CommandLine.h"
 
 #include "settings/IntegerReading.h"
 
@@ -19,7 +19,7 @@ QCommandLineOption hidden(QCommandLineOption option) {
 
 } // namespace
 
-CommandLine::CommandLine(const QStringList& arguments)
+CommandLine::CommandLine(const QStringList& arguments, Program program)
     : headlessOption(
           QStringLiteral("headless"),
           QStringLiteral("Run the server of the document without a desktop: its console on standard "
@@ -40,13 +40,27 @@ CommandLine::CommandLine(const QStringList& arguments)
       pollIntervalOption(hidden(
           QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
       helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show these options.")),
-      versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")) {
-    parser.setApplicationDescription(
-        QStringLiteral("Configures, launches, watches and administers a dedicated server of Medal of "
-                       "Honor: Spearhead."));
+      versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")),
+      program(program) {
     // Single-dash words are the toolkit's style (-platform offscreen); they must not read as
     // bundles of one-letter options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (program == Program::Server)
+        addServerOptions();
+    else
+        addDesktopOptions();
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        chosenMode = Mode::Error;
+        return;
+    }
+    chosenMode = decide();
+}
+
+void CommandLine::addDesktopOptions() {
+    parser.setApplicationDescription(
+        QStringLiteral("Configures, launches, watches and administers a dedicated server of Medal of "
+                       "Honor: Spearhead."));
     parser.addOptions({headlessOption, gameFolderOption, statusFileOption, historyOption, pollIntervalOption,
                        helpOption, versionOption});
     for (const char* name : toolkitValueOptions)
@@ -58,12 +72,25 @@ CommandLine::CommandLine(const QStringList& arguments)
                                  QStringLiteral("Server configurations (.mrvsrv) to open; with --headless "
                                                 "exactly one, whose server is run."),
                                  QStringLiteral("[FILE.mrvsrv...]"));
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        chosenMode = Mode::Error;
-        return;
-    }
-    chosenMode = decide();
+}
+
+void CommandLine::addServerOptions() {
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the dedicated server of Medal of Honor: Spearhead that a configuration "
+                       "document describes, without a desktop: its console on standard output, lines "
+                       "typed on standard input go to the server (\"!ban N\" bans client N), a status "
+                       "line after each poll on standard error."));
+    // Here every option goes with the run; none needs --headless.
+    gameFolderOption.setDescription(
+        QStringLiteral("The game folder to run the server in, instead of the one in the preferences."));
+    statusFileOption.setDescription(
+        QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring."));
+    // The same command line as the desktop program's headless run works here unchanged.
+    parser.addOptions({hidden(headlessOption), gameFolderOption, statusFileOption, historyOption,
+                       pollIntervalOption, helpOption, versionOption});
+    parser.addPositionalArgument(QStringLiteral("document"),
+                                 QStringLiteral("The server configuration (.mrvsrv) whose server is run."),
+                                 QStringLiteral("FILE.mrvsrv"));
 }
 
 CommandLine::Mode CommandLine::decide() {
@@ -78,6 +105,8 @@ CommandLine::Mode CommandLine::decide() {
         }
         return Mode::History;
     }
+    if (program == Program::Server)
+        return decideHeadless();
     if (!parser.isSet(headlessOption)) {
         if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) ||
             parser.isSet(pollIntervalOption)) {
@@ -86,8 +115,15 @@ CommandLine::Mode CommandLine::decide() {
         }
         return Mode::Windows;
     }
+    return decideHeadless();
+}
+
+CommandLine::Mode CommandLine::decideHeadless() {
     if (documents().size() != 1) {
-        error = QStringLiteral("--headless runs the server of one configuration document (FILE.mrvsrv).");
+        error =
+            program == Program::Server
+                ? QStringLiteral("give the one configuration document (FILE.mrvsrv) whose server is run.")
+                : QStringLiteral("--headless runs the server of one configuration document (FILE.mrvsrv).");
         return Mode::Error;
     }
     for (const QCommandLineOption& option : {gameFolderOption, statusFileOption}) {
@@ -103,8 +139,9 @@ CommandLine::Mode CommandLine::decide() {
     return Mode::Headless;
 }
 
-QString CommandLine::helpHint() {
-    return QStringLiteral("Try 'morvane --help' for more information.");
+QString CommandLine::helpHint() const {
+    return program == Program::Server ? QStringLiteral("Try 'morvane-server --help' for more information.")
+                                      : QStringLiteral("Try 'morvane --help' for more information.");
 }
 
 QString CommandLine::helpText() const {

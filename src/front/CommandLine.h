@@ -18,8 +18,17 @@
 //
 // The toolkit's own options of a windowed start (-platform, -style, ...) are known here too, so
 // that their values are not taken for documents; the toolkit itself acts on them.
+//
+// The server program without widgets takes the same options, runs its document's server without
+// being asked to (--headless is allowed, and changes nothing), and knows no toolkit options:
+//
+//   morvane-server [--game-folder DIR] [--status-file PATH] FILE.mrvsrv
+//   morvane-server --history QUERY | --help | --version
 class CommandLine {
 public:
+    // Which of the two programs reads the command line.
+    enum class Program { Desktop, Server };
+
     enum class Mode {
         Windows,  // the desktop program
         Headless, // one server, its console on the terminal
@@ -29,7 +38,7 @@ public:
         Error,    // print errorText() and helpHint() on standard error and end with status 2
     };
 
-    explicit CommandLine(const QStringList& arguments);
+    explicit CommandLine(const QStringList& arguments, Program program = Program::Desktop);
     CommandLine(const CommandLine&) = delete;
     CommandLine& operator=(const CommandLine&) = delete;
 
@@ -37,7 +46,7 @@ public:
     // One line without the program's name in front, for Mode::Error.
     QString errorText() const { return error; }
     // The line after an error: where the right way to write the command line is found.
-    static QString helpHint();
+    QString helpHint() const;
     // The option list; an application object must exist (it names the program).
     QString helpText() const;
 
@@ -50,6 +59,9 @@ public:
 
 private:
     Mode decide();
+    Mode decideHeadless();
+    void addDesktopOptions();
+    void addServerOptions();
 
     QCommandLineParser parser;
     QCommandLineOption headlessOption;
@@ -59,6 +71,7 @@ private:
     QCommandLineOption pollIntervalOption;
     QCommandLineOption helpOption;
     QCommandLineOption versionOption;
+    Program program;
     QString error;
     Mode chosenMode = Mode::Error;
 };

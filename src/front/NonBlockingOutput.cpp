@@ -1,4 +1,4 @@
-#include "app/NonBlockingOutput.h"
+#include "front/NonBlockingOutput.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "app/LaunchConfig.h"
+#include "front/LaunchConfig.h"
 
 #include "admin/ConsoleCommands.h"
 #include "bans/BanList.h"

@@ -1,4 +1,4 @@
-#include "app/ConsoleInput.h"
+#include "front/ConsoleInput.h"
 
 #include <QSocketNotifier>
 

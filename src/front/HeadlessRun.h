@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "admin/TerminalText.h"
-#include "app/NonBlockingOutput.h"
+#include "front/NonBlockingOutput.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"

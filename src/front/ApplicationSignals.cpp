@@ -1,4 +1,4 @@
-#include "app/ApplicationSignals.h"
+#include "front/ApplicationSignals.h"
 
 #include <QSocketNotifier>
 
