@@ -51,7 +51,7 @@ public:
     void setManServerStatus(const StatusText& status);
     // The status line of a console-field line refused because the server is not running.
     static StatusText lineNotSentStatus() {
-        return {QStringLiteral("The server is not running: the line was not sent."), QColor(Qt::red)};
+        return {QStringLiteral("The server is not running: the line was not sent."), StatusColour::Red};
     }
 
     // The lines sent from the console field in this session of the program, oldest first.
