@@ -16,14 +16,9 @@
 #include "app/ConsoleView.h"
 #include "app/RotationEditor.h"
 #include "bans/BanListString.h"
-#include "front/GameFolderCheck.h"
-#include "front/LaunchConfig.h"
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
-#include "server/LaunchArguments.h"
 #include "server/LaunchText.h"
-#include "server/ProcessList.h"
-#include "server/ServerScript.h"
 #include "settings/IntegerReading.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
@@ -36,7 +31,6 @@ namespace {
 const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
-constexpr auto launchWait = std::chrono::seconds(1);
 
 // Makes the tab that holds the page current; each page sits in a scroll area of its own.
 void showTabOf(QTabWidget& tabs, const QWidget* page) {
@@ -48,7 +42,8 @@ void showTabOf(QTabWidget& tabs, const QWidget* page) {
 } // namespace
 
 LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), deps(std::move(dependencies)) {
+    : QObject(parent), deps(std::move(dependencies)), session(deps.clock) {
+    connectSession();
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
     man.manSpinner->setHiddenWhenStopped(true);
@@ -72,7 +67,6 @@ LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
 LaunchController::~LaunchController() {
     // The run goes first: it ends its server and its threads.
     consoleView.reset();
-    run.reset();
 }
 
 void LaunchController::setState(RunState newState) {
@@ -88,39 +82,70 @@ void LaunchController::launchGame() {
 
 void LaunchController::launchGameInit() {
     const ServerProgram program = deps.serverProgram ? deps.serverProgram() : ServerProgram{};
-    if (deps.gameProcessRuns ? deps.gameProcessRuns()
-                             : ProcessList::gameProcessRuns(program.fileName, deps.gameFolder())) {
-        deps.dialogs.alertWithHelp(
-            cannotLaunchTitle,
-            QStringLiteral("The dedicated server process is already running. Please quit the process."),
-            {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::QuitServerProcess);
+    ServerSession::Plan plan;
+    plan.gameFolder = deps.gameFolder();
+    plan.program = program;
+    plan.settings = deps.currentSettings();
+    // The editor's rotation is the one the administrator sees.
+    plan.rotation =
+        LaunchRotation{deps.rotationEditor.currentGameTypeTag(), deps.rotationEditor.mapRotation()};
+    plan.serverProcessRuns = deps.gameProcessRuns;
+    const std::optional<ServerSession::Refused> refused = ServerSession::check(plan);
+    if (refused && refused->refusal == ServerSession::Refusal::ServerProcessRuns) {
+        deps.dialogs.alertWithHelp(cannotLaunchTitle, refused->text,
+                                   {QStringLiteral("OK"), QStringLiteral("Online help")},
+                                   HelpTopic::QuitServerProcess);
         return;
     }
     // A run of our own that is still starting or cleaning up counts as running too.
     if (state != RunState::Idle)
         return;
-    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(deps.gameFolder())) {
-        deps.dialogs.alertWithHelp(cannotLaunchTitle, *problem,
+    if (refused && refused->refusal == ServerSession::Refusal::ScriptFolder) {
+        deps.dialogs.alertWithHelp(cannotLaunchTitle, refused->text,
                                    {QStringLiteral("OK"), QStringLiteral("Online help")},
                                    HelpTopic::SavingFiles);
         returnToIdleAfterFailedLaunch();
         return;
     }
     auto& ui = deps.mainWindow.ui;
-    // Without a map the server would be told to start on a map of no name and never run.
-    if (rotationIsEmpty(deps.rotationEditor.mapRotation())) {
+    if (refused) {
         showTabOf(*ui.settingsTabs, ui.mapsTab);
         deps.dialogs.beep();
-        deps.dialogs.alert(cannotLaunchTitle, emptyRotationText(), {QStringLiteral("OK")});
+        deps.dialogs.alert(cannotLaunchTitle, refused->text, {QStringLiteral("OK")});
         return;
     }
-    auto& man = deps.managementWindow.ui;
     setState(RunState::Running);
-    // No server of ours runs here now: a script still there was left by one that ended abnormally.
-    if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(deps.gameFolder());
-        !removal.error.isEmpty() && deps.log)
-        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(deps.gameFolder()), removal.error));
+    prepareWindowsForLaunch();
 
+    plan.settings = deps.currentSettings();
+    plan.serverId = deps.serverID();
+    // The ban list as the editor holds it, which a run's bans by hand have also changed.
+    plan.bannedListString = deps.bannedListString.get();
+    plan.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
+    if (consoleLogLimitMB)
+        plan.consoleLogLimitMB = consoleLogLimitMB();
+    // A preference shown among the message settings, so it is read from its box like they are.
+    plan.advertise = ui.advertise->isChecked();
+    if (makePollRecorder)
+        plan.pollRecorder = makePollRecorder();
+    plan.pollWhenEngineUp = pollWhenEngineUp;
+    plan.documentNotes = std::exchange(documentNotes, {});
+    const QString warning = ServerSession::folderWarning(plan);
+
+    // The view of the last run's console goes before its run.
+    consoleView.reset();
+    session.launch(std::move(plan));
+    if (!warning.isEmpty())
+        run()->console().append(warning + QLatin1Char('\n'));
+    consoleView = std::make_unique<ConsoleView>(run()->console(), *deps.managementWindow.ui.theText);
+    consoleView->flush();
+    deps.admin.attach(run());
+    connectRun();
+}
+
+void LaunchController::prepareWindowsForLaunch() {
+    auto& ui = deps.mainWindow.ui;
+    auto& man = deps.managementWindow.ui;
     deps.checkServMessNow();
 
     man.mapSelector->clear();
@@ -139,79 +164,38 @@ void LaunchController::launchGameInit() {
 
     deps.admin.checkBotsValue();
     man.manSetBotsLabel->setText(QString::number(readInteger(ui.botsLabel->text())));
-
-    const ServerSettings settings = deps.currentSettings();
-    const QString gameFolder = deps.gameFolder();
-    runGameFolder = gameFolder;
-    ServerRun::Config config = launchConfig(gameFolder, program, settings, deps.serverID());
-    // The ban list as the editor holds it, which a run's bans by hand have also changed.
-    config.bannedListString = deps.bannedListString.get();
-    runEngine = program.engine;
-    config.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
-    if (consoleLogLimitMB)
-        config.consoleLogLimitMB = consoleLogLimitMB();
-    // A preference shown among the message settings, so it is read from its box like they are.
-    config.advertise = ui.advertise->isChecked();
-    if (makePollRecorder)
-        config.pollRecorder = makePollRecorder();
-    config.pollWhenEngineUp = pollWhenEngineUp;
-
-    consoleView.reset();
-    run = std::make_unique<ServerRun>(std::move(config), deps.clock);
-    QString start = launchBanner(program.engine);
-    for (const QString& line : std::exchange(documentNotes, {}))
-        start += line + u'\n';
-    run->console().replace(start);
-    if (const QString warning = GameFolderCheck::writableByOthersWarning(gameFolder); !warning.isEmpty())
-        run->console().append(warning + QLatin1Char('\n'));
-    consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
-    consoleView->flush();
-    deps.admin.attach(run.get());
-    connectRun();
-
-    // The server needs a moment after the banner; the window goes on meanwhile.
-    deps.clock.callAfter(launchWait, run.get(), [this, settings] { startAfterWait(settings); });
 }
 
-void LaunchController::startAfterWait(const ServerSettings& settings) {
-    auto& man = deps.managementWindow.ui;
-    // A stop asked for during the wait (the exit sequence, the Stop command) starts nothing.
-    if (run->stopRequested()) {
-        returnToIdleAfterFailedLaunch();
-        return;
-    }
-    if (!ServerScript::write(runGameFolder, runEngine, settings, deps.rotationEditor.currentGameTypeTag(),
-                             deps.rotationEditor.mapRotation())) {
-        deps.dialogs.alertWithHelp(
-            cannotLaunchTitle, QStringLiteral("The server configuration file could not be saved."),
-            {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::SavingFiles);
-        returnToIdleAfterFailedLaunch();
-        return;
-    }
-
-    for (const QString& line :
-         launchScriptNotes(runEngine, settings, deps.rotationEditor.currentGameTypeTag(),
-                           deps.rotationEditor.mapRotation()))
-        run->console().append(line + u'\n');
-
-    man.manServerName->setText(settings.serverName);
-    man.manServerName->setToolTip(settings.serverName);
-    deps.admin.setManServerStatus(StatusText::action(launchingText));
-    showManagementWindow();
-
-    const QString pipeError = run->start();
-    if (!pipeError.isEmpty()) {
-        alertCannotStart(pipeError);
-        ServerScript::remove(runGameFolder);
-        hideManagementWindow();
-        returnToIdleAfterFailedLaunch();
-        return;
-    }
-    emit runStarted();
+void LaunchController::connectSession() {
+    connect(&session, &ServerSession::scriptNotDeleted, this, [this](const QString& line) {
+        if (deps.log)
+            deps.log(line);
+    });
+    connect(&session, &ServerSession::aboutToStart, this, [this] {
+        auto& man = deps.managementWindow.ui;
+        const QString& serverName = session.launchSettings().serverName;
+        man.manServerName->setText(serverName);
+        man.manServerName->setToolTip(serverName);
+        deps.admin.setManServerStatus(StatusText::action(launchingText));
+        showManagementWindow();
+    });
+    connect(&session, &ServerSession::started, this, &LaunchController::runStarted);
+    connect(&session, &ServerSession::launchFailed, this,
+            [this](ServerSession::Failure failure, const QString& text) {
+                if (failure == ServerSession::Failure::ScriptNotSaved)
+                    deps.dialogs.alertWithHelp(cannotLaunchTitle, text,
+                                               {QStringLiteral("OK"), QStringLiteral("Online help")},
+                                               HelpTopic::SavingFiles);
+                if (failure == ServerSession::Failure::NotStarted) {
+                    alertCannotStart(text);
+                    hideManagementWindow();
+                }
+                returnToIdleAfterFailedLaunch();
+            });
 }
 
 void LaunchController::connectRun() {
-    ServerRun* r = run.get();
+    ServerRun* r = run();
     connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
         deps.mainWindow.ui.spinner->stop();
         if (!errorText.isEmpty())
@@ -255,8 +239,8 @@ void LaunchController::runHasEnded() {
     // The server has gone by itself: the question whether to force it is moot.
     if (askingForceStop)
         deps.dialogs.closeOpenAlert();
-    const ServerRun::EndInfo end = run->endInfo();
-    if (run->banListChanged()) {
+    const ServerRun::EndInfo end = run()->endInfo();
+    if (run()->banListChanged()) {
         deps.banListEditor.getBanlistFromBanlistString();
         if (deps.documentEdited)
             deps.documentEdited();
@@ -286,7 +270,7 @@ void LaunchController::alertStoppedAtStartUp(const ServerRun::EndInfo& end) {
 }
 
 void LaunchController::forceStop() {
-    if (state != RunState::Stopping || !run)
+    if (state != RunState::Stopping || !run())
         return;
     deps.dialogs.beep();
     askingForceStop = true;
@@ -295,8 +279,8 @@ void LaunchController::forceStop() {
         QStringLiteral("The server is ended at once, without its own shutdown. Players are dropped."),
         {QStringLiteral("Force stop"), QStringLiteral("Cancel")});
     askingForceStop = false;
-    if (answer == Answer::First && run && state == RunState::Stopping)
-        run->forceStop();
+    if (answer == Answer::First && run() && state == RunState::Stopping)
+        run()->forceStop();
 }
 
 void LaunchController::returnToIdleAfterFailedLaunch() {
@@ -319,8 +303,8 @@ void LaunchController::setStatusMessage(const StatusText& status) {
 }
 
 void LaunchController::refreshRunSettings() {
-    if (run && state != RunState::Idle)
-        run->updateSettings(deps.currentSettings());
+    if (run() && state != RunState::Idle)
+        run()->updateSettings(deps.currentSettings());
 }
 
 // --- Windows and stopping -----------------------------------------------------------------------
@@ -353,7 +337,7 @@ bool LaunchController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LaunchController::quitGame() {
-    if (state != RunState::Running || !run || run->stopRequested())
+    if (state != RunState::Running || !run() || run()->stopRequested())
         return;
     if (deps.admin.playerCount() != 0) {
         deps.dialogs.beep();
@@ -361,15 +345,15 @@ void LaunchController::quitGame() {
                                                QStringLiteral("Are you sure you want to kill the server?"),
                                                {QStringLiteral("Cancel"), QStringLiteral("OK")});
         // The run may have ended, or been stopped, while the question was open.
-        if (answer != Answer::Second || state != RunState::Running || !run || run->hasEnded() ||
-            run->stopRequested())
+        if (answer != Answer::Second || state != RunState::Running || !run() || run()->hasEnded() ||
+            run()->stopRequested())
             return;
     }
     requestStop();
 }
 
 void LaunchController::stopWithoutQuestion() {
-    if (state != RunState::Running || !run || run->stopRequested())
+    if (state != RunState::Running || !run() || run()->stopRequested())
         return;
     requestStop();
 }
@@ -379,7 +363,7 @@ void LaunchController::requestStop() {
     deps.managementWindow.ui.forceStopButton->setVisible(true);
     deps.managementWindow.ui.manSpinner->start();
     deps.admin.setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
-    run->requestStop();
+    run()->requestStop();
 }
 
 bool LaunchController::waitForRunEnd(std::chrono::milliseconds timeout) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/RunState.h"
+#include "front/ServerSession.h"
 #include "server/LaunchText.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
@@ -78,7 +79,7 @@ public:
 
     RunState runState() const { return state; }
     // The child has been seen running.
-    bool isRunning() const { return run && run->isRunning(); }
+    bool isRunning() const { return run() && run()->isRunning(); }
     // From a launch that passed its checks until the clean-up of its run has finished.
     bool runInProgress() const { return state != RunState::Idle; }
 
@@ -93,7 +94,7 @@ public:
 
     // The current or last run (null before the first launch), for the program's parts that show
     // its console and for tests.
-    ServerRun* currentRun() const { return run.get(); }
+    ServerRun* currentRun() const { return run(); }
 
     // What keeps the polls of each run from the next launch on (the player history).
     // Preference "consoleLogLimitMB", read at each launch; without it 100 MB.
@@ -134,7 +135,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void startAfterWait(const ServerSettings& settings);
+    ServerRun* run() const { return session.run(); }
+    void prepareWindowsForLaunch();
+    void connectSession();
     void connectRun();
     void setState(RunState newState);
     void returnToIdleAfterFailedLaunch();
@@ -146,11 +149,9 @@ private:
 
     Dependencies deps;
     RunState state = RunState::Idle;
-    // Fixed at the launch: the folder whose script the run writes and deletes.
-    QString runGameFolder;
-    ServerEngine runEngine = ServerEngine::Spearhead;
-    std::unique_ptr<ServerRun> run;
     QStringList documentNotes;
+    // The launches and their runs; the console's view is declared after it, so it goes first.
+    ServerSession session;
     std::unique_ptr<ConsoleView> consoleView;
     std::function<std::shared_ptr<PollRecorder>()> makePollRecorder;
     std::function<int()> consoleLogLimitMB;

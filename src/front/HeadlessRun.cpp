@@ -13,12 +13,7 @@
 #include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
-#include "maps/GameTypes.h"
-#include "maps/MapDiscovery.h"
-#include "server/LaunchText.h"
-#include "server/ProcessList.h"
 #include "server/RealClock.h"
-#include "server/ServerScript.h"
 #include "server/SystemLog.h"
 #include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
@@ -38,16 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr auto launchWait = std::chrono::seconds(1);
-
-// Lines of the program's own for the console, each ended by a line feed.
-QString consoleLines(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + u'\n';
-    return text;
-}
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
@@ -73,11 +58,12 @@ int exitStatusFor(ServerRun::End reason) {
 
 HeadlessRun::HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), options(std::move(options)), preferences(preferences), clock(clock),
-      standardOutput(STDOUT_FILENO), standardError(STDERR_FILENO) {}
+      standardOutput(STDOUT_FILENO), standardError(STDERR_FILENO), session(clock) {
+    connectSession();
+}
 
 HeadlessRun::~HeadlessRun() {
-    // The run first: whatever it still prints goes out with the rest.
-    run.reset();
+    // The run is declared after the outputs, so whatever it still prints goes out with the rest.
     standardOutput.write(consoleEscaper.finish());
 }
 
@@ -113,46 +99,47 @@ std::optional<int> HeadlessRun::start() {
                 .arg(path));
 
     QStringList cutLines;
-    settings =
+    ServerSession::Plan plan;
+    plan.settings =
         launchSettingsOf(*document, preferences.defaultRconPassword(&generateDefaultRconPassword), &cutLines);
-    if (rotationIsEmpty(joinMapList(settings.selectedMapArray))) {
-        complain(emptyRotationText());
-        return badRequest;
-    }
+    plan.documentNotes = cutLines;
 
     const std::optional<QString> folder = chooseGameFolder();
     if (!folder) {
         complain(QStringLiteral("no game folder: give --game-folder DIR or choose one in the preferences."));
         return serverFailed;
     }
-    program = serverProgram(*folder);
-    if (const std::optional<QString> problem = checkGameFolder(*folder, program.fileName)) {
+    plan.gameFolder = *folder;
+    plan.program = serverProgram(*folder);
+    if (const std::optional<QString> problem = checkGameFolder(*folder, plan.program.fileName)) {
         complain(*problem);
         return serverFailed;
     }
-    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(*folder)) {
-        complain(*problem);
-        return serverFailed;
+    if (const std::optional<ServerSession::Refused> refused = ServerSession::check(plan)) {
+        switch (refused->refusal) {
+        case ServerSession::Refusal::ServerProcessRuns:
+            complain(QStringLiteral(
+                         "The dedicated server process is already running in %1. Please quit the process.")
+                         .arg(*folder));
+            return serverFailed;
+        case ServerSession::Refusal::ScriptFolder:
+            complain(refused->text);
+            return serverFailed;
+        // The document has nothing to run.
+        case ServerSession::Refusal::EmptyRotation:
+            complain(refused->text);
+            return badRequest;
+        }
     }
-    if (const QString warning = GameFolderCheck::writableByOthersWarning(*folder); !warning.isEmpty())
+    if (const QString warning = ServerSession::folderWarning(plan); !warning.isEmpty())
         complain(warning);
-    if (ProcessList::gameProcessRuns(program.fileName, *folder)) {
-        complain(
-            QStringLiteral("The dedicated server process is already running in %1. Please quit the process.")
-                .arg(*folder));
-        return serverFailed;
-    }
-    // No server of ours runs here: a script still there was left by a run that ended abnormally.
-    if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(*folder);
-        !removal.error.isEmpty())
-        complain(ServerRun::scriptNotDeletedLine(ServerScript::path(*folder), removal.error));
 
     // Saves killed midway (the ban list, the status) leave temporary copies beside their files.
     removeLeftOverTemporaryFiles(path);
     if (options.statusFile)
         StatusFile::removeLeftOvers(*options.statusFile);
 
-    gameFolder = *folder;
+    const ServerSettings& settings = plan.settings;
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
     if (const ConsoleCommands::BotsCheck bots =
@@ -160,23 +147,16 @@ std::optional<int> HeadlessRun::start() {
         bots.alert)
         complain(bots.title + QStringLiteral(": ") + QString(bots.message).replace(u'\n', u' '));
 
-    ServerRun::Config config = launchConfig(gameFolder, program, settings, preferences.serverID());
-    config.restartCrashedServer = preferences.restartCrashedServer();
-    config.consoleLogLimitMB = preferences.consoleLogLimitMB();
-    config.advertise = preferences.advertise();
-    if (options.pollInterval)
-        config.pollInterval = *options.pollInterval;
-    config.pollRecorder = std::make_shared<HistoryRecorder>(
+    plan.serverId = preferences.serverID();
+    plan.restartCrashedServer = preferences.restartCrashedServer();
+    plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
+    plan.advertise = preferences.advertise();
+    plan.pollInterval = options.pollInterval;
+    plan.pollRecorder = std::make_shared<HistoryRecorder>(
         HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
-    run = std::make_unique<ServerRun>(std::move(config), clock);
-    // The console says what of the document was cut, right after the banner.
-    const QString start = launchBanner(program.engine) + consoleLines(cutLines);
-    run->console().replace(start);
-    standardOutput.write(start.toLocal8Bit());
+    session.launch(std::move(plan));
     connectRun();
     tell(QStringLiteral("Launching the server..."));
-    // The server needs a moment after the banner, as in the window.
-    clock.callAfter(launchWait, run.get(), [this] { startAfterWait(); });
     return std::nullopt;
 }
 
@@ -206,29 +186,31 @@ std::optional<QString> HeadlessRun::checkGameFolder(const QString& folder, const
     return std::nullopt;
 }
 
-void HeadlessRun::startAfterWait() {
-    if (stopAsked)
-        return;
-    if (!writeLaunchScript(gameFolder, program.engine, settings)) {
-        complain(QStringLiteral("The server configuration file could not be saved."));
-        finish(serverFailed);
-        return;
-    }
-    const QString scriptNotes = consoleLines(launchScriptNotes(
-        program.engine, settings, gameTypeTag(settings.gameType), joinMapList(settings.selectedMapArray)));
-    run->console().append(scriptNotes);
-    standardOutput.write(scriptNotes.toLocal8Bit());
-    if (const QString pipeError = run->start(); !pipeError.isEmpty()) {
-        complain(QStringLiteral("The dedicated server could not be started: %1.").arg(pipeError));
-        ServerScript::remove(gameFolder);
-        finish(serverFailed);
-        return;
-    }
-    launched = true;
+void HeadlessRun::connectSession() {
+    connect(&session, &ServerSession::scriptNotDeleted, this, &HeadlessRun::complain);
+    // The banner, the document's notes and the script's notes are on the console as it begins.
+    connect(&session, &ServerSession::consoleText, this,
+            [this](const QString& text) { standardOutput.write(text.toLocal8Bit()); });
+    connect(&session, &ServerSession::started, this, [this] { launched = true; });
+    connect(&session, &ServerSession::launchFailed, this,
+            [this](ServerSession::Failure failure, const QString& text) {
+                switch (failure) {
+                // The stop has already ended the program's part.
+                case ServerSession::Failure::Cancelled:
+                    return;
+                case ServerSession::Failure::ScriptNotSaved:
+                    complain(text);
+                    break;
+                case ServerSession::Failure::NotStarted:
+                    complain(QStringLiteral("The dedicated server could not be started: %1.").arg(text));
+                    break;
+                }
+                finish(serverFailed);
+            });
 }
 
 void HeadlessRun::connectRun() {
-    ServerRun* r = run.get();
+    ServerRun* r = session.run();
     // Names of players reach the terminal through the console: no control character goes with them.
     connect(r, &ServerRun::outputReceived, this,
             [this](const QByteArray& chunk) { standardOutput.write(consoleEscaper.escape(chunk)); });
@@ -279,12 +261,15 @@ void HeadlessRun::stop() {
         return;
     stopAsked = true;
     if (!launched) {
-        // Still in the launch's pause: nothing has been started or written yet.
+        // Still in the launch's pause: nothing has been started or written yet, and the stopped
+        // run starts nothing.
+        if (ServerRun* run = session.run())
+            run->requestStop();
         finish(succeeded);
         return;
     }
     tell(QStringLiteral("Please wait, server is going down..."));
-    run->requestStop();
+    session.run()->requestStop();
 }
 
 void HeadlessRun::handleInputLine(const QString& line) {
@@ -300,6 +285,7 @@ void HeadlessRun::handleInputLine(const QString& line) {
         return;
     // Until the server has been started (a slow server-list sign-on comes first) and while it is
     // started again after a crash, there is nobody to read the line.
+    const ServerRun* run = session.run();
     if (!launched || stopAsked || run->hasEnded() || !run->isRunning()) {
         complain(QStringLiteral("the server is not running; the line was not sent."));
         return;
@@ -309,7 +295,7 @@ void HeadlessRun::handleInputLine(const QString& line) {
         complain(check.complaint);
         return;
     }
-    run->sendConsoleText(line);
+    session.run()->sendConsoleText(line);
 }
 
 void HeadlessRun::banClient(const QString& numberText) {
@@ -323,7 +309,7 @@ void HeadlessRun::banClient(const QString& numberText) {
         complain(QStringLiteral("there is no client %1 in the last status.").arg(numberText));
         return;
     }
-    if (!launched || stopAsked || run->hasEnded()) {
+    if (!launched || stopAsked || session.run()->hasEnded()) {
         complain(QStringLiteral("the server is not running; nobody was banned."));
         return;
     }
@@ -332,10 +318,11 @@ void HeadlessRun::banClient(const QString& numberText) {
         complain(QStringLiteral("client %1 has no address to ban.").arg(number));
         return;
     }
-    run->banPlayer(*found);
+    session.run()->banPlayer(*found);
 }
 
 void HeadlessRun::runEnded(ServerRun::End reason) {
+    const ServerRun* run = session.run();
     if (run->banListChanged() && run->bannedListString() != savedBanList)
         saveBanList(run->bannedListString());
     if (options.statusFile)

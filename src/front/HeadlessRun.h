@@ -9,6 +9,7 @@
 
 #include "admin/TerminalText.h"
 #include "front/NonBlockingOutput.h"
+#include "front/ServerSession.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
@@ -61,7 +62,7 @@ private:
     std::optional<QString> chooseGameFolder() const;
     ServerProgram serverProgram(const QString& folder) const;
     std::optional<QString> checkGameFolder(const QString& folder, const QString& program) const;
-    void startAfterWait();
+    void connectSession();
     void connectRun();
     void showPlayers(const ServerRun::Players& players);
     // A poll without players to show: the status file and line say why.
@@ -74,11 +75,6 @@ private:
     Options options;
     Preferences& preferences;
     Clock& clock;
-    // Fixed at the launch: the folder whose script the run writes and deletes, and the settings.
-    QString gameFolder;
-    ServerProgram program;
-    ServerSettings settings;
-    std::unique_ptr<ServerRun> run;
     ServerRun::Players lastPlayers;
     // The ban list as last written into the document.
     QString savedBanList;
@@ -89,6 +85,8 @@ private:
     NonBlockingOutput standardOutput;
     NonBlockingOutput standardError;
     TerminalTextEscaper consoleEscaper;
+    // After the outputs, so that the run goes first and what it still prints reaches them.
+    ServerSession session;
 };
 
 // Runs the headless mode of the command line until its run has ended; the application object

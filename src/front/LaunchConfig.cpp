@@ -25,15 +25,19 @@ ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& d
     return settings;
 }
 
-bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings) {
-    return ServerScript::write(gameFolder, engine, settings, gameTypeTag(settings.gameType),
-                               joinMapList(settings.selectedMapArray));
+LaunchRotation rotationOf(const ServerSettings& settings) {
+    return {gameTypeTag(settings.gameType), joinMapList(settings.selectedMapArray)};
 }
 
-QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                              const QString& mapRotation) {
+bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
+                       const LaunchRotation& rotation) {
+    return ServerScript::write(gameFolder, engine, settings, rotation.gameTypeTag, rotation.mapRotation);
+}
+
+QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings,
+                              const LaunchRotation& rotation) {
     QStringList notes;
-    ServerScript::text(engine, settings, gameTypeTag, mapRotation, &notes);
+    ServerScript::text(engine, settings, rotation.gameTypeTag, rotation.mapRotation, &notes);
     return notes;
 }
 

@@ -19,14 +19,23 @@
 ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& defaultRconPassword,
                                 QStringList* cutLines = nullptr);
 
+// The rotation a start-up script starts: the server's tag of the game type and the maps joined as
+// the rotation editor publishes them.
+struct LaunchRotation {
+    int gameTypeTag = 0;
+    QString mapRotation;
+};
+// The rotation of a configuration: its game type and its selected maps.
+LaunchRotation rotationOf(const ServerSettings& settings);
+
 // The console lines of what the start-up script had to cut or leave out to keep its lines short
 // (ServerScript::text), for the same script as the one writeLaunchScript writes.
-QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings, int gameTypeTag,
-                              const QString& mapRotation);
+QStringList launchScriptNotes(ServerEngine engine, const ServerSettings& settings,
+                              const LaunchRotation& rotation);
 
-// The start-up script of a launch, with the server's tag of the configuration's game type and
-// its rotation joined as the rotation editor publishes it. Returns whether it was written.
-bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings);
+// The start-up script of a launch. Returns whether it was written.
+bool writeLaunchScript(const QString& gameFolder, ServerEngine engine, const ServerSettings& settings,
+                       const LaunchRotation& rotation);
 
 // The run of the game folder's server program with its engine's launch arguments. The ban list
 // that auto-kick uses is the configuration's.

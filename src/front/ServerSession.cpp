@@ -1,0 +1,105 @@
+#include "front/ServerSession.h"
+
+#include "front/GameFolderCheck.h"
+#include "front/LaunchConfig.h"
+#include "server/Clock.h"
+#include "server/LaunchText.h"
+#include "server/ProcessList.h"
+#include "server/ServerScript.h"
+
+namespace {
+
+// Lines of the program's own for the console, each ended by a line feed.
+QString consoleLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + u'\n';
+    return text;
+}
+
+ServerRun::Config runConfig(const ServerSession::Plan& plan) {
+    ServerRun::Config config = launchConfig(plan.gameFolder, plan.program, plan.settings, plan.serverId);
+    if (plan.bannedListString)
+        config.bannedListString = *plan.bannedListString;
+    config.restartCrashedServer = plan.restartCrashedServer;
+    if (plan.consoleLogLimitMB)
+        config.consoleLogLimitMB = *plan.consoleLogLimitMB;
+    config.advertise = plan.advertise;
+    if (plan.pollInterval)
+        config.pollInterval = *plan.pollInterval;
+    config.pollRecorder = plan.pollRecorder;
+    config.pollWhenEngineUp = plan.pollWhenEngineUp;
+    return config;
+}
+
+} // namespace
+
+ServerSession::ServerSession(Clock& clock, QObject* parent) : QObject(parent), clock(clock) {}
+
+// The run goes first (declared last): it ends its server and its threads.
+ServerSession::~ServerSession() = default;
+
+LaunchRotation ServerSession::rotationOf(const Plan& plan) {
+    return plan.rotation ? *plan.rotation : ::rotationOf(plan.settings);
+}
+
+std::optional<ServerSession::Refused> ServerSession::check(const Plan& plan) {
+    const bool processRuns = plan.serverProcessRuns
+                                 ? plan.serverProcessRuns()
+                                 : ProcessList::gameProcessRuns(plan.program.fileName, plan.gameFolder);
+    if (processRuns)
+        return Refused{
+            Refusal::ServerProcessRuns,
+            QStringLiteral("The dedicated server process is already running. Please quit the process.")};
+    if (const std::optional<QString> problem = GameFolderCheck::scriptFolderProblem(plan.gameFolder))
+        return Refused{Refusal::ScriptFolder, *problem};
+    // Without a map the server would be told to start on a map of no name and never run.
+    if (rotationIsEmpty(rotationOf(plan).mapRotation))
+        return Refused{Refusal::EmptyRotation, emptyRotationText()};
+    return std::nullopt;
+}
+
+QString ServerSession::folderWarning(const Plan& plan) {
+    return GameFolderCheck::writableByOthersWarning(plan.gameFolder);
+}
+
+void ServerSession::launch(Plan launchPlan) {
+    plan = std::move(launchPlan);
+    // No server of ours runs here now: a script still there was left by one that ended abnormally.
+    if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(plan.gameFolder);
+        !removal.error.isEmpty())
+        emit scriptNotDeleted(
+            ServerRun::scriptNotDeletedLine(ServerScript::path(plan.gameFolder), removal.error));
+
+    current.reset();
+    current = std::make_unique<ServerRun>(runConfig(plan), clock);
+    const QString start = launchBanner(plan.program.engine) + consoleLines(plan.documentNotes);
+    current->console().replace(start);
+    emit consoleText(start);
+    // The server needs a moment after the banner; the program goes on meanwhile.
+    clock.callAfter(launchWait, current.get(), [this] { startAfterWait(); });
+}
+
+void ServerSession::startAfterWait() {
+    // A stop asked for during the wait (the exit sequence, the Stop command) starts nothing.
+    if (current->stopRequested()) {
+        emit launchFailed(Failure::Cancelled, QString());
+        return;
+    }
+    const LaunchRotation rotation = rotationOf(plan);
+    if (!writeLaunchScript(plan.gameFolder, plan.program.engine, plan.settings, rotation)) {
+        emit launchFailed(Failure::ScriptNotSaved,
+                          QStringLiteral("The server configuration file could not be saved."));
+        return;
+    }
+    const QString notes = consoleLines(launchScriptNotes(plan.program.engine, plan.settings, rotation));
+    current->console().append(notes);
+    emit consoleText(notes);
+    emit aboutToStart();
+    if (const QString pipeError = current->start(); !pipeError.isEmpty()) {
+        ServerScript::remove(plan.gameFolder);
+        emit launchFailed(Failure::NotStarted, pipeError);
+        return;
+    }
+    emit started();
+}
