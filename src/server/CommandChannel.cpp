@@ -1,7 +1,7 @@
 #include "server/CommandChannel.h"
 
-#include "server/ChildProcess.h"
 #include "server/Clock.h"
+#include "server/ServerLink.h"
 
 #include <algorithm>
 
@@ -24,9 +24,9 @@ CommandChannel::~CommandChannel() {
         writer.join();
 }
 
-void CommandChannel::setChild(std::shared_ptr<ChildProcess> newChild) {
+void CommandChannel::setLink(std::shared_ptr<ServerLink> newLink) {
     std::lock_guard lock(mutex);
-    child = std::move(newChild);
+    link = std::move(newLink);
     waiting.clear();
 }
 
@@ -98,12 +98,12 @@ void CommandChannel::send(const QString& command, bool first) {
 bool CommandChannel::writeFirstWhenRead() {
     if (waiting.empty())
         return true;
-    // A child that has just ended drops the line; nothing else happens.
-    const int unread = child ? child->unreadInputBytes() : -1;
-    if (unread > 0)
+    // A server that has just gone drops the line; nothing else happens.
+    const std::optional<bool> took = link ? link->tookEverySentLine() : std::nullopt;
+    if (took && !*took)
         return false;
-    if (unread == 0)
-        child->writeAll(waiting.front());
+    if (took)
+        link->send(waiting.front());
     waiting.pop_front();
     return true;
 }

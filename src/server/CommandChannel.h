@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <thread>
 
-class ChildProcess;
+class ServerLink;
 class Clock;
 
 // talkToServer: the one way commands reach the running server. Each command becomes one line of
@@ -25,7 +25,8 @@ class Clock;
 // anywhere. Hence the contract:
 //   - no line longer than longestLine bytes (its line feed included) is ever written: such a line
 //     is refused, and the console says so through the refusal report;
-//   - a line is written only when the pipe to the server holds no unread byte (FIONREAD), so each
+//   - a line is written only when the server has taken every byte before it (for a child, its
+//     input pipe holds no unread byte: FIONREAD), so each
 //     read of the engine returns exactly one whole line;
 //   - lines that cannot go yet (the engine is busy, or stopped) wait in the channel's own queue,
 //     in order, and a writer thread of the channel writes them one at a time as the engine reads
@@ -45,9 +46,9 @@ public:
     CommandChannel(const CommandChannel&) = delete;
     CommandChannel& operator=(const CommandChannel&) = delete;
 
-    // The child the lines go to; null detaches (lines are then dropped, the pause still taken).
-    // Lines queued for the child before are dropped: they were meant for a process that is gone.
-    void setChild(std::shared_ptr<ChildProcess> child);
+    // The link the lines go to; null detaches (lines are then dropped, the pause still taken).
+    // Lines queued for the link before are dropped: they were meant for a server that is gone.
+    void setLink(std::shared_ptr<ServerLink> link);
     // Where the line that refuses a line too long goes (the run's console); called on the
     // thread of the caller of talkToServer, without any lock held.
     void setRefusalReport(std::function<void(const QString&)> report);
@@ -87,15 +88,15 @@ public:
 private:
     void send(const QString& command, bool first);
     // Writes the first waiting line when the server has read everything before it, or drops it
-    // when there is no child to take it. True when the line has gone either way; false while the
-    // pipe still holds unread bytes. Called with the mutex held.
+    // when there is no server to take it. True when the line has gone either way; false while the
+    // server has not taken the bytes before. Called with the mutex held.
     bool writeFirstWhenRead();
     void writeLoop(std::stop_token stop);
 
     Clock& clock;
     mutable std::mutex mutex;
     std::condition_variable_any wake;
-    std::shared_ptr<ChildProcess> child;
+    std::shared_ptr<ServerLink> link;
     std::deque<QByteArray> waiting;
     std::function<void(const QString&)> reportRefusal;
     std::shared_ptr<Observer> observer;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 OutputReader::OutputReader(int fd, ConsoleBuffer& console, QObject* parent)
-    : QObject(parent), fd(fd), console(console) {
+    : ServerOutput(parent), fd(fd), console(console) {
     if (fd < 0)
         return;
     // Not fatal when refused: the pipe keeps its size and the reads are only smaller.

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QObject>
 #include <QTimer>
+
+#include "server/ServerLink.h"
 
 class ConsoleBuffer;
 class QSocketNotifier;
 
-// Reads the server's output pipe on the main thread and hands every chunk to the console.
-// Each activation reads until the pipe is empty, bounded so a flooding server cannot hold the
-// event loop; the rest waits for the next activation. At the end of the output (the child has
-// gone) the notifier is disabled so nothing spins, and finished() is emitted once.
+// The output of a server that runs as our child: reads its output pipe on the main thread and hands every
+// chunk to the console. Each activation reads until the pipe is empty, bounded so a flooding server cannot
+// hold the event loop; the rest waits for the next activation. At the end of the output (the child has gone)
+// the notifier is disabled so nothing spins, and finished() is emitted once.
 //
 // Once the pipe is empty the notifier rests for restAfterEmpty before it listens again. A server
 // writes its console a line at a time: listening at once would wake us for nearly every line,
 // and each wake-up costs the server a switch as well. Resting lets the lines gather in the pipe
 // (made large enough for that), and one read takes them all. A line waits at most that long; the
 // console is shown far less often.
-class OutputReader : public QObject {
+class OutputReader final : public ServerOutput {
     Q_OBJECT
 public:
     static constexpr qsizetype chunkSize = 65536;
@@ -30,17 +31,12 @@ public:
     ~OutputReader() override;
 
     // Stops delivery: the notifier goes away; nothing more reaches the console.
-    void stop();
+    void stop() override;
     bool isActive() const;
     // Reads what is available now, as an activation would (used by stop paths and tests).
-    void readAvailable();
+    void readAvailable() override;
     // Bytes delivered to the console so far.
     qint64 totalBytes() const { return delivered; }
-
-signals:
-    // Each chunk as read, after the console has it.
-    void received(const QByteArray& chunk);
-    void finished();
 
 private:
     void activated();

@@ -7,9 +7,9 @@
 #include "admin/StatusParser.h"
 #include "online/ServerList.h"
 #include "server/ActionQueue.h"
-#include "server/ChildProcess.h"
-#include "server/OutputReader.h"
+#include "server/ChildLink.h"
 #include "server/RestartGuard.h"
+#include "server/ServerLink.h"
 #include "server/ServerScript.h"
 #include "server/StopEscalation.h"
 #include "server/SystemLog.h"
@@ -89,30 +89,30 @@ ServerRun::~ServerRun() {
         listExchange.cancel();
         stopAsked = true;
         quitWanted = true;
-        for (int i = 0; i < 10 && !endedFlag && currentChild()->isRunning(); ++i)
+        for (int i = 0; i < 10 && !endedFlag && currentLink()->isUp(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        currentChild()->kill();
+        currentLink()->forceEnd();
         thread.join();
     }
     actions.reset();
     reader.reset();
-    channel.setChild(nullptr);
+    channel.setLink(nullptr);
 }
 
 QString ServerRun::start() {
     if (started)
         return {};
     started = true;
-    child = std::make_shared<ChildProcess>(config.executable, config.arguments, config.gameFolder);
-    const QString pipeError = child->openPipes();
+    link = newLink();
+    const QString pipeError = link->prepare();
     if (!pipeError.isEmpty()) {
-        child.reset();
+        link.reset();
         reason = End::CouldNotStart;
         endedFlag = true;
         return pipeError;
     }
-    channel.setChild(child);
-    attachOutput(child);
+    channel.setLink(link);
+    attachOutput(link);
     consoleLog.setLimit(qint64(config.consoleLogLimitMB) * 1024 * 1024);
     const QString logFailure =
         config.logFolder.isEmpty()
@@ -143,8 +143,8 @@ QString ServerRun::serverId() const {
 }
 
 pid_t ServerRun::pid() const {
-    const std::shared_ptr<ChildProcess> process = currentChild();
-    return process ? process->pid() : -1;
+    const auto process = std::dynamic_pointer_cast<ChildLink>(currentLink());
+    return process ? process->processId() : -1;
 }
 
 ServerRun::EndInfo ServerRun::endInfo() const {
@@ -199,7 +199,7 @@ void ServerRun::supervise() {
     bool first = true;
     for (;;) {
         const Clock::TimePoint childStart = clock.now();
-        if (!superviseChild(deadlines, messages, position, first))
+        if (!superviseServer(deadlines, messages, position, first))
             break;
         first = false;
         if (!judgeEnd(guard, childStart))
@@ -213,7 +213,7 @@ void ServerRun::supervise() {
             reason = End::Stopped;
             break;
         }
-        const std::shared_ptr<ChildProcess> next = makeChild();
+        const std::shared_ptr<ServerLink> next = linkForRestart();
         if (!next)
             break;
         report(QLatin1Char('\n') + RestartGuard::separatorLine(QTime::currentTime()) + QLatin1Char('\n'));
@@ -224,8 +224,9 @@ void ServerRun::supervise() {
     endOfSupervision();
 }
 
-bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first) {
-    const std::shared_ptr<ChildProcess> process = currentChild();
+bool ServerRun::superviseServer(Deadlines& deadlines, QStringList& messages, qsizetype& position,
+                                bool first) {
+    const std::shared_ptr<ServerLink> process = currentLink();
     // A stop asked for before the start (during a slow sign-on, or a restart's wait) starts nothing.
     if (stopAsked) {
         if (first)
@@ -235,7 +236,7 @@ bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsiz
         return false;
     }
     const QString startError = process->start();
-    const bool running = startError.isEmpty() && process->isRunning();
+    const bool running = startError.isEmpty() && process->isUp();
     gameIsRunning = running;
     if (first)
         emit childStarted(running, startError);
@@ -272,8 +273,8 @@ bool ServerRun::superviseChild(Deadlines& deadlines, QStringList& messages, qsiz
 }
 
 bool ServerRun::judgeEnd(RestartGuard& guard, Clock::TimePoint childStart) {
-    const std::shared_ptr<ChildProcess> process = currentChild();
-    const std::optional<ChildExit> exit = process->childExit();
+    const std::shared_ptr<ServerLink> process = currentLink();
+    const std::optional<ChildExit> exit = process->howItEnded();
     const Clock::TimePoint now = clock.now();
     // Without a status (reaped elsewhere) the end counts as a clean one.
     const ChildExit how = exit.value_or(ChildExit{});
@@ -313,9 +314,15 @@ bool ServerRun::judgeEnd(RestartGuard& guard, Clock::TimePoint childStart) {
     return verdict == EndVerdict::Restart;
 }
 
-std::shared_ptr<ChildProcess> ServerRun::makeChild() {
-    auto next = std::make_shared<ChildProcess>(config.executable, config.arguments, config.gameFolder);
-    const QString pipeError = next->openPipes();
+std::shared_ptr<ServerLink> ServerRun::newLink() const {
+    if (config.makeLink)
+        return config.makeLink();
+    return std::make_shared<ChildLink>(config.executable, config.arguments, config.gameFolder);
+}
+
+std::shared_ptr<ServerLink> ServerRun::linkForRestart() {
+    std::shared_ptr<ServerLink> next = newLink();
+    const QString pipeError = next->prepare();
     if (!pipeError.isEmpty()) {
         std::lock_guard lock(mutex);
         endInformation.unexpectedLine =
@@ -324,12 +331,12 @@ std::shared_ptr<ChildProcess> ServerRun::makeChild() {
         report(QLatin1Char('\n') + endInformation.unexpectedLine + QLatin1Char('\n'));
         return nullptr;
     }
-    std::shared_ptr<ChildProcess> previous;
+    std::shared_ptr<ServerLink> previous;
     {
         std::lock_guard lock(mutex);
-        previous = std::exchange(child, next);
+        previous = std::exchange(link, next);
     }
-    channel.setChild(next);
+    channel.setLink(next);
     // The output of the new process is read on the main thread like the first one's; what it
     // prints before the reader is there waits in its pipe. The old process keeps its pipe open
     // until its reader has stopped.
@@ -343,27 +350,27 @@ std::shared_ptr<ChildProcess> ServerRun::makeChild() {
     return next;
 }
 
-void ServerRun::attachOutput(std::shared_ptr<ChildProcess> next) {
+void ServerRun::attachOutput(std::shared_ptr<ServerLink> next) {
     if (reader) {
         reader->readAvailable();
         reader->stop();
     }
     answers.reset();
-    reader = std::make_unique<OutputReader>(next->outputFd(), consoleBuffer);
+    reader = next->output(consoleBuffer);
     // The poll's answer is taken from the stream itself, before the console's bound can drop it.
-    connect(reader.get(), &OutputReader::received, this,
+    connect(reader.get(), &ServerOutput::received, this,
             [this](const QByteArray& chunk) { answers.feed(chunk); });
-    connect(reader.get(), &OutputReader::received, this, &ServerRun::logOutput);
+    connect(reader.get(), &ServerOutput::received, this, &ServerRun::logOutput);
 }
 
-std::shared_ptr<ChildProcess> ServerRun::currentChild() const {
+std::shared_ptr<ServerLink> ServerRun::currentLink() const {
     std::lock_guard lock(mutex);
-    return child;
+    return link;
 }
 
 void ServerRun::stopStep(StopEscalation& escalation) {
     const StopEscalation::Step step = escalation.next(clock.now());
-    const std::shared_ptr<ChildProcess> process = currentChild();
+    const std::shared_ptr<ServerLink> process = currentLink();
     switch (step) {
     case StopEscalation::Step::Wait:
         return;
@@ -372,11 +379,11 @@ void ServerRun::stopStep(StopEscalation& escalation) {
         return;
     case StopEscalation::Step::Terminate:
         report(QLatin1Char('\n') + StopEscalation::lineFor(step) + QLatin1Char('\n'));
-        process->terminate();
+        process->askToEnd();
         return;
     case StopEscalation::Step::Kill:
         report(QLatin1Char('\n') + StopEscalation::lineFor(step) + QLatin1Char('\n'));
-        process->kill();
+        process->forceEnd();
         return;
     }
 }
@@ -384,7 +391,7 @@ void ServerRun::stopStep(StopEscalation& escalation) {
 void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
                         std::optional<StopEscalation>& escalation) {
     clock.sleepUntil(clock.now() + tick);
-    const bool running = currentChild()->isRunning();
+    const bool running = currentLink()->isUp();
     gameIsRunning = running;
     if (!running)
         return;
@@ -453,7 +460,7 @@ std::optional<StatusParseResult> ServerRun::askStatus() {
     const std::shared_ptr<StatusCapture> capture = answers.open();
     channel.talkToServer(QStringLiteral("status"));
     const Clock::TimePoint giveUp = clock.now() + statusAnswerWait;
-    while (!capture->answered() && clock.now() < giveUp && !stopAsked && currentChild()->isRunning())
+    while (!capture->answered() && clock.now() < giveUp && !stopAsked && currentLink()->isUp())
         clock.sleepFor(statusRetry);
     answers.close(capture);
     if (!capture->answered())
@@ -586,7 +593,7 @@ void ServerRun::finishOnMainThread() {
         thread.join();
     if (actions)
         actions->close();
-    channel.setChild(nullptr);
+    channel.setLink(nullptr);
     endedFlag = true;
     emit ended(endReason().value_or(End::ServerEnded));
 }
@@ -613,8 +620,8 @@ void ServerRun::forceStop() {
     stopAsked = true;
     quitWanted = true;
     report(QLatin1Char('\n') + StopEscalation::forceStopLine() + QLatin1Char('\n'));
-    if (const std::shared_ptr<ChildProcess> process = currentChild())
-        process->kill();
+    if (const std::shared_ptr<ServerLink> process = currentLink())
+        process->forceEnd();
 }
 
 void ServerRun::requestStop() {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,11 +36,12 @@
 class ActionQueue;
 class RestartGuard;
 struct ServerListOutcome;
-class ChildProcess;
-class OutputReader;
+class ServerLink;
+class ServerOutput;
 
 // One run of the dedicated server, from the start of its process to the end of its supervision:
-// the child process, the command channel, the console, the output reader, the player list
+// the link to the server (by default its child process), the command channel, the console, the
+// output reader, the player list
 // (playerArray), the supervision loop with its polls, timed messages, auto-kick, lead messages
 // and server-list exchanges, and the administrator's actions.
 //
@@ -103,6 +105,9 @@ public:
         // The first poll comes as soon as the engine says it is up, and again right after each
         // map it loads, rather than only on the interval (off only for tests of the interval).
         bool pollWhenEngineUp = true;
+        // Makes the link to each server of the run, the first and every restarted one; without
+        // it, a child process of the executable with the arguments in the game folder (ChildLink).
+        std::function<std::shared_ptr<ServerLink>()> makeLink;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the
@@ -191,6 +196,7 @@ public:
     // Whether a ban by hand changed the ban list during the run.
     bool banListChanged() const { return bansChanged; }
     QString serverId() const;
+    // The process id of a server that runs as our child; -1 otherwise.
     pid_t pid() const;
 
 Q_SIGNALS:
@@ -230,13 +236,14 @@ private:
     struct Settings;
 
     void supervise();
-    // One child from its start to its end; false when it could not be started.
-    bool superviseChild(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first);
-    // What the end of the child means for the run: true when it is to be started again.
+    // One server from its start to its end; false when it could not be started.
+    bool superviseServer(Deadlines& deadlines, QStringList& messages, qsizetype& position, bool first);
+    // What the end of the server means for the run: true when it is to be started again.
     bool judgeEnd(RestartGuard& guard, Clock::TimePoint childStart);
-    std::shared_ptr<ChildProcess> makeChild();
-    void attachOutput(std::shared_ptr<ChildProcess> next);
-    std::shared_ptr<ChildProcess> currentChild() const;
+    std::shared_ptr<ServerLink> newLink() const;
+    std::shared_ptr<ServerLink> linkForRestart();
+    void attachOutput(std::shared_ptr<ServerLink> next);
+    std::shared_ptr<ServerLink> currentLink() const;
     void stopStep(StopEscalation& escalation);
     void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
                  std::optional<StopEscalation>& escalation);
@@ -274,7 +281,7 @@ private:
     PlayerList playerArray;
     BanListString bans;
 
-    mutable std::mutex mutex; // settings, serverIdValue, endInformation, child
+    mutable std::mutex mutex; // settings, serverIdValue, endInformation, link
     ServerSettings settings;
     QString serverIdValue;
     std::optional<End> reason;
@@ -294,9 +301,9 @@ private:
     std::optional<Clock::TimePoint> stopSeen;
     bool started = false;
 
-    // Declared so that the threads go first, then the reader, then the child.
-    std::shared_ptr<ChildProcess> child;
-    std::unique_ptr<OutputReader> reader;
+    // Declared so that the threads go first, then the reader, then the link.
+    std::shared_ptr<ServerLink> link;
+    std::unique_ptr<ServerOutput> reader;
     std::unique_ptr<ActionQueue> actions;
     std::thread thread;
 };

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "admin/SayLine.h"
+#include "server/ChildLink.h"
 #include "server/ChildProcess.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
@@ -682,7 +683,7 @@ private Q_SLOTS:
         QCOMPARE(child->start(), QString());
         VirtualClock clock;
         CommandChannel channel(clock);
-        channel.setChild(child);
+        channel.setLink(std::make_shared<ChildLink>(child));
         channel.talkToServer(QString::fromUtf8("say Gr\u00fc\u00dfe"));
         channel.talkToServer(QStringLiteral("quit"));
         QTRY_VERIFY(!child->isRunning());
@@ -712,7 +713,7 @@ private Q_SLOTS:
         QTRY_VERIFY(QFile::exists(inputLog));
         VirtualClock clock;
         CommandChannel channel(clock);
-        channel.setChild(child);
+        channel.setLink(std::make_shared<ChildLink>(child));
         const auto received = [&] {
             return QString::fromLatin1(readFileBytes(inputLog)).split(u'\n', Qt::SkipEmptyParts);
         };
@@ -766,7 +767,7 @@ private Q_SLOTS:
         QStringList reported;
         channel.setRefusalReport([&](const QString& line) { reported << line; });
         const auto recorder = CommandRecorder::attachTo(channel);
-        channel.setChild(child);
+        channel.setLink(std::make_shared<ChildLink>(child));
         const QString longest = QStringLiteral("say ") + QString(250, u'a');
         channel.talkToServer(longest);
         channel.talkToServer(longest + u'a' + u'\n' + QStringLiteral("status"));
