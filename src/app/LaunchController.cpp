@@ -117,19 +117,7 @@ void LaunchController::launchGameInit() {
     setState(RunState::Running);
     prepareWindowsForLaunch();
 
-    plan.settings = deps.currentSettings();
-    plan.serverId = deps.serverID();
-    // The ban list as the editor holds it, which a run's bans by hand have also changed.
-    plan.bannedListString = deps.bannedListString.get();
-    plan.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
-    if (consoleLogLimitMB)
-        plan.consoleLogLimitMB = consoleLogLimitMB();
-    // A preference shown among the message settings, so it is read from its box like they are.
-    plan.advertise = ui.advertise->isChecked();
-    if (makePollRecorder)
-        plan.pollRecorder = makePollRecorder();
-    plan.pollWhenEngineUp = pollWhenEngineUp;
-    plan.documentNotes = std::exchange(documentNotes, {});
+    fillRunPlan(plan);
     const QString warning = ServerSession::folderWarning(plan);
 
     // The view of the last run's console goes before its run.
@@ -141,6 +129,22 @@ void LaunchController::launchGameInit() {
     consoleView->flush();
     deps.admin.attach(run());
     connectRun();
+}
+
+void LaunchController::fillRunPlan(ServerSession::Plan& plan) {
+    plan.settings = deps.currentSettings();
+    plan.serverId = deps.serverID();
+    // The ban list as the editor holds it, which a run's bans by hand have also changed.
+    plan.bannedListString = deps.bannedListString.get();
+    plan.restartCrashedServer = deps.restartCrashedServer ? deps.restartCrashedServer() : true;
+    if (consoleLogLimitMB)
+        plan.consoleLogLimitMB = consoleLogLimitMB();
+    // A preference shown among the message settings, so it is read from its box like they are.
+    plan.advertise = deps.mainWindow.ui.advertise->isChecked();
+    if (makePollRecorder)
+        plan.pollRecorder = makePollRecorder();
+    plan.pollWhenEngineUp = pollWhenEngineUp;
+    plan.documentNotes = std::exchange(documentNotes, {});
 }
 
 void LaunchController::prepareWindowsForLaunch() {

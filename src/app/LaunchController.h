@@ -137,6 +137,8 @@ protected:
 private:
     ServerRun* run() const { return session.run(); }
     void prepareWindowsForLaunch();
+    // The run's part of the plan, read after the windows have tidied the form for the launch.
+    void fillRunPlan(ServerSession::Plan& plan);
     void connectSession();
     void connectRun();
     void setState(RunState newState);

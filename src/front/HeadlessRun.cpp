@@ -75,9 +75,9 @@ void HeadlessRun::complain(const QString& line) {
     tell(QStringLiteral("morvane: ") + line);
 }
 
-std::optional<int> HeadlessRun::start() {
+std::optional<LoadedDocument> HeadlessRun::readDocument() {
     const QString& path = options.documentPath;
-    const std::optional<LoadedDocument> document = readConfigDocumentFile(path);
+    std::optional<LoadedDocument> document = readConfigDocumentFile(path);
     if (!document) {
         QFile file(path);
         const QFileInfo info(path);
@@ -91,12 +91,38 @@ std::optional<int> HeadlessRun::start() {
             complain(
                 QStringLiteral("cannot read %1: it is not a server configuration document, or it is damaged.")
                     .arg(path));
-        return badRequest;
+        return std::nullopt;
     }
     if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION)))
         complain(
             QStringLiteral("%1 was saved by another version; missing settings take their current values.")
                 .arg(path));
+    return document;
+}
+
+int HeadlessRun::refusalStatus(const ServerSession::Refused& refused, const QString& folder) {
+    switch (refused.refusal) {
+    case ServerSession::Refusal::ServerProcessRuns:
+        complain(
+            QStringLiteral("The dedicated server process is already running in %1. Please quit the process.")
+                .arg(folder));
+        return serverFailed;
+    case ServerSession::Refusal::ScriptFolder:
+        complain(refused.text);
+        return serverFailed;
+    // The document has nothing to run.
+    case ServerSession::Refusal::EmptyRotation:
+        complain(refused.text);
+        return badRequest;
+    }
+    return serverFailed;
+}
+
+std::optional<int> HeadlessRun::start() {
+    const QString& path = options.documentPath;
+    const std::optional<LoadedDocument> document = readDocument();
+    if (!document)
+        return badRequest;
 
     QStringList cutLines;
     ServerSession::Plan plan;
@@ -115,22 +141,8 @@ std::optional<int> HeadlessRun::start() {
         complain(*problem);
         return serverFailed;
     }
-    if (const std::optional<ServerSession::Refused> refused = ServerSession::check(plan)) {
-        switch (refused->refusal) {
-        case ServerSession::Refusal::ServerProcessRuns:
-            complain(QStringLiteral(
-                         "The dedicated server process is already running in %1. Please quit the process.")
-                         .arg(*folder));
-            return serverFailed;
-        case ServerSession::Refusal::ScriptFolder:
-            complain(refused->text);
-            return serverFailed;
-        // The document has nothing to run.
-        case ServerSession::Refusal::EmptyRotation:
-            complain(refused->text);
-            return badRequest;
-        }
-    }
+    if (const std::optional<ServerSession::Refused> refused = ServerSession::check(plan))
+        return refusalStatus(*refused, *folder);
     if (const QString warning = ServerSession::folderWarning(plan); !warning.isEmpty())
         complain(warning);
 

@@ -12,6 +12,7 @@
 #include "front/ServerSession.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
+#include "settings/LoadedDocument.h"
 #include "settings/ServerSettings.h"
 
 class Clock;
@@ -59,6 +60,10 @@ private:
     // A line on standard error; "morvane: " before it for a fault.
     void tell(const QString& line);
     void complain(const QString& line);
+    // The document of the run; nothing when it cannot be read, which has been said.
+    std::optional<LoadedDocument> readDocument();
+    // Says why the session refused the launch and gives the exit status.
+    int refusalStatus(const ServerSession::Refused& refused, const QString& folder);
     std::optional<QString> chooseGameFolder() const;
     ServerProgram serverProgram(const QString& folder) const;
     std::optional<QString> checkGameFolder(const QString& folder, const QString& program) const;
