@@ -33,7 +33,7 @@ QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
         {ui.setMaxPing, ui.maxPingLabel},           {ui.setMaxPlayers, ui.maxPlayersLabel},
         {ui.setMaxReconnect, ui.maxReconnectLabel}, {ui.setMinPing, ui.minPingLabel},
         {ui.setNetPort, ui.netPortLabel},           {ui.setJoinTime, ui.joinTimeLabel},
-        {ui.setRespawnTime, ui.respwanTimeLabel},   {ui.setSpectateTime, ui.spectateTimeLabel},
+        {ui.setRespawnTime, ui.respawnTimeLabel},   {ui.setSpectateTime, ui.spectateTimeLabel},
         {ui.setKickTime, ui.kickTimeLabel},         {ui.setMuteMessages, ui.muteMessagesLabel},
         {ui.setUnmuteTime, ui.unmuteTimeLabel},     {ui.setFragLimit, ui.fragLimitLabel},
         {ui.setTimeLimit, ui.timeLimitLabel},       {ui.setRoundLimit, ui.roundLimitLabel},
@@ -67,7 +67,7 @@ QList<SettingsForm::TextField> SettingsForm::textFields() const {
         {&S::onlineServer2, ui.onlineServer2},
         {&S::onlineServer3, ui.onlineServer3},
         {&S::joinTimeLabel, ui.joinTimeLabel},
-        {&S::respwanTimeLabel, ui.respwanTimeLabel},
+        {&S::respawnTimeLabel, ui.respawnTimeLabel},
         {&S::spectateTimeLabel, ui.spectateTimeLabel},
         {&S::kickTimeLabel, ui.kickTimeLabel},
         {&S::muteMessagesLabel, ui.muteMessagesLabel},
@@ -144,7 +144,7 @@ ServerSettings SettingsForm::read() const {
     s.setJoinTime = ui.setJoinTime->value();
     s.joinTimeLabel = ui.joinTimeLabel->text();
     s.setRespawnTime = ui.setRespawnTime->value();
-    s.respwanTimeLabel = ui.respwanTimeLabel->text();
+    s.respawnTimeLabel = ui.respawnTimeLabel->text();
     s.setSpectateTime = ui.setSpectateTime->value();
     s.spectateTimeLabel = ui.spectateTimeLabel->text();
     s.setKickTime = ui.setKickTime->value();
@@ -228,7 +228,7 @@ void SettingsForm::writeFields(const ServerSettings& s) {
 
     putText(ui.joinTimeLabel, s.joinTimeLabel);
     ui.setJoinTime->setValue(s.setJoinTime);
-    putText(ui.respwanTimeLabel, s.respwanTimeLabel);
+    putText(ui.respawnTimeLabel, s.respawnTimeLabel);
     ui.setRespawnTime->setValue(s.setRespawnTime);
     putText(ui.spectateTimeLabel, s.spectateTimeLabel);
     ui.setSpectateTime->setValue(s.setSpectateTime);
@@ -339,7 +339,7 @@ void SettingsForm::connectChanges() {
     const QList<QLineEdit*> texts{
         ui.netPortLabel,   ui.setRconPass,       ui.maxPlayersLabel,   ui.minPingLabel,
         ui.maxPingLabel,   ui.maxReconnectLabel, ui.onlineServer1,     ui.onlineServer2,
-        ui.onlineServer3,  ui.joinTimeLabel,     ui.respwanTimeLabel,  ui.spectateTimeLabel,
+        ui.onlineServer3,  ui.joinTimeLabel,     ui.respawnTimeLabel,  ui.spectateTimeLabel,
         ui.kickTimeLabel,  ui.muteMessagesLabel, ui.unmuteTimeLabel,   ui.fragLimitLabel,
         ui.timeLimitLabel, ui.roundLimitLabel,   ui.captureLimitLabel, ui.gravityLabel,
         ui.botsLabel,      ui.teamKillWarn,      ui.teamKillKick,      ui.serverName,

@@ -71,8 +71,7 @@ constexpr DocumentKey documentTable[] = {
     textKey("onlineServer2", &S::onlineServer2),
     textKey("onlineServer3", &S::onlineServer3),
     sliderKey("joinTimeLabel", &S::joinTimeLabel, &S::setJoinTime),
-    // The key is spelt correctly although the field's name is not.
-    sliderKey("respawnTimeLabel", &S::respwanTimeLabel, &S::setRespawnTime),
+    sliderKey("respawnTimeLabel", &S::respawnTimeLabel, &S::setRespawnTime),
     sliderKey("spectateTimeLabel", &S::spectateTimeLabel, &S::setSpectateTime),
     sliderKey("kickTimeLabel", &S::kickTimeLabel, &S::setKickTime),
     sliderKey("muteMessagesLabel", &S::muteMessagesLabel, &S::setMuteMessages),

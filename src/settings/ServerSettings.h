@@ -37,7 +37,7 @@ struct ServerSettings {
     int setJoinTime = 0;
     QString joinTimeLabel = QStringLiteral("0");
     int setRespawnTime = 15;
-    QString respwanTimeLabel = QStringLiteral("15");
+    QString respawnTimeLabel = QStringLiteral("15");
     int setSpectateTime = 300;
     QString spectateTimeLabel = QStringLiteral("300");
     int setKickTime = 300;

@@ -37,7 +37,7 @@ void netWorkDefaults(ServerSettings& settings, const QString& defaultRconPasswor
 void serverDefaults(ServerSettings& settings) {
     const ServerSettings defaults;
     resetAll(settings, defaults, &ServerSettings::setJoinTime, &ServerSettings::joinTimeLabel,
-             &ServerSettings::setRespawnTime, &ServerSettings::respwanTimeLabel,
+             &ServerSettings::setRespawnTime, &ServerSettings::respawnTimeLabel,
              &ServerSettings::setSpectateTime, &ServerSettings::spectateTimeLabel,
              &ServerSettings::setKickTime, &ServerSettings::kickTimeLabel, &ServerSettings::setMuteMessages,
              &ServerSettings::muteMessagesLabel, &ServerSettings::setUnmuteTime,

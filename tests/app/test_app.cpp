@@ -684,7 +684,7 @@ private Q_SLOTS:
             showPageOf(f.app->mainWindow(), *f.ui().banTab);
             QVERIFY(f.ui().bannedList->model());
 
-            QPlainTextEdit& console = *f.app->managementWindow().ui.theText;
+            QPlainTextEdit& console = *f.app->managementWindow().ui.consoleOutput;
             QVERIFY(!console.font().fixedPitch());
             f.app->managementWindow().show();
             QVERIFY(console.font().fixedPitch());

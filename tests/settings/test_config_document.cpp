@@ -66,7 +66,7 @@ ServerSettings unusualSettings() {
     s.isOnlineServer = false;
     s.onlineServer1 = "master.example";
     s.onlineServer3 = "third]]>master";
-    s.respwanTimeLabel = "3 s";
+    s.respawnTimeLabel = "3 s";
     s.setRespawnTime = 3;
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;

@@ -38,7 +38,7 @@ ServerSettings scrambled() {
     s.setJoinTime = 6;
     s.joinTimeLabel = "6";
     s.setRespawnTime = 7;
-    s.respwanTimeLabel = "7";
+    s.respawnTimeLabel = "7";
     s.setSpectateTime = 8;
     s.spectateTimeLabel = "8";
     s.setKickTime = 9;
@@ -88,7 +88,7 @@ ServerSettings scrambled() {
 QString numericFields(const ServerSettings& s) {
     const QStringList texts = {
         s.netPortLabel,    s.maxPlayersLabel,  s.minPingLabel,      s.maxPingLabel,    s.maxReconnectLabel,
-        s.joinTimeLabel,   s.respwanTimeLabel, s.spectateTimeLabel, s.kickTimeLabel,   s.muteMessagesLabel,
+        s.joinTimeLabel,   s.respawnTimeLabel, s.spectateTimeLabel, s.kickTimeLabel,   s.muteMessagesLabel,
         s.unmuteTimeLabel, s.fragLimitLabel,   s.timeLimitLabel,    s.roundLimitLabel, s.captureLimitLabel,
         s.gravityLabel,    s.teamKillWarn,     s.teamKillKick};
     QStringList sliders;
@@ -123,7 +123,7 @@ private Q_SLOTS:
             "ononon");
         row("master servers", s.onlineServer1 + s.onlineServer2 + s.onlineServer3, "");
         row("join", number(s.setJoinTime) + "/" + s.joinTimeLabel, "0/0");
-        row("respawn", number(s.setRespawnTime) + "/" + s.respwanTimeLabel, "15/15");
+        row("respawn", number(s.setRespawnTime) + "/" + s.respawnTimeLabel, "15/15");
         row("spectate", number(s.setSpectateTime) + "/" + s.spectateTimeLabel, "300/300");
         row("kick", number(s.setKickTime) + "/" + s.kickTimeLabel, "300/300");
         row("mute", number(s.setMuteMessages) + "/" + s.muteMessagesLabel, "4/4");
@@ -188,7 +188,7 @@ private Q_SLOTS:
                                 << Edit([](ServerSettings& s) {
                                        QVERIFY(s.banListArray.isEmpty());
                                        QVERIFY(s.enableAutoKick);
-                                       QCOMPARE(s.respwanTimeLabel, "15");
+                                       QCOMPARE(s.respawnTimeLabel, "15");
                                        QCOMPARE(s.setNetPort, 1);
                                        QCOMPARE(s.setFragLimit, 12);
                                    });
@@ -246,8 +246,8 @@ private Q_SLOTS:
                    QCOMPARE(s.setMaxPing, 0);
                });
         QTest::newRow("typed number moves its slider")
-            << Edit([](ServerSettings& s) { s.respwanTimeLabel = "08"; }) << Edit([](ServerSettings& s) {
-                   QCOMPARE(s.respwanTimeLabel, "08");
+            << Edit([](ServerSettings& s) { s.respawnTimeLabel = "08"; }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.respawnTimeLabel, "08");
                    QCOMPARE(s.setRespawnTime, 8);
                });
         QTest::newRow("text after a number")
@@ -276,7 +276,7 @@ private Q_SLOTS:
             s = scrambled();
             for (QString* text :
                  {&s.netPortLabel, &s.maxPlayersLabel, &s.minPingLabel, &s.maxPingLabel, &s.maxReconnectLabel,
-                  &s.joinTimeLabel, &s.respwanTimeLabel, &s.spectateTimeLabel, &s.kickTimeLabel,
+                  &s.joinTimeLabel, &s.respawnTimeLabel, &s.spectateTimeLabel, &s.kickTimeLabel,
                   &s.muteMessagesLabel, &s.unmuteTimeLabel, &s.fragLimitLabel, &s.timeLimitLabel,
                   &s.roundLimitLabel, &s.captureLimitLabel, &s.gravityLabel, &s.teamKillWarn,
                   &s.teamKillKick})

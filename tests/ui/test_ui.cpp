@@ -184,7 +184,7 @@ void TestUi::controlsHaveTheirNames_data() {
     add("mainWindow", "QSlider", sliders);
     add("mainWindow", "QLineEdit",
         {"netPortLabel",    "maxPlayersLabel",  "minPingLabel",      "maxPingLabel",    "maxReconnectLabel",
-         "joinTimeLabel",   "respwanTimeLabel", "spectateTimeLabel", "kickTimeLabel",   "muteMessagesLabel",
+         "joinTimeLabel",   "respawnTimeLabel", "spectateTimeLabel", "kickTimeLabel",   "muteMessagesLabel",
          "unmuteTimeLabel", "fragLimitLabel",   "timeLimitLabel",    "roundLimitLabel", "captureLimitLabel",
          "setRconPass",     "onlineServer1",    "onlineServer2",     "onlineServer3",   "gravityLabel",
          "botsLabel",       "teamKillWarn",     "teamKillKick",      "serverName",      "serverLocation",
@@ -214,11 +214,11 @@ void TestUi::controlsHaveTheirNames_data() {
     add("managementWindow", "Spinner", {"manSpinner"});
     add("managementWindow", "QPushButton",
         {"manQuitButton", "mapSelectorButton", "manSetBotsButton", "manKickButton", "manBanButton",
-         "rconSendButton"});
+         "consoleSendButton"});
     add("managementWindow", "QComboBox", {"mapSelector"});
-    add("managementWindow", "QLineEdit", {"manSetBotsLabel", "rconCommandText"});
+    add("managementWindow", "QLineEdit", {"manSetBotsLabel", "consoleField"});
     add("managementWindow", "QTableView", {"playerTable"});
-    add("managementWindow", "QPlainTextEdit", {"theText"});
+    add("managementWindow", "QPlainTextEdit", {"consoleOutput"});
 
     add("prefsPanel", "QLineEdit", {"gameFolder"});
     add("prefsPanel", "QLabel", {"gameFolderText"});
@@ -335,7 +335,7 @@ void TestUi::consoleIsReadOnlyWithoutWrapping() {
     // The window chooses its fonts as it first shows.
     ManagementWindow shown;
     shown.show();
-    QPlainTextEdit* console = shown.ui.theText;
+    QPlainTextEdit* console = shown.ui.consoleOutput;
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
