@@ -254,7 +254,7 @@ void AdminController::changeBotsAmount() {
 void AdminController::checkBotsValue() {
     auto& ui = deps.mainWindow.ui;
     const ConsoleCommands::BotsCheck check =
-        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.setMaxPlayers->value());
+        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.maxPlayersSlider->value());
     if (check.botsText != ui.botsLabel->text())
         ui.botsLabel->setText(check.botsText);
     if (!check.alert)

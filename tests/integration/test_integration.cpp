@@ -129,7 +129,7 @@ struct Fixture {
         settings.serverName = QStringLiteral("Two Words");
         settings.adminName = QStringLiteral("Ada");
         settings.serverLocation = QStringLiteral("Caf\u00E9, Lyon");
-        settings.setNetPort = 12300;
+        settings.netPort = 12300;
         settings.netPortLabel = QStringLiteral("12300");
         settings.isOnlineServer = true;
         settings.showInMRVServerList = false;

@@ -168,13 +168,13 @@ struct Fixture {
 
     void setBots(const QString& bots, int maxPlayers) {
         main.ui.botsLabel->setText(bots);
-        main.ui.setMaxPlayers->setValue(maxPlayers);
+        main.ui.maxPlayersSlider->setValue(maxPlayers);
     }
     ServerSettings currentSettings() const {
         ServerSettings current = settings;
         current.botsLabel = main.ui.botsLabel->text();
-        current.setMaxPlayers = main.ui.setMaxPlayers->value();
-        current.maxPlayersLabel = QString::number(current.setMaxPlayers);
+        current.maxPlayers = main.ui.maxPlayersSlider->value();
+        current.maxPlayersLabel = QString::number(current.maxPlayers);
         return current;
     }
 
