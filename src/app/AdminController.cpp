@@ -59,8 +59,8 @@ AdminController::AdminController(Dependencies dependencies, QObject* parent)
 void AdminController::connectControls() {
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
-    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::changeMapButtonControl);
-    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::changeMapButtonControl);
+    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::updateMapChangeEnabled);
+    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::updateMapChangeEnabled);
     connect(man.mapSelectorButton, &QPushButton::clicked, this, &AdminController::changeMap);
     connect(ui.mapMenuItem, &QAction::triggered, this, &AdminController::changeMap);
     connect(man.manSetBotsButton, &QPushButton::clicked, this, &AdminController::changeBotsAmount);
@@ -229,7 +229,7 @@ void AdminController::changeMap() {
     run->changeMap(man.mapSelector->currentText());
 }
 
-void AdminController::changeMapButtonControl() {
+void AdminController::updateMapChangeEnabled() {
     // A chosen map, on a server that runs and is not going down.
     const bool enabled =
         ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex()) && run &&

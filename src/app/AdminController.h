@@ -62,7 +62,8 @@ public Q_SLOTS:
     void manBanPlayer();
     void sendConsoleField();
     void changeMap();
-    void changeMapButtonControl();
+    // mapSelectorButton and mapMenuItem: enabled for a chosen map on a server that runs.
+    void updateMapChangeEnabled();
     void changeBotsAmount();
     void checkBotsValueAction();
     // talkMenuItem: puts the cursor into the console field.
