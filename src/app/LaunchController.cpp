@@ -164,7 +164,7 @@ void LaunchController::launchGameInit() {
     run->console().replace(start);
     if (const QString warning = GameFolderCheck::writableByOthersWarning(gameFolder); !warning.isEmpty())
         run->console().append(warning + QLatin1Char('\n'));
-    consoleView = std::make_unique<ConsoleView>(run->console(), *man.theText);
+    consoleView = std::make_unique<ConsoleView>(run->console(), *man.consoleOutput);
     consoleView->flush();
     deps.admin.attach(run.get());
     connectRun();
