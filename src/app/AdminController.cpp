@@ -59,8 +59,8 @@ AdminController::AdminController(Dependencies dependencies, QObject* parent)
 void AdminController::connectControls() {
     auto& ui = deps.mainWindow.ui;
     auto& man = deps.managementWindow.ui;
-    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::changeMapButtonControl);
-    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::changeMapButtonControl);
+    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::updateMapChangeEnabled);
+    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::updateMapChangeEnabled);
     connect(man.mapSelectorButton, &QPushButton::clicked, this, &AdminController::changeMap);
     connect(ui.mapMenuItem, &QAction::triggered, this, &AdminController::changeMap);
     connect(man.manSetBotsButton, &QPushButton::clicked, this, &AdminController::changeBotsAmount);
@@ -69,8 +69,8 @@ void AdminController::connectControls() {
     connect(ui.banMenuItem, &QAction::triggered, this, &AdminController::manBanPlayer);
     connect(man.manKickButton, &QPushButton::clicked, this, &AdminController::manKickPlayer);
     connect(man.manBanButton, &QPushButton::clicked, this, &AdminController::manBanPlayer);
-    connect(man.rconSendButton, &QPushButton::clicked, this, &AdminController::rconCommand);
-    man.rconCommandText->installEventFilter(this);
+    connect(man.consoleSendButton, &QPushButton::clicked, this, &AdminController::sendConsoleField);
+    man.consoleField->installEventFilter(this);
     man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     man.playerTable->addAction(ui.kickMenuItem);
     man.playerTable->addAction(ui.banMenuItem);
@@ -176,8 +176,8 @@ void AdminController::manBanPlayer() {
     run->banPlayer(*player);
 }
 
-void AdminController::rconCommand() {
-    QLineEdit& field = *deps.managementWindow.ui.rconCommandText;
+void AdminController::sendConsoleField() {
+    QLineEdit& field = *deps.managementWindow.ui.consoleField;
     const QString text = field.text();
     // An empty field sends nothing: a "say" of nothing would only put a blank line on every
     // player's screen.
@@ -204,7 +204,7 @@ void AdminController::rconCommand() {
 }
 
 bool AdminController::eventFilter(QObject* watched, QEvent* event) {
-    QLineEdit& field = *deps.managementWindow.ui.rconCommandText;
+    QLineEdit& field = *deps.managementWindow.ui.consoleField;
     if (watched != &field || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -229,7 +229,7 @@ void AdminController::changeMap() {
     run->changeMap(man.mapSelector->currentText());
 }
 
-void AdminController::changeMapButtonControl() {
+void AdminController::updateMapChangeEnabled() {
     // A chosen map, on a server that runs and is not going down.
     const bool enabled =
         ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex()) && run &&
@@ -254,7 +254,7 @@ void AdminController::changeBotsAmount() {
 void AdminController::checkBotsValue() {
     auto& ui = deps.mainWindow.ui;
     const ConsoleCommands::BotsCheck check =
-        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.setMaxPlayers->value());
+        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.maxPlayersSlider->value());
     if (check.botsText != ui.botsLabel->text())
         ui.botsLabel->setText(check.botsText);
     if (!check.alert)
@@ -273,6 +273,6 @@ void AdminController::checkBotsValueAction() {
 void AdminController::talkToPlayers() {
     deps.managementWindow.raise();
     deps.managementWindow.activateWindow();
-    deps.managementWindow.ui.rconCommandText->setFocus();
-    deps.managementWindow.ui.rconCommandText->selectAll();
+    deps.managementWindow.ui.consoleField->setFocus();
+    deps.managementWindow.ui.consoleField->selectAll();
 }

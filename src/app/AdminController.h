@@ -23,8 +23,8 @@ class ManagementWindow;
 // spinner, the status line and the table.
 //
 // It connects its own controls: mapSelector, mapSelectorButton, mapMenuItem, manSetBotsButton,
-// talkMenuItem, kickMenuItem, banMenuItem, manKickButton, manBanButton, rconSendButton and the
-// table's context menu (the window turns Return in rconCommandText into a click on rconSendButton).
+// talkMenuItem, kickMenuItem, banMenuItem, manKickButton, manBanButton, consoleSendButton and the
+// table's context menu (the window turns Return in consoleField into a click on consoleSendButton).
 class AdminController : public QObject {
     Q_OBJECT
 public:
@@ -60,9 +60,10 @@ public:
 public Q_SLOTS:
     void manKickPlayer();
     void manBanPlayer();
-    void rconCommand();
+    void sendConsoleField();
     void changeMap();
-    void changeMapButtonControl();
+    // mapSelectorButton and mapMenuItem: enabled for a chosen map on a server that runs.
+    void updateMapChangeEnabled();
     void changeBotsAmount();
     void checkBotsValueAction();
     // talkMenuItem: puts the cursor into the console field.

@@ -6,7 +6,7 @@
 class ConsoleBuffer;
 class QPlainTextEdit;
 
-// Shows the console text of a run in the management window's theText. Changes are gathered and
+// Shows the console text of a run in the management window's consoleOutput. Changes are gathered and
 // painted at most every repaintInterval: only the new tail is appended, or the whole text is set
 // when the buffer was replaced. The view keeps to its end while the administrator leaves it
 // there; scrolled up, it stays where it is. However fast a server prints, the window only ever

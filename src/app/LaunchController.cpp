@@ -125,7 +125,7 @@ void LaunchController::launchGameInit() {
     session.launch(std::move(plan));
     if (!warning.isEmpty())
         run()->console().append(warning + QLatin1Char('\n'));
-    consoleView = std::make_unique<ConsoleView>(run()->console(), *deps.managementWindow.ui.theText);
+    consoleView = std::make_unique<ConsoleView>(run()->console(), *deps.managementWindow.ui.consoleOutput);
     consoleView->flush();
     deps.admin.attach(run());
     connectRun();

@@ -23,7 +23,7 @@ void applyRunState(Ui::MainWindow& ui, Ui::ManagementWindow& man, RunState state
     ui.kickMenuItem->setEnabled(running);
     ui.banMenuItem->setEnabled(running);
     for (QPushButton* button :
-         {man.manKickButton, man.manBanButton, man.manSetBotsButton, man.rconSendButton})
+         {man.manKickButton, man.manBanButton, man.manSetBotsButton, man.consoleSendButton})
         button->setEnabled(running);
     if (!running)
         man.mapSelectorButton->setEnabled(false);

@@ -30,14 +30,14 @@ SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
 
 QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
     return {
-        {ui.setMaxPing, ui.maxPingLabel},           {ui.setMaxPlayers, ui.maxPlayersLabel},
-        {ui.setMaxReconnect, ui.maxReconnectLabel}, {ui.setMinPing, ui.minPingLabel},
-        {ui.setNetPort, ui.netPortLabel},           {ui.setJoinTime, ui.joinTimeLabel},
-        {ui.setRespawnTime, ui.respwanTimeLabel},   {ui.setSpectateTime, ui.spectateTimeLabel},
-        {ui.setKickTime, ui.kickTimeLabel},         {ui.setMuteMessages, ui.muteMessagesLabel},
-        {ui.setUnmuteTime, ui.unmuteTimeLabel},     {ui.setFragLimit, ui.fragLimitLabel},
-        {ui.setTimeLimit, ui.timeLimitLabel},       {ui.setRoundLimit, ui.roundLimitLabel},
-        {ui.setCaptureLimit, ui.captureLimitLabel},
+        {ui.maxPingSlider, ui.maxPingLabel},           {ui.maxPlayersSlider, ui.maxPlayersLabel},
+        {ui.maxReconnectSlider, ui.maxReconnectLabel}, {ui.minPingSlider, ui.minPingLabel},
+        {ui.netPortSlider, ui.netPortLabel},           {ui.joinTimeSlider, ui.joinTimeLabel},
+        {ui.respawnTimeSlider, ui.respawnTimeLabel},   {ui.spectateTimeSlider, ui.spectateTimeLabel},
+        {ui.kickTimeSlider, ui.kickTimeLabel},         {ui.muteMessagesSlider, ui.muteMessagesLabel},
+        {ui.unmuteTimeSlider, ui.unmuteTimeLabel},     {ui.fragLimitSlider, ui.fragLimitLabel},
+        {ui.timeLimitSlider, ui.timeLimitLabel},       {ui.roundLimitSlider, ui.roundLimitLabel},
+        {ui.captureLimitSlider, ui.captureLimitLabel},
     };
 }
 
@@ -67,7 +67,7 @@ QList<SettingsForm::TextField> SettingsForm::textFields() const {
         {&S::onlineServer2, ui.onlineServer2},
         {&S::onlineServer3, ui.onlineServer3},
         {&S::joinTimeLabel, ui.joinTimeLabel},
-        {&S::respwanTimeLabel, ui.respwanTimeLabel},
+        {&S::respawnTimeLabel, ui.respawnTimeLabel},
         {&S::spectateTimeLabel, ui.spectateTimeLabel},
         {&S::kickTimeLabel, ui.kickTimeLabel},
         {&S::muteMessagesLabel, ui.muteMessagesLabel},
@@ -122,16 +122,16 @@ void SettingsForm::tidyNumberFields() {
 
 ServerSettings SettingsForm::read() const {
     ServerSettings s;
-    s.setNetPort = ui.setNetPort->value();
+    s.netPort = ui.netPortSlider->value();
     s.netPortLabel = ui.netPortLabel->text();
     s.setRconPass = ui.setRconPass->text();
-    s.setMaxPlayers = ui.setMaxPlayers->value();
+    s.maxPlayers = ui.maxPlayersSlider->value();
     s.maxPlayersLabel = ui.maxPlayersLabel->text();
-    s.setMinPing = ui.setMinPing->value();
+    s.minPing = ui.minPingSlider->value();
     s.minPingLabel = ui.minPingLabel->text();
-    s.setMaxPing = ui.setMaxPing->value();
+    s.maxPing = ui.maxPingSlider->value();
     s.maxPingLabel = ui.maxPingLabel->text();
-    s.setMaxReconnect = ui.setMaxReconnect->value();
+    s.maxReconnect = ui.maxReconnectSlider->value();
     s.maxReconnectLabel = ui.maxReconnectLabel->text();
     s.isOnlineServer = ui.isOnlineServer->isChecked();
     s.setGameSpy = ui.setGameSpy->isChecked();
@@ -141,29 +141,29 @@ ServerSettings SettingsForm::read() const {
     s.onlineServer2 = ui.onlineServer2->text();
     s.onlineServer3 = ui.onlineServer3->text();
 
-    s.setJoinTime = ui.setJoinTime->value();
+    s.joinTime = ui.joinTimeSlider->value();
     s.joinTimeLabel = ui.joinTimeLabel->text();
-    s.setRespawnTime = ui.setRespawnTime->value();
-    s.respwanTimeLabel = ui.respwanTimeLabel->text();
-    s.setSpectateTime = ui.setSpectateTime->value();
+    s.respawnTime = ui.respawnTimeSlider->value();
+    s.respawnTimeLabel = ui.respawnTimeLabel->text();
+    s.spectateTime = ui.spectateTimeSlider->value();
     s.spectateTimeLabel = ui.spectateTimeLabel->text();
-    s.setKickTime = ui.setKickTime->value();
+    s.kickTime = ui.kickTimeSlider->value();
     s.kickTimeLabel = ui.kickTimeLabel->text();
-    s.setMuteMessages = ui.setMuteMessages->value();
+    s.muteMessages = ui.muteMessagesSlider->value();
     s.muteMessagesLabel = ui.muteMessagesLabel->text();
-    s.setUnmuteTime = ui.setUnmuteTime->value();
+    s.unmuteTime = ui.unmuteTimeSlider->value();
     s.unmuteTimeLabel = ui.unmuteTimeLabel->text();
     s.setDiffMapVersion = ui.setDiffMapVersion->isChecked();
     s.enableAutoKick = ui.enableAutoKick->isChecked();
     s.banListArray = lists.banList ? lists.banList() : QStringList();
 
-    s.setFragLimit = ui.setFragLimit->value();
+    s.fragLimit = ui.fragLimitSlider->value();
     s.fragLimitLabel = ui.fragLimitLabel->text();
-    s.setTimeLimit = ui.setTimeLimit->value();
+    s.timeLimit = ui.timeLimitSlider->value();
     s.timeLimitLabel = ui.timeLimitLabel->text();
-    s.setRoundLimit = ui.setRoundLimit->value();
+    s.roundLimit = ui.roundLimitSlider->value();
     s.roundLimitLabel = ui.roundLimitLabel->text();
-    s.setCaptureLimit = ui.setCaptureLimit->value();
+    s.captureLimit = ui.captureLimitSlider->value();
     s.captureLimitLabel = ui.captureLimitLabel->text();
     s.gravityLabel = ui.gravityLabel->text();
     s.botsLabel = ui.botsLabel->text();
@@ -208,16 +208,16 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     const bool outer = !writing;
     writing = true;
     putText(ui.netPortLabel, s.netPortLabel);
-    ui.setNetPort->setValue(s.setNetPort);
+    ui.netPortSlider->setValue(s.netPort);
     putText(ui.setRconPass, s.setRconPass);
     putText(ui.maxPlayersLabel, s.maxPlayersLabel);
-    ui.setMaxPlayers->setValue(s.setMaxPlayers);
+    ui.maxPlayersSlider->setValue(s.maxPlayers);
     putText(ui.minPingLabel, s.minPingLabel);
-    ui.setMinPing->setValue(s.setMinPing);
+    ui.minPingSlider->setValue(s.minPing);
     putText(ui.maxPingLabel, s.maxPingLabel);
-    ui.setMaxPing->setValue(s.setMaxPing);
+    ui.maxPingSlider->setValue(s.maxPing);
     putText(ui.maxReconnectLabel, s.maxReconnectLabel);
-    ui.setMaxReconnect->setValue(s.setMaxReconnect);
+    ui.maxReconnectSlider->setValue(s.maxReconnect);
     ui.isOnlineServer->setChecked(s.isOnlineServer);
     ui.setGameSpy->setChecked(s.setGameSpy);
     ui.enableIPv6->setChecked(s.enableIPv6);
@@ -227,28 +227,28 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     putText(ui.onlineServer3, s.onlineServer3);
 
     putText(ui.joinTimeLabel, s.joinTimeLabel);
-    ui.setJoinTime->setValue(s.setJoinTime);
-    putText(ui.respwanTimeLabel, s.respwanTimeLabel);
-    ui.setRespawnTime->setValue(s.setRespawnTime);
+    ui.joinTimeSlider->setValue(s.joinTime);
+    putText(ui.respawnTimeLabel, s.respawnTimeLabel);
+    ui.respawnTimeSlider->setValue(s.respawnTime);
     putText(ui.spectateTimeLabel, s.spectateTimeLabel);
-    ui.setSpectateTime->setValue(s.setSpectateTime);
+    ui.spectateTimeSlider->setValue(s.spectateTime);
     putText(ui.kickTimeLabel, s.kickTimeLabel);
-    ui.setKickTime->setValue(s.setKickTime);
+    ui.kickTimeSlider->setValue(s.kickTime);
     putText(ui.muteMessagesLabel, s.muteMessagesLabel);
-    ui.setMuteMessages->setValue(s.setMuteMessages);
+    ui.muteMessagesSlider->setValue(s.muteMessages);
     putText(ui.unmuteTimeLabel, s.unmuteTimeLabel);
-    ui.setUnmuteTime->setValue(s.setUnmuteTime);
+    ui.unmuteTimeSlider->setValue(s.unmuteTime);
     ui.setDiffMapVersion->setChecked(s.setDiffMapVersion);
     ui.enableAutoKick->setChecked(s.enableAutoKick);
 
     putText(ui.fragLimitLabel, s.fragLimitLabel);
-    ui.setFragLimit->setValue(s.setFragLimit);
+    ui.fragLimitSlider->setValue(s.fragLimit);
     putText(ui.timeLimitLabel, s.timeLimitLabel);
-    ui.setTimeLimit->setValue(s.setTimeLimit);
+    ui.timeLimitSlider->setValue(s.timeLimit);
     putText(ui.roundLimitLabel, s.roundLimitLabel);
-    ui.setRoundLimit->setValue(s.setRoundLimit);
+    ui.roundLimitSlider->setValue(s.roundLimit);
     putText(ui.captureLimitLabel, s.captureLimitLabel);
-    ui.setCaptureLimit->setValue(s.setCaptureLimit);
+    ui.captureLimitSlider->setValue(s.captureLimit);
     putText(ui.gravityLabel, s.gravityLabel);
     putText(ui.botsLabel, s.botsLabel);
     ui.setAllowVoting->setChecked(s.setAllowVoting);
@@ -339,7 +339,7 @@ void SettingsForm::connectChanges() {
     const QList<QLineEdit*> texts{
         ui.netPortLabel,   ui.setRconPass,       ui.maxPlayersLabel,   ui.minPingLabel,
         ui.maxPingLabel,   ui.maxReconnectLabel, ui.onlineServer1,     ui.onlineServer2,
-        ui.onlineServer3,  ui.joinTimeLabel,     ui.respwanTimeLabel,  ui.spectateTimeLabel,
+        ui.onlineServer3,  ui.joinTimeLabel,     ui.respawnTimeLabel,  ui.spectateTimeLabel,
         ui.kickTimeLabel,  ui.muteMessagesLabel, ui.unmuteTimeLabel,   ui.fragLimitLabel,
         ui.timeLimitLabel, ui.roundLimitLabel,   ui.captureLimitLabel, ui.gravityLabel,
         ui.botsLabel,      ui.teamKillWarn,      ui.teamKillKick,      ui.serverName,

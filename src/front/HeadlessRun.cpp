@@ -155,7 +155,7 @@ std::optional<int> HeadlessRun::start() {
     if (rconPasswordTooShort(settings.setRconPass))
         complain(QStringLiteral("the rcon password is too short: please use more than 6 characters."));
     if (const ConsoleCommands::BotsCheck bots =
-            ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers);
+            ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.maxPlayers);
         bots.alert)
         complain(bots.title + QStringLiteral(": ") + QString(bots.message).replace(u'\n', u' '));
 

@@ -20,8 +20,7 @@ ServerSettings launchSettingsOf(const LoadedDocument& document, const QString& d
         *cutLines = cuts;
     keepSlidersInRange(settings);
     checkServMessNow(settings);
-    settings.botsLabel =
-        ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.setMaxPlayers).botsText;
+    settings.botsLabel = ConsoleCommands::botsCheckNeeded(settings.botsLabel, settings.maxPlayers).botsText;
     return settings;
 }
 
@@ -47,7 +46,7 @@ ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& p
     config.gameFolder = gameFolder;
     config.executable = gameFolder + u'/' + program.fileName;
     config.arguments =
-        launchArguments(program.engine, settings.setNetPort, settings.isOnlineServer, settings.enableIPv6);
+        launchArguments(program.engine, settings.netPort, settings.isOnlineServer, settings.enableIPv6);
     config.engine = program.engine;
     config.settings = settings;
     config.serverId = serverId;

@@ -19,7 +19,7 @@ QByteArray requestUrl(const QString& mode, const QString& serverId, const Server
                        "&netport=%7")
             .arg(mode, serverId.size() > ServerList::maximumServerIdLength ? QString() : serverId,
                  settings.serverName, settings.adminName, QStringLiteral("mrvsrv"), settings.serverLocation,
-                 QString::number(settings.setNetPort));
+                 QString::number(settings.netPort));
     QByteArray base = serverListBaseUrl().toEncoded();
     while (base.endsWith('/'))
         base.chop(1);

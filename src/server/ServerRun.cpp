@@ -116,8 +116,8 @@ QString ServerRun::start() {
     consoleLog.setLimit(qint64(config.consoleLogLimitMB) * 1024 * 1024);
     const QString logFailure =
         config.logFolder.isEmpty()
-            ? consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort)
-            : consoleLog.open(QDateTime::currentDateTime(), config.settings.setNetPort, config.logFolder);
+            ? consoleLog.open(QDateTime::currentDateTime(), config.settings.netPort)
+            : consoleLog.open(QDateTime::currentDateTime(), config.settings.netPort, config.logFolder);
     if (!logFailure.isEmpty())
         reportLogFailure(logFailure);
     else

@@ -205,10 +205,10 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
     // "set", not "seta": an archived setting is copied into the engine's own configuration file,
     // which everyone may read.
     script.setText("set", "rconPassword", s.setRconPass);
-    script.set("set", "sv_maxclients", number(s.setMaxPlayers));
-    script.set("seta", "sv_maxPing", number(s.setMaxPing));
-    script.set("seta", "sv_minPing", number(s.setMinPing));
-    script.set("seta", "sv_reconnectlimit", number(s.setMaxReconnect));
+    script.set("set", "sv_maxclients", number(s.maxPlayers));
+    script.set("seta", "sv_maxPing", number(s.maxPing));
+    script.set("seta", "sv_minPing", number(s.minPing));
+    script.set("seta", "sv_reconnectlimit", number(s.maxReconnect));
     if (s.isOnlineServer) {
         script.set("seta", "sv_gamespy", flag(s.setGameSpy));
         script.setText("seta", "sv_master1", s.onlineServer1);
@@ -222,22 +222,22 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
         script.setText("seta", "sv_master2", QString());
         script.setText("seta", "sv_master3", QString());
     }
-    script.set("seta", "g_respawnInterval", number(s.setRespawnTime));
-    script.set("seta", "g_allowjointime", number(s.setJoinTime));
-    script.set("seta", "g_inactivity", number(s.setSpectateTime));
-    script.set("seta", "g_inactiveSpectate", number(s.setSpectateTime));
-    script.set("seta", "g_inactiveKick", number(s.setKickTime));
-    script.set("seta", "sv_flood_waitdelay", number(s.setUnmuteTime));
-    script.set("seta", "sv_flood_persecond", number(s.setMuteMessages));
+    script.set("seta", "g_respawnInterval", number(s.respawnTime));
+    script.set("seta", "g_allowjointime", number(s.joinTime));
+    script.set("seta", "g_inactivity", number(s.spectateTime));
+    script.set("seta", "g_inactiveSpectate", number(s.spectateTime));
+    script.set("seta", "g_inactiveKick", number(s.kickTime));
+    script.set("seta", "sv_flood_waitdelay", number(s.unmuteTime));
+    script.set("seta", "sv_flood_persecond", number(s.muteMessages));
     script.set("seta", "sv_pure", flag(s.setDiffMapVersion));
     script.set("set", "g_forceteamspectate", flag(s.setSpectateOwn));
     script.set("seta", "g_teamdamage", flag(s.setFriendlyFire));
     script.set("seta", "g_teamForceBalance", flag(s.setForceBalance));
     script.set("set", "sv_team_spawn_interval", QStringLiteral("2"));
-    script.set("set", "fraglimit", number(s.setFragLimit));
-    script.set("set", "timelimit", number(s.setTimeLimit));
-    script.set("set", "roundlimit", number(s.setRoundLimit));
-    script.set("set", "capturelimit", number(s.setCaptureLimit));
+    script.set("set", "fraglimit", number(s.fragLimit));
+    script.set("set", "timelimit", number(s.timeLimit));
+    script.set("set", "roundlimit", number(s.roundLimit));
+    script.set("set", "capturelimit", number(s.captureLimit));
     script.set("seta", "g_allowvote", flag(s.setAllowVoting));
     script.set("seta", "g_teamkillwarn", number(readInteger(s.teamKillWarn)));
     script.set("seta", "g_teamkillkick", number(readInteger(s.teamKillKick)));
@@ -245,7 +245,7 @@ QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gam
     if (engine == ServerEngine::OpenMoHAA) {
         // The bot slots are fixed when the map loads, so they come before the map line; the bots
         // then fill the teams up to the number of players asked for.
-        script.set("set", "sv_maxbots", number(openMohaaBotSlots(s.setMaxPlayers, bots)));
+        script.set("set", "sv_maxbots", number(openMohaaBotSlots(s.maxPlayers, bots)));
         script.set("set", "sv_minPlayers", number(bots));
     } else {
         script.set("set", "bot_minplayers", number(bots));

@@ -6,23 +6,25 @@
 // The game takes at most this many clients, bots included; the form's bots fields go no higher.
 inline constexpr int maximumBots = 64;
 
-// One server configuration, the one the settings form edits. Every field carries the name of the
-// form control that shows it. A slider setting keeps both the slider's value (what the launch
-// reads) and the text of its field (what a document stores); the form rules keep them in step.
+// One server configuration, the one the settings form edits. A field that a document stores is
+// named as the form control that shows it (and mostly as its key, see ConfigDocument). A slider
+// setting keeps both the slider's value (what the launch reads: netPort, shown by netPortSlider)
+// and the text of its field (what a document stores: netPortLabel); the form rules keep them in
+// step.
 // The member initialisers are the defaults of a new configuration, except the rcon password,
 // which comes from the installation's own default password.
 struct ServerSettings {
     // Network group
-    int setNetPort = 12203;
+    int netPort = 12203;
     QString netPortLabel = QStringLiteral("12203");
     QString setRconPass;
-    int setMaxPlayers = 8;
+    int maxPlayers = 8;
     QString maxPlayersLabel = QStringLiteral("8");
-    int setMinPing = 0;
+    int minPing = 0;
     QString minPingLabel = QStringLiteral("0");
-    int setMaxPing = 0;
+    int maxPing = 0;
     QString maxPingLabel = QStringLiteral("0");
-    int setMaxReconnect = 8;
+    int maxReconnect = 8;
     QString maxReconnectLabel = QStringLiteral("8");
     bool isOnlineServer = true;
     bool setGameSpy = true;
@@ -34,30 +36,30 @@ struct ServerSettings {
     QString onlineServer3;
 
     // Server group
-    int setJoinTime = 0;
+    int joinTime = 0;
     QString joinTimeLabel = QStringLiteral("0");
-    int setRespawnTime = 15;
-    QString respwanTimeLabel = QStringLiteral("15");
-    int setSpectateTime = 300;
+    int respawnTime = 15;
+    QString respawnTimeLabel = QStringLiteral("15");
+    int spectateTime = 300;
     QString spectateTimeLabel = QStringLiteral("300");
-    int setKickTime = 300;
+    int kickTime = 300;
     QString kickTimeLabel = QStringLiteral("300");
-    int setMuteMessages = 4;
+    int muteMessages = 4;
     QString muteMessagesLabel = QStringLiteral("4");
-    int setUnmuteTime = 10;
+    int unmuteTime = 10;
     QString unmuteTimeLabel = QStringLiteral("10");
     bool setDiffMapVersion = false;
     bool enableAutoKick = true;
     QStringList banListArray;
 
     // Game group
-    int setFragLimit = 50;
+    int fragLimit = 50;
     QString fragLimitLabel = QStringLiteral("50");
-    int setTimeLimit = 15;
+    int timeLimit = 15;
     QString timeLimitLabel = QStringLiteral("15");
-    int setRoundLimit = 15;
+    int roundLimit = 15;
     QString roundLimitLabel = QStringLiteral("15");
-    int setCaptureLimit = 10;
+    int captureLimit = 10;
     QString captureLimitLabel = QStringLiteral("10");
     QString gravityLabel = QStringLiteral("800");
     QString botsLabel = QStringLiteral("0");

@@ -22,12 +22,12 @@ void resetAll(ServerSettings& settings, const ServerSettings& defaults, T Server
 
 void netWorkDefaults(ServerSettings& settings, const QString& defaultRconPassword) {
     const ServerSettings defaults;
-    resetAll(settings, defaults, &ServerSettings::setNetPort, &ServerSettings::netPortLabel);
+    resetAll(settings, defaults, &ServerSettings::netPort, &ServerSettings::netPortLabel);
     settings.setRconPass = defaultRconPassword;
-    resetAll(settings, defaults, &ServerSettings::setMaxPlayers, &ServerSettings::maxPlayersLabel,
-             &ServerSettings::setMinPing, &ServerSettings::minPingLabel, &ServerSettings::setMaxPing,
-             &ServerSettings::maxPingLabel, &ServerSettings::setMaxReconnect,
-             &ServerSettings::maxReconnectLabel, &ServerSettings::isOnlineServer, &ServerSettings::setGameSpy,
+    resetAll(settings, defaults, &ServerSettings::maxPlayers, &ServerSettings::maxPlayersLabel,
+             &ServerSettings::minPing, &ServerSettings::minPingLabel, &ServerSettings::maxPing,
+             &ServerSettings::maxPingLabel, &ServerSettings::maxReconnect, &ServerSettings::maxReconnectLabel,
+             &ServerSettings::isOnlineServer, &ServerSettings::setGameSpy,
              &ServerSettings::showInMRVServerList, &ServerSettings::enableIPv6);
     settings.onlineServer1.clear();
     settings.onlineServer2.clear();
@@ -36,11 +36,10 @@ void netWorkDefaults(ServerSettings& settings, const QString& defaultRconPasswor
 
 void serverDefaults(ServerSettings& settings) {
     const ServerSettings defaults;
-    resetAll(settings, defaults, &ServerSettings::setJoinTime, &ServerSettings::joinTimeLabel,
-             &ServerSettings::setRespawnTime, &ServerSettings::respwanTimeLabel,
-             &ServerSettings::setSpectateTime, &ServerSettings::spectateTimeLabel,
-             &ServerSettings::setKickTime, &ServerSettings::kickTimeLabel, &ServerSettings::setMuteMessages,
-             &ServerSettings::muteMessagesLabel, &ServerSettings::setUnmuteTime,
+    resetAll(settings, defaults, &ServerSettings::joinTime, &ServerSettings::joinTimeLabel,
+             &ServerSettings::respawnTime, &ServerSettings::respawnTimeLabel, &ServerSettings::spectateTime,
+             &ServerSettings::spectateTimeLabel, &ServerSettings::kickTime, &ServerSettings::kickTimeLabel,
+             &ServerSettings::muteMessages, &ServerSettings::muteMessagesLabel, &ServerSettings::unmuteTime,
              &ServerSettings::unmuteTimeLabel, &ServerSettings::setDiffMapVersion,
              &ServerSettings::enableAutoKick);
     settings.banListArray.clear();
@@ -48,9 +47,9 @@ void serverDefaults(ServerSettings& settings) {
 
 void gameDefaults(ServerSettings& settings) {
     const ServerSettings defaults;
-    resetAll(settings, defaults, &ServerSettings::setFragLimit, &ServerSettings::fragLimitLabel,
-             &ServerSettings::setTimeLimit, &ServerSettings::timeLimitLabel, &ServerSettings::setRoundLimit,
-             &ServerSettings::roundLimitLabel, &ServerSettings::setCaptureLimit,
+    resetAll(settings, defaults, &ServerSettings::fragLimit, &ServerSettings::fragLimitLabel,
+             &ServerSettings::timeLimit, &ServerSettings::timeLimitLabel, &ServerSettings::roundLimit,
+             &ServerSettings::roundLimitLabel, &ServerSettings::captureLimit,
              &ServerSettings::captureLimitLabel, &ServerSettings::gravityLabel, &ServerSettings::botsLabel,
              &ServerSettings::setAllowVoting, &ServerSettings::setForceBalance,
              &ServerSettings::setFriendlyFire, &ServerSettings::setSpectateOwn,

@@ -5,14 +5,14 @@
 QList<SliderRange> sliderRanges() {
     using S = ServerSettings;
     return {
-        {"setNetPort", &S::setNetPort, 1024, 65535},      {"setMaxPlayers", &S::setMaxPlayers, 1, 64},
-        {"setMinPing", &S::setMinPing, 0, 999},           {"setMaxPing", &S::setMaxPing, 0, 999},
-        {"setMaxReconnect", &S::setMaxReconnect, 0, 99},  {"setJoinTime", &S::setJoinTime, 0, 300},
-        {"setRespawnTime", &S::setRespawnTime, 0, 300},   {"setSpectateTime", &S::setSpectateTime, 0, 3600},
-        {"setKickTime", &S::setKickTime, 0, 3600},        {"setMuteMessages", &S::setMuteMessages, 0, 20},
-        {"setUnmuteTime", &S::setUnmuteTime, 0, 300},     {"setFragLimit", &S::setFragLimit, 0, 500},
-        {"setTimeLimit", &S::setTimeLimit, 0, 300},       {"setRoundLimit", &S::setRoundLimit, 0, 100},
-        {"setCaptureLimit", &S::setCaptureLimit, 0, 100},
+        {"netPortSlider", &S::netPort, 1024, 65535},      {"maxPlayersSlider", &S::maxPlayers, 1, 64},
+        {"minPingSlider", &S::minPing, 0, 999},           {"maxPingSlider", &S::maxPing, 0, 999},
+        {"maxReconnectSlider", &S::maxReconnect, 0, 99},  {"joinTimeSlider", &S::joinTime, 0, 300},
+        {"respawnTimeSlider", &S::respawnTime, 0, 300},   {"spectateTimeSlider", &S::spectateTime, 0, 3600},
+        {"kickTimeSlider", &S::kickTime, 0, 3600},        {"muteMessagesSlider", &S::muteMessages, 0, 20},
+        {"unmuteTimeSlider", &S::unmuteTime, 0, 300},     {"fragLimitSlider", &S::fragLimit, 0, 500},
+        {"timeLimitSlider", &S::timeLimit, 0, 300},       {"roundLimitSlider", &S::roundLimit, 0, 100},
+        {"captureLimitSlider", &S::captureLimit, 0, 100},
     };
 }
 

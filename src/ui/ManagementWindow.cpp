@@ -19,14 +19,14 @@
 
 ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     ui.setupUi(this);
-    ui.theText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ui.theText->setReadOnly(true);
+    ui.consoleOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ui.consoleOutput->setReadOnly(true);
     // A window that grows gives the room to the console; the table's share is set when shown.
     ui.managementSplitter->setStretchFactor(0, 0);
     ui.managementSplitter->setStretchFactor(1, 1);
     ui.manSpinner->setHiddenWhenStopped(true);
     // Enter in the command field sends it, as the Send button does.
-    connect(ui.rconCommandText, &QLineEdit::returnPressed, ui.rconSendButton, &QPushButton::click);
+    connect(ui.consoleField, &QLineEdit::returnPressed, ui.consoleSendButton, &QPushButton::click);
     // The number of bots goes to the server and to every player's screen as typed: digits only,
     // and an emptied field means none.
     ui.manSetBotsLabel->setValidator(new NumberValidator(0, maximumBots, ui.manSetBotsLabel));
@@ -55,13 +55,13 @@ void ManagementWindow::setUpFonts() {
     // Where the platform names no fixed font of its own, ask for any monospace family.
     console.setStyleHint(QFont::Monospace);
     console.setFixedPitch(true);
-    ui.theText->setFont(console);
+    ui.consoleOutput->setFont(console);
     // Compact rows, so a full server's players fit without scrolling.
     ui.playerTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // On a short screen (a laptop at double scale has 384 points) the table and the console give
     // way, down to three lines each; the controls around them keep their size.
-    for (QAbstractScrollArea* view :
-         {static_cast<QAbstractScrollArea*>(ui.playerTable), static_cast<QAbstractScrollArea*>(ui.theText)})
+    for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(ui.playerTable),
+                                      static_cast<QAbstractScrollArea*>(ui.consoleOutput)})
         view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
 }
 
@@ -74,7 +74,7 @@ int ManagementWindow::playerTableHeight(int rows) const {
 }
 
 int ManagementWindow::consoleHeight(int lines) const {
-    const QPlainTextEdit& console = *ui.theText;
+    const QPlainTextEdit& console = *ui.consoleOutput;
     // The lines, the document's margins, the frame and the scroll bar that long lines bring.
     return lines * console.fontMetrics().lineSpacing() + 2 * int(console.document()->documentMargin()) +
            2 * console.frameWidth() + console.horizontalScrollBar()->sizeHint().height();

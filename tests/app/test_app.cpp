@@ -100,21 +100,21 @@ ServerSettings sampleSettings() {
     s.adminName = QStringLiteral("Ada");
     s.adminEmail = QStringLiteral("ada@example.org");
     s.setRconPass = QStringLiteral("a long secret");
-    s.setNetPort = 12300;
+    s.netPort = 12300;
     s.netPortLabel = QStringLiteral("12300");
-    s.setMaxPlayers = 16;
+    s.maxPlayers = 16;
     s.maxPlayersLabel = QStringLiteral("16");
-    s.setMaxPing = 250;
+    s.maxPing = 250;
     s.maxPingLabel = QStringLiteral("250");
     s.isOnlineServer = false;
     s.setGameSpy = false;
     s.onlineServer2 = QStringLiteral("master.example");
-    s.setKickTime = 120;
+    s.kickTime = 120;
     s.kickTimeLabel = QStringLiteral("120");
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
     s.banListArray = {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.20")};
-    s.setFragLimit = 30;
+    s.fragLimit = 30;
     s.fragLimitLabel = QStringLiteral("30");
     s.gravityLabel = QStringLiteral("600");
     s.botsLabel = QStringLiteral("3");
@@ -684,7 +684,7 @@ private Q_SLOTS:
             showPageOf(f.app->mainWindow(), *f.ui().banTab);
             QVERIFY(f.ui().bannedList->model());
 
-            QPlainTextEdit& console = *f.app->managementWindow().ui.theText;
+            QPlainTextEdit& console = *f.app->managementWindow().ui.consoleOutput;
             QVERIFY(!console.font().fixedPitch());
             f.app->managementWindow().show();
             QVERIFY(console.font().fixedPitch());
@@ -1498,7 +1498,7 @@ private Q_SLOTS:
             QCOMPARE(f.dialogs.alerts.first().message,
                      QStringLiteral("Please use a password of more than 6 characters."));
         if (field == QLatin1String("maxPlayersLabel"))
-            QCOMPARE(f.ui().setMaxPlayers->value(), 8);
+            QCOMPARE(f.ui().maxPlayersSlider->value(), 8);
         if (field == QLatin1String("serverName"))
             QCOMPARE(f.ui().serverNameLabel->text(), result);
     }
@@ -1581,11 +1581,11 @@ private Q_SLOTS:
         QCOMPARE(f.doc().currentFile(), path);
         Ui::MainWindow& ui = f.ui();
         QCOMPARE(ui.netPortLabel->text(), QStringLiteral("1024"));
-        QCOMPARE(ui.setNetPort->value(), 1024);
+        QCOMPARE(ui.netPortSlider->value(), 1024);
         QCOMPARE(ui.maxPingLabel->text(), QStringLiteral("999"));
-        QCOMPARE(ui.setMaxPing->value(), 999);
+        QCOMPARE(ui.maxPingSlider->value(), 999);
         QCOMPARE(ui.maxPlayersLabel->text(), QStringLiteral("8"));
-        QCOMPARE(ui.setMaxPlayers->value(), 8);
+        QCOMPARE(ui.maxPlayersSlider->value(), 8);
         QCOMPARE(ui.botsLabel->text(), QStringLiteral("12"));
         QCOMPARE(ui.gravityLabel->text(), QStringLiteral("800"));
         QVERIFY(!f.doc().checkDocumentEdited());
@@ -1628,9 +1628,9 @@ private Q_SLOTS:
             ui.enableAutoKick->click();
             ui.enableAutoKick->click();
         } else if (change == QLatin1String("slider")) {
-            QTest::keyClick(ui.setMaxPlayers, Qt::Key_Right);
-            QCOMPARE(ui.maxPlayersLabel->text(), QString::number(ui.setMaxPlayers->value()));
-            QCOMPARE(ui.setMaxPlayers->value(), 9);
+            QTest::keyClick(ui.maxPlayersSlider, Qt::Key_Right);
+            QCOMPARE(ui.maxPlayersLabel->text(), QString::number(ui.maxPlayersSlider->value()));
+            QCOMPARE(ui.maxPlayersSlider->value(), 9);
         } else if (change == QLatin1String("ruleBox")) {
             ui.setFriendlyFire->click();
         } else if (change == QLatin1String("bots")) {
@@ -1663,7 +1663,7 @@ private Q_SLOTS:
         QCOMPARE(ui.gameType->currentIndex(), sample.gameType);
         QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
         QCOMPARE(ui.fragLimitLabel->text(), QStringLiteral("50"));
-        QCOMPARE(ui.setFragLimit->value(), 50);
+        QCOMPARE(ui.fragLimitSlider->value(), 50);
 
         ui.serverDefaultsButton->click();
         QVERIFY(f.app->banListEditor().banList().isEmpty());
@@ -1676,7 +1676,7 @@ private Q_SLOTS:
 
         ui.networkDefaultsButton->click();
         QCOMPARE(ui.netPortLabel->text(), QStringLiteral("12203"));
-        QCOMPARE(ui.setNetPort->value(), 12203);
+        QCOMPARE(ui.netPortSlider->value(), 12203);
         QVERIFY(ui.onlineServer2->text().isEmpty());
         QCOMPARE(ui.setRconPass->text(),
                  *Preferences(f.prefsFile).value(QStringLiteral("defaultRconPassword")));

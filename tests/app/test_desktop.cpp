@@ -290,10 +290,10 @@ private Q_SLOTS:
         const int rowHeight = table.verticalHeader()->defaultSectionSize();
         QVERIFY2(table.viewport()->height() >= ManagementWindow::shownPlayerRows * rowHeight,
                  qPrintable(QString::number(table.viewport()->height())));
-        QVERIFY(management.ui.theText->height() >= 100);
+        QVERIFY(management.ui.consoleOutput->height() >= 100);
         expectConsoleLines(management, screen);
         // The console, filled while its window was still hidden, shows the latest output.
-        QScrollBar* console = management.ui.theText->verticalScrollBar();
+        QScrollBar* console = management.ui.consoleOutput->verticalScrollBar();
         // The table fills at the first poll, as soon as the engine is up; the console view shows
         // its text on its own schedule.
         QVERIFY(f.waitUntil([console] { return console->maximum() > 0; }));
@@ -312,8 +312,8 @@ private Q_SLOTS:
             QCOMPARE(address.isEmpty(), name.startsWith(QLatin1String("Bot_")));
         }
 
-        management.ui.rconCommandText->setText(QStringLiteral("Hello all"));
-        management.ui.rconSendButton->click();
+        management.ui.consoleField->setText(QStringLiteral("Hello all"));
+        management.ui.consoleSendButton->click();
         QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         checkStatusColours(*management.ui.manServerStatus, management);
         keepShot(management, QStringLiteral("managementWindow"));
@@ -537,7 +537,7 @@ private:
     // The console shows at least eight lines, unless the screen leaves no room for them: the
     // window as tall as the screen allows and the player table already at its least.
     static void expectConsoleLines(ManagementWindow& management, const QRect& available) {
-        QPlainTextEdit& console = *management.ui.theText;
+        QPlainTextEdit& console = *management.ui.consoleOutput;
         const int lines = console.viewport()->height() / console.fontMetrics().lineSpacing();
         const QRect room = available.marginsRemoved(decorationReserve(management));
         const bool screenFull = management.height() >= room.height() - 1;

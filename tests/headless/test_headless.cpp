@@ -1068,9 +1068,9 @@ private Q_SLOTS:
         document.setString(QStringLiteral("maxPlayersLabel"), QStringLiteral("500"));
         document.setString(QStringLiteral("fragLimitLabel"), QStringLiteral("-3"));
         const ServerSettings settings = launchSettingsOf(document, QStringLiteral("installation-password"));
-        QCOMPARE(settings.setNetPort, 1024);
-        QCOMPARE(settings.setMaxPlayers, 64);
-        QCOMPARE(settings.setFragLimit, 0);
+        QCOMPARE(settings.netPort, 1024);
+        QCOMPARE(settings.maxPlayers, 64);
+        QCOMPARE(settings.fragLimit, 0);
         // The fields keep the document's texts, as the window's do.
         QCOMPARE(settings.netPortLabel, QStringLiteral("80"));
         QCOMPARE(settings.setRconPass, QStringLiteral("installation-password"));

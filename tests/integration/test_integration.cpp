@@ -129,7 +129,7 @@ struct Fixture {
         settings.serverName = QStringLiteral("Two Words");
         settings.adminName = QStringLiteral("Ada");
         settings.serverLocation = QStringLiteral("Caf\u00E9, Lyon");
-        settings.setNetPort = 12300;
+        settings.netPort = 12300;
         settings.netPortLabel = QStringLiteral("12300");
         settings.isOnlineServer = true;
         settings.showInMRVServerList = false;
@@ -207,8 +207,9 @@ private Q_SLOTS:
         QCOMPARE(console.count(connecting), 1);
         // The view mirrors the console at most every repaint interval.
         QTest::qWait(3 * ConsoleView::repaintInterval);
-        QCOMPARE(f.app->managementWindow().ui.theText->toPlainText().left(console.indexOf(serverOwnOutput)),
-                 console.left(console.indexOf(serverOwnOutput)));
+        QCOMPARE(
+            f.app->managementWindow().ui.consoleOutput->toPlainText().left(console.indexOf(serverOwnOutput)),
+            console.left(console.indexOf(serverOwnOutput)));
 
         // Nothing more until eight hours have passed, then the renewal under the stored ID.
         QVERIFY(f.clock.advanceUntil([&f] { return f.web.requestTargets().size() == 2; },

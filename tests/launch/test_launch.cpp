@@ -168,13 +168,13 @@ struct Fixture {
 
     void setBots(const QString& bots, int maxPlayers) {
         main.ui.botsLabel->setText(bots);
-        main.ui.setMaxPlayers->setValue(maxPlayers);
+        main.ui.maxPlayersSlider->setValue(maxPlayers);
     }
     ServerSettings currentSettings() const {
         ServerSettings current = settings;
         current.botsLabel = main.ui.botsLabel->text();
-        current.setMaxPlayers = main.ui.setMaxPlayers->value();
-        current.maxPlayersLabel = QString::number(current.setMaxPlayers);
+        current.maxPlayers = main.ui.maxPlayersSlider->value();
+        current.maxPlayersLabel = QString::number(current.maxPlayers);
         return current;
     }
 
@@ -393,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(ServerScript::path(f.game.path())));
 
         QTest::qWait(2 * ConsoleView::repaintInterval);
-        const QString console = f.management.ui.theText->toPlainText();
+        const QString console = f.management.ui.consoleOutput->toPlainText();
         // The banner names the engine that was run.
         const QString banner = LaunchController::banner(f.program.engine);
         QVERIFY(console.startsWith(banner));
@@ -730,13 +730,13 @@ private Q_SLOTS:
                                 QStringLiteral("one\ntwo")};
         // Return in the field and a click on Send each send the line once.
         for (qsizetype i = 0; i < typed.size(); ++i) {
-            man.rconCommandText->setText(typed.at(i));
+            man.consoleField->setText(typed.at(i));
             if (i == 0)
-                QTest::keyClick(man.rconCommandText, Qt::Key_Return);
+                QTest::keyClick(man.consoleField, Qt::Key_Return);
             else if (i == 1)
-                QTest::mouseClick(man.rconSendButton, Qt::LeftButton);
+                QTest::mouseClick(man.consoleSendButton, Qt::LeftButton);
             else
-                f.admin.rconCommand();
+                f.admin.sendConsoleField();
         }
         QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
         f.advance(2s);
@@ -826,8 +826,8 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.advance(2s);
         if (source == QLatin1String("field")) {
-            f.management.ui.rconCommandText->setText(attack);
-            QTest::keyClick(f.management.ui.rconCommandText, Qt::Key_Return);
+            f.management.ui.consoleField->setText(attack);
+            QTest::keyClick(f.management.ui.consoleField, Qt::Key_Return);
             QVERIFY(f.dialogs.alerts.isEmpty());
         }
         f.advance(35s);
@@ -853,7 +853,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        QLineEdit* field = f.management.ui.rconCommandText;
+        QLineEdit* field = f.management.ui.consoleField;
         const QString command =
             QStringLiteral("/say ") + QString(251, u'A') + QStringLiteral(";set sv_hostname PWNED");
         field->setText(command);
@@ -881,7 +881,7 @@ private Q_SLOTS:
             f.advance(1s);
         }
         QVERIFY(!f.run().isRunning());
-        QLineEdit* field = f.management.ui.rconCommandText;
+        QLineEdit* field = f.management.ui.consoleField;
         field->setText(QStringLiteral("anyone there?"));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(f.management.ui.manServerStatus->text(), AdminController::lineNotSentStatus().text);
@@ -895,7 +895,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        QLineEdit* field = f.management.ui.rconCommandText;
+        QLineEdit* field = f.management.ui.consoleField;
         const auto send = [field](const QString& text) {
             field->setText(text);
             QTest::keyClick(field, Qt::Key_Return);
@@ -937,14 +937,14 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.management.resize(900, 700);
         f.management.show();
-        QPlainTextEdit* view = f.management.ui.theText;
+        QPlainTextEdit* view = f.management.ui.consoleOutput;
         QScrollBar* bar = view->verticalScrollBar();
         const auto output = [&f](int from, int count) {
             QString text;
             for (int line = from; line < from + count; ++line)
                 text += QStringLiteral("output line %1\n").arg(line);
             f.run().console().append(text);
-            QTRY_VERIFY(f.management.ui.theText->toPlainText().contains(text));
+            QTRY_VERIFY(f.management.ui.consoleOutput->toPlainText().contains(text));
         };
         output(0, 200);
         // At the end, the view follows new output.
@@ -1402,7 +1402,7 @@ private Q_SLOTS:
         }
         QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
         QTest::qWait(100);
-        QCOMPARE(f.management.ui.theText->toPlainText(), f.run().console().snapshot());
+        QCOMPARE(f.management.ui.consoleOutput->toPlainText(), f.run().console().snapshot());
         QVERIFY(f.run().console().length() < 16384 + 2 * 65536 + 1024);
     }
 

@@ -166,7 +166,7 @@ private Q_SLOTS:
         settings.serverName = serverName;
         settings.adminName = adminName;
         settings.serverLocation = location;
-        settings.setNetPort = port;
+        settings.netPort = port;
         server->setStandingReply(silence(Behaviour::CloseAtOnce));
         ServerList().mrvServerSignOn(serverId, settings, [](const QString&) {});
         QCOMPARE(server->requestTargets(), QList<QByteArray>{target});

@@ -228,9 +228,9 @@ private Q_SLOTS:
         ServerSettings settings;
         settings.setRconPass = QStringLiteral("pw");
         settings.setForceBalance = true;
-        settings.setUnmuteTime = 7;
+        settings.unmuteTime = 7;
         settings.botsLabel = QStringLiteral("5");
-        settings.setMaxPlayers = 12;
+        settings.maxPlayers = 12;
         const QByteArray script =
             ServerScript::bytes(engine, settings, 1, QStringLiteral("dm/mohdm1 dm/mohdm2"));
         const QByteArrayList lines = script.split('\n');

@@ -57,22 +57,22 @@ ServerSettings unusualSettings() {
     s.enableServMess = false;
     s.leadMessEnabled = false;
     s.maxPingLabel = "250";
-    s.setMaxPing = 250;
+    s.maxPing = 250;
     s.netPortLabel = "12300";
-    s.setNetPort = 12300;
+    s.netPort = 12300;
     s.minPingLabel = "-20";
-    s.setMinPing = -20;
+    s.minPing = -20;
     s.setGameSpy = false;
     s.isOnlineServer = false;
     s.onlineServer1 = "master.example";
     s.onlineServer3 = "third]]>master";
-    s.respwanTimeLabel = "3 s";
-    s.setRespawnTime = 3;
+    s.respawnTimeLabel = "3 s";
+    s.respawnTime = 3;
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
     s.banListArray = {"192.168.1.20", "10.0.0.1", "192.168.1.3"};
     s.captureLimitLabel = "";
-    s.setCaptureLimit = 0;
+    s.captureLimit = 0;
     s.gravityLabel = "600";
     s.botsLabel = "5";
     s.setAllowVoting = false;
@@ -294,7 +294,7 @@ private Q_SLOTS:
         ServerSettings form;
         (void)applyDocument(*readConfigDocument(configDocumentBytes(saved, "1.5")), form, gameTypeCount);
         QCOMPARE(form.maxPlayersLabel, QStringLiteral("00000000002"));
-        QCOMPARE(form.setMaxPlayers, 2);
+        QCOMPARE(form.maxPlayers, 2);
     }
 
     void fullBanListLoads() {
@@ -352,7 +352,7 @@ private Q_SLOTS:
                    QCOMPARE(s.serverName, "Only the name");
                    QCOMPARE(s.serverLocation, "held location");
                    QCOMPARE(s.maxPlayersLabel, "12");
-                   QCOMPARE(s.setMaxPlayers, 12);
+                   QCOMPARE(s.maxPlayers, 12);
                    QCOMPARE(s.gravityLabel, "500");
                    QCOMPARE(s.setRconPass, "held password");
                    // the lists, switches and game type have no "kept" state
@@ -385,9 +385,9 @@ private Q_SLOTS:
             << documentWith(entry("netPortLabel", " 12345abc") + entry("maxPingLabel", "x"))
             << Check([](const ServerSettings& s) {
                    QCOMPARE(s.netPortLabel, " 12345abc");
-                   QCOMPARE(s.setNetPort, 12345);
+                   QCOMPARE(s.netPort, 12345);
                    QCOMPARE(s.maxPingLabel, "x");
-                   QCOMPARE(s.setMaxPing, 0);
+                   QCOMPARE(s.maxPing, 0);
                });
         QTest::newRow("empty text is a value")
             << documentWith(entry("serverName", ""))
@@ -429,7 +429,7 @@ private Q_SLOTS:
         form.serverLocation = "held location";
         form.adminName = "held admin";
         form.maxPlayersLabel = "12";
-        form.setMaxPlayers = 12;
+        form.maxPlayers = 12;
         form.gravityLabel = "500";
         form.setRconPass = "held password";
         form.banListArray = {"9.9.9.9"};

@@ -18,16 +18,16 @@ namespace {
 // shows exactly which fields it sets.
 ServerSettings scrambled() {
     ServerSettings s;
-    s.setNetPort = 1;
+    s.netPort = 1;
     s.netPortLabel = "1";
     s.setRconPass = "old";
-    s.setMaxPlayers = 2;
+    s.maxPlayers = 2;
     s.maxPlayersLabel = "2";
-    s.setMinPing = 3;
+    s.minPing = 3;
     s.minPingLabel = "3";
-    s.setMaxPing = 4;
+    s.maxPing = 4;
     s.maxPingLabel = "4";
-    s.setMaxReconnect = 5;
+    s.maxReconnect = 5;
     s.maxReconnectLabel = "5";
     s.isOnlineServer = false;
     s.setGameSpy = false;
@@ -35,28 +35,28 @@ ServerSettings scrambled() {
     s.onlineServer1 = "m1";
     s.onlineServer2 = "m2";
     s.onlineServer3 = "m3";
-    s.setJoinTime = 6;
+    s.joinTime = 6;
     s.joinTimeLabel = "6";
-    s.setRespawnTime = 7;
-    s.respwanTimeLabel = "7";
-    s.setSpectateTime = 8;
+    s.respawnTime = 7;
+    s.respawnTimeLabel = "7";
+    s.spectateTime = 8;
     s.spectateTimeLabel = "8";
-    s.setKickTime = 9;
+    s.kickTime = 9;
     s.kickTimeLabel = "9";
-    s.setMuteMessages = 10;
+    s.muteMessages = 10;
     s.muteMessagesLabel = "10";
-    s.setUnmuteTime = 11;
+    s.unmuteTime = 11;
     s.unmuteTimeLabel = "11";
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
     s.banListArray = {"10.0.0.1", "10.0.0.2"};
-    s.setFragLimit = 12;
+    s.fragLimit = 12;
     s.fragLimitLabel = "12";
-    s.setTimeLimit = 13;
+    s.timeLimit = 13;
     s.timeLimitLabel = "13";
-    s.setRoundLimit = 14;
+    s.roundLimit = 14;
     s.roundLimitLabel = "14";
-    s.setCaptureLimit = 16;
+    s.captureLimit = 16;
     s.captureLimitLabel = "16";
     s.gravityLabel = "17";
     s.botsLabel = "18";
@@ -88,13 +88,13 @@ ServerSettings scrambled() {
 QString numericFields(const ServerSettings& s) {
     const QStringList texts = {
         s.netPortLabel,    s.maxPlayersLabel,  s.minPingLabel,      s.maxPingLabel,    s.maxReconnectLabel,
-        s.joinTimeLabel,   s.respwanTimeLabel, s.spectateTimeLabel, s.kickTimeLabel,   s.muteMessagesLabel,
+        s.joinTimeLabel,   s.respawnTimeLabel, s.spectateTimeLabel, s.kickTimeLabel,   s.muteMessagesLabel,
         s.unmuteTimeLabel, s.fragLimitLabel,   s.timeLimitLabel,    s.roundLimitLabel, s.captureLimitLabel,
         s.gravityLabel,    s.teamKillWarn,     s.teamKillKick};
     QStringList sliders;
-    for (int value : {s.setNetPort, s.setMaxPlayers, s.setMinPing, s.setMaxPing, s.setMaxReconnect,
-                      s.setJoinTime, s.setRespawnTime, s.setSpectateTime, s.setKickTime, s.setMuteMessages,
-                      s.setUnmuteTime, s.setFragLimit, s.setTimeLimit, s.setRoundLimit, s.setCaptureLimit})
+    for (int value : {s.netPort, s.maxPlayers, s.minPing, s.maxPing, s.maxReconnect, s.joinTime,
+                      s.respawnTime, s.spectateTime, s.kickTime, s.muteMessages, s.unmuteTime, s.fragLimit,
+                      s.timeLimit, s.roundLimit, s.captureLimit})
         sliders.append(QString::number(value));
     return texts.join(' ') + " | " + sliders.join(' ');
 }
@@ -113,27 +113,27 @@ private Q_SLOTS:
         };
         auto number = [](int value) { return QString::number(value); };
         auto onOff = [](bool value) { return value ? QStringLiteral("on") : QStringLiteral("off"); };
-        row("port", number(s.setNetPort) + "/" + s.netPortLabel, "12203/12203");
+        row("port", number(s.netPort) + "/" + s.netPortLabel, "12203/12203");
         row("rcon", s.setRconPass, "secret-password");
-        row("max players", number(s.setMaxPlayers) + "/" + s.maxPlayersLabel, "8/8");
-        row("min ping", number(s.setMinPing) + "/" + s.minPingLabel, "0/0");
-        row("max ping", number(s.setMaxPing) + "/" + s.maxPingLabel, "0/0");
-        row("reconnect", number(s.setMaxReconnect) + "/" + s.maxReconnectLabel, "8/8");
+        row("max players", number(s.maxPlayers) + "/" + s.maxPlayersLabel, "8/8");
+        row("min ping", number(s.minPing) + "/" + s.minPingLabel, "0/0");
+        row("max ping", number(s.maxPing) + "/" + s.maxPingLabel, "0/0");
+        row("reconnect", number(s.maxReconnect) + "/" + s.maxReconnectLabel, "8/8");
         row("online switches", onOff(s.isOnlineServer) + onOff(s.setGameSpy) + onOff(s.showInMRVServerList),
             "ononon");
         row("master servers", s.onlineServer1 + s.onlineServer2 + s.onlineServer3, "");
-        row("join", number(s.setJoinTime) + "/" + s.joinTimeLabel, "0/0");
-        row("respawn", number(s.setRespawnTime) + "/" + s.respwanTimeLabel, "15/15");
-        row("spectate", number(s.setSpectateTime) + "/" + s.spectateTimeLabel, "300/300");
-        row("kick", number(s.setKickTime) + "/" + s.kickTimeLabel, "300/300");
-        row("mute", number(s.setMuteMessages) + "/" + s.muteMessagesLabel, "4/4");
-        row("unmute", number(s.setUnmuteTime) + "/" + s.unmuteTimeLabel, "10/10");
+        row("join", number(s.joinTime) + "/" + s.joinTimeLabel, "0/0");
+        row("respawn", number(s.respawnTime) + "/" + s.respawnTimeLabel, "15/15");
+        row("spectate", number(s.spectateTime) + "/" + s.spectateTimeLabel, "300/300");
+        row("kick", number(s.kickTime) + "/" + s.kickTimeLabel, "300/300");
+        row("mute", number(s.muteMessages) + "/" + s.muteMessagesLabel, "4/4");
+        row("unmute", number(s.unmuteTime) + "/" + s.unmuteTimeLabel, "10/10");
         row("map version, auto-kick", onOff(s.setDiffMapVersion) + onOff(s.enableAutoKick), "offon");
         row("ban list", s.banListArray.join(' '), "");
-        row("frag", number(s.setFragLimit) + "/" + s.fragLimitLabel, "50/50");
-        row("time", number(s.setTimeLimit) + "/" + s.timeLimitLabel, "15/15");
-        row("round", number(s.setRoundLimit) + "/" + s.roundLimitLabel, "15/15");
-        row("capture", number(s.setCaptureLimit) + "/" + s.captureLimitLabel, "10/10");
+        row("frag", number(s.fragLimit) + "/" + s.fragLimitLabel, "50/50");
+        row("time", number(s.timeLimit) + "/" + s.timeLimitLabel, "15/15");
+        row("round", number(s.roundLimit) + "/" + s.roundLimitLabel, "15/15");
+        row("capture", number(s.captureLimit) + "/" + s.captureLimitLabel, "10/10");
         row("gravity, bots", s.gravityLabel + "/" + s.botsLabel, "800/0");
         row("game switches",
             onOff(s.setAllowVoting) + onOff(s.setForceBalance) + onOff(s.setFriendlyFire) +
@@ -181,23 +181,23 @@ private Q_SLOTS:
                                         QCOMPARE(s.onlineServer1 + s.onlineServer2 + s.onlineServer3, "");
                                         QCOMPARE(s.setRconPass, "pw");
                                         QCOMPARE(s.serverName, "n");
-                                        QCOMPARE(s.setJoinTime, 6);
+                                        QCOMPARE(s.joinTime, 6);
                                         QCOMPARE(s.banListArray.size(), 2);
                                     });
         QTest::newRow("server") << Edit([](ServerSettings& s) { serverDefaults(s); })
                                 << Edit([](ServerSettings& s) {
                                        QVERIFY(s.banListArray.isEmpty());
                                        QVERIFY(s.enableAutoKick);
-                                       QCOMPARE(s.respwanTimeLabel, "15");
-                                       QCOMPARE(s.setNetPort, 1);
-                                       QCOMPARE(s.setFragLimit, 12);
+                                       QCOMPARE(s.respawnTimeLabel, "15");
+                                       QCOMPARE(s.netPort, 1);
+                                       QCOMPARE(s.fragLimit, 12);
                                    });
         QTest::newRow("game") << Edit([](ServerSettings& s) { gameDefaults(s); })
                               << Edit([](ServerSettings& s) {
                                      QCOMPARE(s.gameType, 3);
                                      QCOMPARE(s.selectedMapArray, scrambled().selectedMapArray);
                                      QCOMPARE(s.botsLabel, "0");
-                                     QCOMPARE(s.setCaptureLimit, 10);
+                                     QCOMPARE(s.captureLimit, 10);
                                      QCOMPARE(s.serverName, "n");
                                  });
         QTest::newRow("general") << Edit([](ServerSettings& s) { generalDefaults(s); })
@@ -233,36 +233,35 @@ private Q_SLOTS:
         QTest::newRow("cleared max players")
             << Edit([](ServerSettings& s) { s.maxPlayersLabel.clear(); }) << Edit([](ServerSettings& s) {
                    QCOMPARE(s.maxPlayersLabel, "8");
-                   QCOMPARE(s.setMaxPlayers, 8);
+                   QCOMPARE(s.maxPlayers, 8);
                });
         QTest::newRow("cleared port")
             << Edit([](ServerSettings& s) { s.netPortLabel.clear(); }) << Edit([](ServerSettings& s) {
                    QCOMPARE(s.netPortLabel, "12203");
-                   QCOMPARE(s.setNetPort, 12203);
+                   QCOMPARE(s.netPort, 12203);
                });
         QTest::newRow("blanks stay, slider 0")
             << Edit([](ServerSettings& s) { s.maxPingLabel = "  "; }) << Edit([](ServerSettings& s) {
                    QCOMPARE(s.maxPingLabel, "  ");
-                   QCOMPARE(s.setMaxPing, 0);
+                   QCOMPARE(s.maxPing, 0);
                });
         QTest::newRow("typed number moves its slider")
-            << Edit([](ServerSettings& s) { s.respwanTimeLabel = "08"; }) << Edit([](ServerSettings& s) {
-                   QCOMPARE(s.respwanTimeLabel, "08");
-                   QCOMPARE(s.setRespawnTime, 8);
+            << Edit([](ServerSettings& s) { s.respawnTimeLabel = "08"; }) << Edit([](ServerSettings& s) {
+                   QCOMPARE(s.respawnTimeLabel, "08");
+                   QCOMPARE(s.respawnTime, 8);
                });
         QTest::newRow("text after a number")
             << Edit([](ServerSettings& s) { s.fragLimitLabel = "75 frags"; }) << Edit([](ServerSettings& s) {
                    QCOMPARE(s.fragLimitLabel, "75 frags");
-                   QCOMPARE(s.setFragLimit, 75);
+                   QCOMPARE(s.fragLimit, 75);
                });
         QTest::newRow("no number") << Edit([](ServerSettings& s) { s.kickTimeLabel = "long"; })
                                    << Edit([](ServerSettings& s) {
                                           QCOMPARE(s.kickTimeLabel, "long");
-                                          QCOMPARE(s.setKickTime, 0);
+                                          QCOMPARE(s.kickTime, 0);
                                       });
-        QTest::newRow("no range check")
-            << Edit([](ServerSettings& s) { s.captureLimitLabel = "-5000"; })
-            << Edit([](ServerSettings& s) { QCOMPARE(s.setCaptureLimit, -5000); });
+        QTest::newRow("no range check") << Edit([](ServerSettings& s) { s.captureLimitLabel = "-5000"; })
+                                        << Edit([](ServerSettings& s) { QCOMPARE(s.captureLimit, -5000); });
         QTest::newRow("fields without slider refilled") << Edit([](ServerSettings& s) {
             s.gravityLabel.clear();
             s.teamKillWarn.clear();
@@ -276,7 +275,7 @@ private Q_SLOTS:
             s = scrambled();
             for (QString* text :
                  {&s.netPortLabel, &s.maxPlayersLabel, &s.minPingLabel, &s.maxPingLabel, &s.maxReconnectLabel,
-                  &s.joinTimeLabel, &s.respwanTimeLabel, &s.spectateTimeLabel, &s.kickTimeLabel,
+                  &s.joinTimeLabel, &s.respawnTimeLabel, &s.spectateTimeLabel, &s.kickTimeLabel,
                   &s.muteMessagesLabel, &s.unmuteTimeLabel, &s.fragLimitLabel, &s.timeLimitLabel,
                   &s.roundLimitLabel, &s.captureLimitLabel, &s.gravityLabel, &s.teamKillWarn,
                   &s.teamKillKick})
@@ -456,7 +455,7 @@ private Q_SLOTS:
         QTest::newRow("message wait") << Edit([](ServerSettings& s) { s.servMessWait = "9"; }) << true;
         QTest::newRow("slider text alone")
             << Edit([](ServerSettings& s) { s.maxPlayersLabel = "08"; }) << false;
-        QTest::newRow("slider value") << Edit([](ServerSettings& s) { s.setUnmuteTime = 11; }) << true;
+        QTest::newRow("slider value") << Edit([](ServerSettings& s) { s.unmuteTime = 11; }) << true;
         QTest::newRow("rcon password") << Edit([](ServerSettings& s) { s.setRconPass = "other"; }) << true;
         QTest::newRow("master server") << Edit([](ServerSettings& s) { s.onlineServer3 = "master"; }) << true;
         QTest::newRow("message text") << Edit([](ServerSettings& s) { s.servMessText += "x"; }) << true;

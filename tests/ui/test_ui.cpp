@@ -177,14 +177,15 @@ void TestUi::controlsHaveTheirNames_data() {
             QTest::addRow("%s/%s", windowName, qPrintable(name))
                 << QString::fromLatin1(windowName) << name << QString::fromLatin1(className);
     };
-    const QStringList sliders{"setNetPort",      "setMaxPlayers",   "setMinPing",     "setMaxPing",
-                              "setMaxReconnect", "setJoinTime",     "setRespawnTime", "setSpectateTime",
-                              "setKickTime",     "setMuteMessages", "setUnmuteTime",  "setFragLimit",
-                              "setTimeLimit",    "setRoundLimit",   "setCaptureLimit"};
+    const QStringList sliders{"netPortSlider",      "maxPlayersSlider",   "minPingSlider",
+                              "maxPingSlider",      "maxReconnectSlider", "joinTimeSlider",
+                              "respawnTimeSlider",  "spectateTimeSlider", "kickTimeSlider",
+                              "muteMessagesSlider", "unmuteTimeSlider",   "fragLimitSlider",
+                              "timeLimitSlider",    "roundLimitSlider",   "captureLimitSlider"};
     add("mainWindow", "QSlider", sliders);
     add("mainWindow", "QLineEdit",
         {"netPortLabel",    "maxPlayersLabel",  "minPingLabel",      "maxPingLabel",    "maxReconnectLabel",
-         "joinTimeLabel",   "respwanTimeLabel", "spectateTimeLabel", "kickTimeLabel",   "muteMessagesLabel",
+         "joinTimeLabel",   "respawnTimeLabel", "spectateTimeLabel", "kickTimeLabel",   "muteMessagesLabel",
          "unmuteTimeLabel", "fragLimitLabel",   "timeLimitLabel",    "roundLimitLabel", "captureLimitLabel",
          "setRconPass",     "onlineServer1",    "onlineServer2",     "onlineServer3",   "gravityLabel",
          "botsLabel",       "teamKillWarn",     "teamKillKick",      "serverName",      "serverLocation",
@@ -214,11 +215,11 @@ void TestUi::controlsHaveTheirNames_data() {
     add("managementWindow", "Spinner", {"manSpinner"});
     add("managementWindow", "QPushButton",
         {"manQuitButton", "mapSelectorButton", "manSetBotsButton", "manKickButton", "manBanButton",
-         "rconSendButton"});
+         "consoleSendButton"});
     add("managementWindow", "QComboBox", {"mapSelector"});
-    add("managementWindow", "QLineEdit", {"manSetBotsLabel", "rconCommandText"});
+    add("managementWindow", "QLineEdit", {"manSetBotsLabel", "consoleField"});
     add("managementWindow", "QTableView", {"playerTable"});
-    add("managementWindow", "QPlainTextEdit", {"theText"});
+    add("managementWindow", "QPlainTextEdit", {"consoleOutput"});
 
     add("prefsPanel", "QLineEdit", {"gameFolder"});
     add("prefsPanel", "QLabel", {"gameFolderText"});
@@ -247,21 +248,21 @@ void TestUi::slidersHaveTheirRanges_data() {
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("defaultValue");
     const ServerSettings d;
-    QTest::newRow("port") << "setNetPort" << 1024 << 65535 << d.setNetPort;
-    QTest::newRow("players") << "setMaxPlayers" << 1 << 64 << d.setMaxPlayers;
-    QTest::newRow("min ping") << "setMinPing" << 0 << 999 << d.setMinPing;
-    QTest::newRow("max ping") << "setMaxPing" << 0 << 999 << d.setMaxPing;
-    QTest::newRow("reconnect") << "setMaxReconnect" << 0 << 99 << d.setMaxReconnect;
-    QTest::newRow("join") << "setJoinTime" << 0 << 300 << d.setJoinTime;
-    QTest::newRow("respawn") << "setRespawnTime" << 0 << 300 << d.setRespawnTime;
-    QTest::newRow("spectate") << "setSpectateTime" << 0 << 3600 << d.setSpectateTime;
-    QTest::newRow("kick") << "setKickTime" << 0 << 3600 << d.setKickTime;
-    QTest::newRow("mute") << "setMuteMessages" << 0 << 20 << d.setMuteMessages;
-    QTest::newRow("unmute") << "setUnmuteTime" << 0 << 300 << d.setUnmuteTime;
-    QTest::newRow("frag") << "setFragLimit" << 0 << 500 << d.setFragLimit;
-    QTest::newRow("time") << "setTimeLimit" << 0 << 300 << d.setTimeLimit;
-    QTest::newRow("round") << "setRoundLimit" << 0 << 100 << d.setRoundLimit;
-    QTest::newRow("capture") << "setCaptureLimit" << 0 << 100 << d.setCaptureLimit;
+    QTest::newRow("port") << "netPortSlider" << 1024 << 65535 << d.netPort;
+    QTest::newRow("players") << "maxPlayersSlider" << 1 << 64 << d.maxPlayers;
+    QTest::newRow("min ping") << "minPingSlider" << 0 << 999 << d.minPing;
+    QTest::newRow("max ping") << "maxPingSlider" << 0 << 999 << d.maxPing;
+    QTest::newRow("reconnect") << "maxReconnectSlider" << 0 << 99 << d.maxReconnect;
+    QTest::newRow("join") << "joinTimeSlider" << 0 << 300 << d.joinTime;
+    QTest::newRow("respawn") << "respawnTimeSlider" << 0 << 300 << d.respawnTime;
+    QTest::newRow("spectate") << "spectateTimeSlider" << 0 << 3600 << d.spectateTime;
+    QTest::newRow("kick") << "kickTimeSlider" << 0 << 3600 << d.kickTime;
+    QTest::newRow("mute") << "muteMessagesSlider" << 0 << 20 << d.muteMessages;
+    QTest::newRow("unmute") << "unmuteTimeSlider" << 0 << 300 << d.unmuteTime;
+    QTest::newRow("frag") << "fragLimitSlider" << 0 << 500 << d.fragLimit;
+    QTest::newRow("time") << "timeLimitSlider" << 0 << 300 << d.timeLimit;
+    QTest::newRow("round") << "roundLimitSlider" << 0 << 100 << d.roundLimit;
+    QTest::newRow("capture") << "captureLimitSlider" << 0 << 100 << d.captureLimit;
 }
 
 void TestUi::slidersHaveTheirRanges() {
@@ -335,7 +336,7 @@ void TestUi::consoleIsReadOnlyWithoutWrapping() {
     // The window chooses its fonts as it first shows.
     ManagementWindow shown;
     shown.show();
-    QPlainTextEdit* console = shown.ui.theText;
+    QPlainTextEdit* console = shown.ui.consoleOutput;
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
@@ -811,11 +812,16 @@ void TestUi::keyboardReachesEveryControl() {
     QFETCH(QString, menuLetters);
     QWidget* w = window(windowName);
     QVERIFY(w);
-    // Every field's caption names its field, sliders included through their text fields.
+    // Every field's caption names its field, sliders included through their text fields. A
+    // caption is named after its control: "xCaption" for the field or the slider "xSlider".
+    const auto captioned = [w](const QLabel& label) -> QWidget* {
+        const QString base = label.objectName().chopped(7);
+        QWidget* control = w->findChild<QWidget*>(base);
+        return control ? control : w->findChild<QSlider*>(base + QLatin1String("Slider"));
+    };
     for (QLabel* label : w->findChildren<QLabel*>())
         if (label->objectName().endsWith(QLatin1String("Caption")) && label->text().endsWith(u':') &&
-            w->findChild<QWidget*>(label->objectName().chopped(7)) &&
-            !qobject_cast<QLabel*>(w->findChild<QWidget*>(label->objectName().chopped(7))))
+            captioned(*label) && !qobject_cast<QLabel*>(captioned(*label)))
             QVERIFY2(label->buddy(), qPrintable(label->objectName()));
     for (QSlider* slider : w->findChildren<QSlider*>())
         QVERIFY2(!(slider->focusPolicy() & Qt::TabFocus), qPrintable(slider->objectName()));
