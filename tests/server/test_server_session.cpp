@@ -68,7 +68,7 @@ struct Launch {
         // Nothing else on the machine counts: the test's own server is the only one.
         plan.serverProcessRuns = [] { return false; };
     }
-    // A run left going by a failed check must not wait on the clock for ever.
+    // A test that gives up midway must not leave the run's threads asleep on the clock.
     ~Launch() { clock.release(); }
     QString gameFile(const QString& name) const { return game + u'/' + name; }
     ServerRun& run() const { return *session.run(); }
@@ -122,8 +122,9 @@ private Q_SLOTS:
         QVERIFY(l.advanceUntil([&] { return restarted.size() == 1; }));
         QVERIFY(l.advanceUntil([&] { return l.run().isRunning() && l.run().pid() != first; }));
         QVERIFY(l.run().console().snapshot().contains(QStringLiteral("The server ended unexpectedly")));
-        // The start-up script stays for the restarted server.
+        // The start-up script stays for the restarted server, with the plan's rotation.
         QVERIFY(QFile::exists(ServerScript::path(l.game)));
+        QVERIFY(readFileBytes(l.gameFile(QStringLiteral("simserver-script.txt"))).contains("obj/obj_team2"));
 
         QSignalSpy ended(l.session.run(), &ServerRun::ended);
         l.run().requestStop();
