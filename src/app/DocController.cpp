@@ -1,62 +1,37 @@
 #include "app/DocController.h"
 
 #include "app/BanListEditor.h"
-#include "app/FirstPaint.h"
-#include "app/GameFolderAlerts.h"
+#include "app/DocumentAlerts.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
 #include "app/PrefsPanelState.h"
 #include "app/RotationEditor.h"
 #include "app/SettingsForm.h"
-#include "front/GameFolderCheck.h"
+#include "app/StartUpChores.h"
 #include "front/Preferences.h"
 #include "maps/GameTypes.h"
-#include "server/ServerRun.h"
-#include "server/ServerScript.h"
 #include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentPaths.h"
 #include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "settings/SettingsDefaults.h"
-#include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
 #include "ui/WindowPlacement.h"
 
-#include <QColor>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSignalBlocker>
 
-namespace {
-
-// A file that the document reader refuses: whether it was never a configuration or has been
-// damaged cannot be told apart, so both are said.
-QString notADocumentText(const QString& path) {
-    return QStringLiteral("The file \"%1\" is not a server configuration document, or it is damaged.")
-        .arg(path);
-}
-
-// The game's usual place on Linux: a folder of that name in the home folder.
-QString defaultGameFolder() {
-    return QDir::homePath() + QStringLiteral("/Medal of Honor");
-}
-
-QString folderOf(const QString& path) {
-    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
-}
-
-} // namespace
-
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),
       serverProgramPrefs(deps.prefsPanel, deps.preferences, deps.dialogs),
+      gameFolderStatus(
+          {deps.mainWindow, deps.prefsPanel, deps.rotationEditor, deps.dialogs, serverProgramPrefs}),
       recentMenu(*deps.mainWindow.recentMenu(), deps.preferences,
                  [this](const QString& path) { loadServerConfig(path); }) {
     connectControls();
@@ -128,27 +103,14 @@ void DocController::applicationDidFinishLaunching() {
     deps.banListEditor.setBanList({});
 
     // The run-dependent commands stand in their idle state since the launch controller was made.
-    readPreferences();
-    removeLeftOverScript();
-    // Saves killed midway leave temporary copies beside their files, and they may hold an rcon
-    // password.
-    for (const QString& path : recentMenu.documents() + QStringList{recoveryFilePath()})
-        removeLeftOverTemporaryFiles(path);
+    firstStart = StartUpChores::readPreferences(deps.preferences, deps.prefsPanel, *ui.advertise);
+    StartUpChores::removeLeftOverScript(gameFolder(), deps.log);
+    StartUpChores::removeLeftOverTemporaryCopies(recentMenu.documents());
 
     deps.rotationEditor.setDefaultRotation();
+    startUntitled();
 
-    currentFileName.clear();
-    snapshot = DocumentSnapshot{};
-    serverEdited = false;
-    setDocumentCurrentState();
-    // The form was written before there was a snapshot to compare with; the mark follows this one.
-    updateModifiedMark();
-
-    for (const auto& [key, window] :
-         {std::pair<const char*, QWidget*>{Preferences::mainFrameKey, &deps.mainWindow},
-          {Preferences::managementFrameKey, &deps.managementWindow}})
-        if (const QByteArray frame = deps.preferences.frame(QString::fromLatin1(key)); !frame.isEmpty())
-            window->restoreGeometry(frame);
+    StartUpChores::restoreWindowFrames(deps.preferences, deps.mainWindow, deps.managementWindow);
 
     if (deps.prefsPanel.autoUpdateCheckOn())
         deps.mainController.askForStartUpCheck();
@@ -177,6 +139,15 @@ void DocController::applicationDidFinishLaunching() {
     // deferred load; it is an ordinary open request now, and launches nothing.
     if (!deferredPath.isEmpty())
         loadServerConfig(std::exchange(deferredPath, QString()));
+}
+
+void DocController::startUntitled() {
+    currentFileName.clear();
+    snapshot = DocumentSnapshot{};
+    serverEdited = false;
+    setDocumentCurrentState();
+    // The form was written before there was a snapshot to compare with; the mark follows this one.
+    updateModifiedMark();
 }
 
 void DocController::offerRecoveredConfiguration() {
@@ -213,55 +184,6 @@ void DocController::offerRecoveredConfiguration() {
     removeRecoveryFile();
 }
 
-void DocController::keepInRecoveryFile() {
-    const RecoverySave kept =
-        saveRecoveryConfiguration(deps.form.read(), QStringLiteral(MORVANE_VERSION), currentFileName);
-    if (!deps.log || kept == RecoverySave::Saved)
-        return;
-    if (kept == RecoverySave::TooLarge)
-        deps.log(
-            QStringLiteral("The unsaved configuration is too large to be kept in %1; its changes are lost.")
-                .arg(recoveryFilePath()));
-    else
-        deps.log(
-            QStringLiteral("The unsaved configuration could not be kept in %1.").arg(recoveryFilePath()));
-}
-
-void DocController::removeLeftOverScript() {
-    // A run that ended abnormally (the program was killed) left its script, with the rcon password.
-    const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(gameFolder());
-    if (!deps.log)
-        return;
-    if (!removal.error.isEmpty())
-        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(gameFolder()), removal.error));
-    else if (removal.found)
-        deps.log(QStringLiteral("Deleted the start-up script %1 that an earlier run left behind.")
-                     .arg(ServerScript::path(gameFolder())));
-}
-
-void DocController::readPreferences() {
-    Preferences& prefs = deps.preferences;
-    PrefsPanelState& panel = deps.prefsPanel;
-    if (const std::optional<QString> folder = prefs.value(QString::fromLatin1(Preferences::gameAppPathKey))) {
-        panel.setGameFolder(*folder);
-    } else {
-        firstStart = true;
-        panel.setGameFolder(defaultGameFolder());
-        prefs.setValue(QString::fromLatin1(Preferences::gameAppPathKey), defaultGameFolder());
-    }
-    if (const std::optional<QString> check =
-            prefs.value(QString::fromLatin1(Preferences::autoUpdateCheckKey))) {
-        panel.setAutoUpdateCheck(*check == QLatin1String("1"));
-    } else {
-        panel.setAutoUpdateCheck(true);
-        prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
-    }
-    panel.setRestartCrashedServer(prefs.restartCrashedServer());
-    deps.mainWindow.ui.advertise->setChecked(prefs.advertise());
-    if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
-        prefs.setServerID(QString());
-}
-
 bool DocController::applicationShouldTerminate() {
     if (terminated || exitQuestionAnswered)
         return true;
@@ -294,15 +216,12 @@ void DocController::applicationWillTerminate() {
     // from ending.
     if (unattended) {
         if (!exitQuestionAnswered && checkDocumentEdited())
-            keepInRecoveryFile();
+            StartUpChores::keepInRecoveryFile(deps.form.read(), currentFileName, deps.log);
     } else if (!exitQuestionAnswered) {
         checkForChangedDocument(SaveQuestion::WithoutCancel);
     }
-    deps.preferences.setFrame(QString::fromLatin1(Preferences::mainFrameKey), deps.mainWindow.saveGeometry());
-    deps.preferences.setFrame(QString::fromLatin1(Preferences::managementFrameKey),
-                              deps.managementWindow.saveGeometry());
-    if (const QString failure = ServerScript::remove(gameFolder()); !failure.isEmpty() && deps.log)
-        deps.log(ServerRun::scriptNotDeletedLine(ServerScript::path(gameFolder()), failure));
+    StartUpChores::saveWindowFrames(deps.preferences, deps.mainWindow, deps.managementWindow);
+    StartUpChores::removeScriptAtExit(gameFolder(), deps.log);
     deps.mainController.updateApplicationBadge(0);
     deps.preferences.sync();
 }
@@ -330,91 +249,8 @@ void DocController::browseForGameFolder() {
     checkCurrentGameFolder();
 }
 
-void DocController::setFailedState(const QString& labelText, const QString& statusText) {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
-    deps.prefsPanel.setFolderCaption(labelText, Qt::red);
-    ui.launchButton->setEnabled(false);
-    ui.launchMenuItem->setEnabled(false);
-    setColouredText(*ui.statusMessage, statusText, Qt::red);
-    deps.rotationEditor.setEditorEnabled(false);
-    mapScanWaits = false;
-    deps.rotationEditor.clearAvailable();
-    ui.mapsHint->show();
-}
-
-void DocController::applyEngineRule(const ServerProgram& program) {
-    // The setting stays in the document either way, for a game folder that runs OpenMoHAA.
-    QCheckBox* ipv6 = deps.mainWindow.ui.enableIPv6;
-    const bool openMohaa = program.engine == ServerEngine::OpenMoHAA;
-    ipv6->setEnabled(openMohaa);
-    ipv6->setToolTip(
-        openMohaa ? QStringLiteral("%1 also listens on IPv6, at the network port.").arg(program.fileName)
-                  : QStringLiteral("%1 has no IPv6: the server is reached over IPv4 only. The "
-                                   "setting is kept for a game folder with OpenMoHAA.")
-                        .arg(program.fileName));
-}
-
-void DocController::setReadyState() {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
-    deps.prefsPanel.setFolderCaption(QStringLiteral("Medal of Honor game folder:"), Qt::black);
-    ui.launchButton->setEnabled(true);
-    ui.launchMenuItem->setEnabled(true);
-    setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
-    deps.rotationEditor.setEditorEnabled(true);
-    scanMapsOnceShown();
-    ui.mapsHint->hide();
-    deps.prefsPanel.hideGameFolderHint();
-}
-
-void DocController::scanMapsOnceShown() {
-    if (deps.mainWindow.isVisible()) {
-        mapScanWaits = false;
-        deps.rotationEditor.getMapsFromDisk();
-        return;
-    }
-    // The scan opens every add-on archive of the game folder: the window's first picture, which
-    // does not show the maps, does not wait for it.
-    if (std::exchange(mapScanWaits, true))
-        return;
-    callAfterFirstPaint(deps.mainWindow, [this] {
-        if (std::exchange(mapScanWaits, false))
-            deps.rotationEditor.getMapsFromDisk();
-    });
-}
-
 bool DocController::checkCurrentGameFolder() {
-    Dialogs& dialogs = deps.dialogs;
-    const QString folder = gameFolder();
-    // The alerts and the label name the program that the launch would start.
-    const ServerProgram found = serverProgramPrefs.refresh(folder);
-    applyEngineRule(found);
-    const QString program = found.fileName;
-    switch (GameFolderCheck::check(folder, program)) {
-    case ExecutableState::Missing:
-        setFailedState(QStringLiteral("%1 is not here:").arg(program),
-                       QStringLiteral("No valid game folder in preferences."));
-        // At a first start the panel asks for the folder, after the window, instead of an alert.
-        if (firstStart) {
-            deps.prefsPanel.showGameFolderHint(GameFolderAlerts::firstStartHint(program));
-            callAfterFirstPaint(deps.mainWindow, [this] { deps.prefsPanel.panel().askForGameFolder(); });
-        } else {
-            GameFolderAlerts::reportMissing(dialogs, program);
-        }
-        return false;
-    case ExecutableState::NotExecutable:
-        dialogs.beep();
-        setFailedState(QStringLiteral("Medal of Honor game folder:"),
-                       QStringLiteral("No valid executable in game folder."));
-        if (GameFolderAlerts::offerRepair(dialogs, folder, program) ==
-            GameFolderAlerts::RepairOutcome::Repaired)
-            setReadyState();
-        // Even a successful repair answers no, so a repaired folder never auto-launches.
-        return false;
-    case ExecutableState::Ready:
-        setReadyState();
-        return true;
-    }
-    return false;
+    return gameFolderStatus.check(gameFolder(), firstStart);
 }
 
 // ---- the group defaults ----
@@ -506,10 +342,7 @@ void DocController::saveAsFile() {
 void DocController::loadServerConfig(const QString& requested) {
     Dialogs& dialogs = deps.dialogs;
     if (serverIsRunning()) {
-        dialogs.alertWithHelp(QStringLiteral("Cannot open this file"),
-                              QStringLiteral("You cannot open a file while the server is running."),
-                              {QStringLiteral("OK"), QStringLiteral("Online help")},
-                              HelpTopic::OpenWhileRunning);
+        DocumentAlerts::reportOpenWhileRunning(dialogs);
         return;
     }
     if (!checkForChangedDocument())
@@ -517,29 +350,17 @@ void DocController::loadServerConfig(const QString& requested) {
 
     QString path = requested;
     if (path.isEmpty())
-        path = dialogs.chooseFileToOpen(folderOf(currentFileName), QStringLiteral("mrvsrv"));
-    const QFileInfo info(path);
+        path = dialogs.chooseFileToOpen(DocumentAlerts::folderOf(currentFileName), QStringLiteral("mrvsrv"));
     if (path.isEmpty())
         return;
-    // A name from the command line, another start or the recent list may name nothing (any more).
-    if (!info.exists()) {
-        dialogs.beep();
-        dialogs.alert(QStringLiteral("This file cannot be found"),
-                      QStringLiteral("The file \"%1\" does not exist.").arg(path), {QStringLiteral("OK")});
-        return;
-    }
+    if (const std::optional<LoadedDocument> document = DocumentAlerts::readOrReport(dialogs, path))
+        showDocument(*document, path);
+}
 
-    const std::optional<LoadedDocument> document = info.isDir() ? std::nullopt : readConfigDocumentFile(path);
-    if (!document) {
-        dialogs.alertWithHelp(QStringLiteral("This file cannot be opened"), notADocumentText(path),
-                              {QStringLiteral("Cancel"), QStringLiteral("Online help")},
-                              HelpTopic::DamagedFiles);
-        return;
-    }
-
+void DocController::showDocument(const LoadedDocument& document, const QString& path) {
     currentFileName = path;
     ServerSettings settings = deps.form.read();
-    const QStringList cutLines = applyDocument(*document, settings, gameTypeCount());
+    const QStringList cutLines = applyDocument(document, settings, gameTypeCount());
     if (launchController)
         launchController->setDocumentNotes(cutLines);
     // The numbers are shown as the values the launch will use, as after the administrator's own
@@ -564,13 +385,10 @@ void DocController::loadServerConfig(const QString& requested) {
     if (path != recoveryFilePath())
         recentMenu.add(path);
 
-    if (!versionMatches(*document, QStringLiteral(MORVANE_VERSION))) {
+    if (!versionMatches(document, QStringLiteral(MORVANE_VERSION))) {
         serverEdited = true;
         updateModifiedMark();
-        dialogs.alertWithHelp(QStringLiteral("This file was saved with an older MRV version"),
-                              QStringLiteral("Missing settings will be set to current values."),
-                              {QStringLiteral("OK"), QStringLiteral("Online help")},
-                              HelpTopic::OlderVersions);
+        DocumentAlerts::reportOlderVersion(deps.dialogs);
     }
     deps.mainController.checkRconPass();
 }
@@ -581,7 +399,7 @@ bool DocController::saveServerConfig(bool ask) {
         path = currentFileName;
     } else {
         const QString chosen =
-            deps.dialogs.chooseFileToSave(folderOf(currentFileName), untitledDocumentName());
+            deps.dialogs.chooseFileToSave(DocumentAlerts::folderOf(currentFileName), untitledDocumentName());
         if (chosen.isEmpty())
             return false;
         path = withDocumentSuffix(chosen);
@@ -591,10 +409,7 @@ bool DocController::saveServerConfig(bool ask) {
     if (!result) {
         // The configuration stays with the document it had: a path that could not be written
         // holds nothing of it, and the next Save should not go there without asking.
-        deps.dialogs.alertWithHelp(
-            QStringLiteral("This file could not be saved"),
-            QStringLiteral("The file \"%1\" could not be saved: %2.").arg(path, result.reason),
-            {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::SavingFiles);
+        DocumentAlerts::reportNotSaved(deps.dialogs, path, result.reason);
         return false;
     }
     currentFileName = path;

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <functional>
 
+#include "app/GameFolderStatus.h"
 #include "app/RecentMenu.h"
 #include "app/ServerProgramPrefs.h"
 #include "settings/DocumentSnapshot.h"
+#include "settings/LoadedDocument.h"
 
 class BanListEditor;
 class Dialogs;
@@ -124,20 +126,12 @@ public Q_SLOTS:
 private:
     void connectControls();
     void connectPrefsPanel(PrefsPanel& panel);
-    void readPreferences();
+    // At start-up: the form's values as an unsaved, unedited document without a name.
+    void startUntitled();
     // At start-up: a configuration saved to the recovery file at an unattended end is offered back.
     void offerRecoveredConfiguration();
-    // At an unattended end: the edited configuration goes to the recovery file, or the system log
-    // says why it could not.
-    void keepInRecoveryFile();
-    void removeLeftOverScript();
-    void setReadyState();
-    // The settings that only some engines have are enabled for those alone.
-    void applyEngineRule(const ServerProgram& program);
-    // Fills the available maps from the game folder: at once while the window shows, else once
-    // it has first been painted.
-    void scanMapsOnceShown();
-    void setFailedState(const QString& labelText, const QString& statusText);
+    // Puts a document that was read into the windows and makes it the current one.
+    void showDocument(const LoadedDocument& document, const QString& path);
     void setUntitledTitle();
     void setTitleFromPath(const QString& path);
     void updateModifiedMark();
@@ -146,6 +140,7 @@ private:
 
     Dependencies deps;
     ServerProgramPrefs serverProgramPrefs;
+    GameFolderStatus gameFolderStatus;
     RecentMenu recentMenu;
     LaunchController* launchController = nullptr;
     bool unattended = false;
@@ -153,8 +148,6 @@ private:
     bool appLaunchFinished = false;
     // No game folder was stored when the program started: the first check asks for one.
     bool firstStart = false;
-    // A map scan waits for the window's first paint; a failed folder check calls it off.
-    bool mapScanWaits = false;
     bool autoStartFile = false;
     bool terminated = false;
     bool exitQuestionAnswered = false;
