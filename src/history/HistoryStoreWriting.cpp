@@ -1,0 +1,97 @@
+#include "history/HistoryConnection.h"
+#include "history/HistoryStore.h"
+
+#include <QSqlError>
+
+#include <algorithm>
+
+namespace {
+
+// The rows one step of the removal of old rows takes out: a few milliseconds of work.
+constexpr int removalStep = 2000;
+
+} // namespace
+
+QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(when.toSecsSinceEpoch(), Qt::UTC);
+    QList<HistoryRow> changes;
+    changes.reserve(sightings.size());
+    for (const HistorySighting& sighting : sightings)
+        changes.append(
+            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+    return write(changes).notice;
+}
+
+HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
+    if (!connection)
+        return {};
+    const QString failure = writeChanges(changes);
+    if (failure.isEmpty())
+        return {true, {}};
+    switch (fault) {
+    case Fault::Damaged: {
+        // A database that went bad under the run is set aside like one found bad at the start; the
+        // changes then go into the new one.
+        const QString notice = setAside(failure);
+        return {connection && writeChanges(changes).isEmpty(), notice};
+    }
+    case Fault::Busy:
+        return {false,
+                QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath)};
+    case Fault::CannotWrite:
+        return {false, QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure)};
+    case Fault::None:
+    case Fault::NewerSchema:
+    case Fault::Other:
+        break;
+    }
+    return {false, QStringLiteral("The player history could not record a poll: %1.").arg(failure)};
+}
+
+QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
+    Connection& c = *connection;
+    const auto failedIn = [&](QSqlQuery& query) {
+        const QString text = failed(query.lastError());
+        query.finish();
+        // A statement that failed may have ended the transaction already; then this does nothing.
+        c.rollback.exec();
+        c.rollback.finish();
+        return text;
+    };
+    if (!c.begin.exec())
+        return failedIn(c.begin);
+    c.begin.finish();
+    for (const HistoryRow& change : changes)
+        if (QSqlQuery* failedQuery = c.writeRow(change))
+            return failedIn(*failedQuery);
+    if (!c.commit.exec())
+        return failedIn(c.commit);
+    c.commit.finish();
+    return {};
+}
+
+bool HistoryStore::removeStep(const QDateTime& cutoff, int& removed) {
+    if (!connection)
+        return false;
+    QSqlQuery& query = connection->removeOldest;
+    query.bindValue(0, cutoff.toSecsSinceEpoch());
+    query.bindValue(1, removalStep);
+    if (!query.exec()) {
+        failed(query.lastError());
+        query.finish();
+        return false;
+    }
+    const int count = std::max(0, query.numRowsAffected());
+    query.finish();
+    removed += count;
+    return count == removalStep;
+}
+
+int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {
+    int removed = 0;
+    // Step by step, each its own transaction, so a run's poll never waits long for the file.
+    while (removeStep(cutoff, removed)) {
+    }
+    checkpoint();
+    return removed;
+}
