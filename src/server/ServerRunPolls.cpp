@@ -1,0 +1,97 @@
+#include "server/ServerRun.h"
+
+#include "admin/KickCommands.h"
+#include "admin/LeadMessages.h"
+#include "server/ServerLink.h"
+
+#include <QTime>
+
+// The polls of the supervision loop: "status" and its answer, the player list it gives, and what
+// acts on a fresh answer (auto-kick, the kicks' check of their slot, the lead messages).
+
+std::optional<StatusParseResult> ServerRun::askStatus() {
+    const std::shared_ptr<StatusCapture> capture = answers.open();
+    channel.talkToServer(QStringLiteral("status"));
+    const Clock::TimePoint giveUp = clock.now() + statusAnswerWait;
+    while (!capture->answered() && clock.now() < giveUp && !stopAsked && currentLink()->isUp())
+        clock.sleepFor(statusRetry);
+    answers.close(capture);
+    if (!capture->answered())
+        return std::nullopt;
+    return capture->result();
+}
+
+bool ServerRun::poll() {
+    const std::optional<StatusParseResult> answer = askStatus();
+    if (stopAsked)
+        return false;
+    if (!answer || !answer->blockFound) {
+        const bool notRunning = answer && answer->serverState == StatusParseResult::ServerState::NotRunning;
+        if (notRunning) {
+            lastAnswer = QTime::currentTime();
+            emit pollState(StatusParseResult::ServerState::NotRunning);
+        }
+        // Nothing is shown as now that is not: the list goes, and the status says why.
+        playerArray.clear();
+        emit pollFailed(notRunning ? engineNotRunningText() : noAnswerText(lastAnswer));
+        return false;
+    }
+    const StatusParseResult& result = *answer;
+    lastAnswer = QTime::currentTime();
+    emit pollState(StatusParseResult::ServerState::Running);
+    playerArray.replace(result.records);
+    emit playersChanged(Players{result.map, result.countText(), int(result.records.size()), result.records});
+    // After the report, so the table is not held up by the history.
+    if (config.pollRecorder)
+        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
+            report(QLatin1Char('\n') + line + QLatin1Char('\n'));
+    return true;
+}
+
+void ServerRun::autoKickPlayers() {
+    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.entries(), playerArray.copy());
+    if (kicks.isEmpty())
+        return;
+    // Each kick checks its slot against an answer of its own: a sweep of many kicks takes long
+    // enough for slots to change hands, and the poll's answer is soon old.
+    for (qsizetype done = 0; done < kicks.size(); ++done) {
+        const KickCommands::AutoKick& kick = kicks.at(done);
+        if (stopAsked) {
+            report(QLatin1Char('\n') + droppedForStopLine(int(kicks.size() - done)) + QLatin1Char('\n'));
+            break;
+        }
+        emit actionStarted(kick.status);
+        if (!kickIfStillThere(kick.record, kick.lines))
+            continue;
+        playerArray.setName(kick.row, KickCommands::autoKickedMarker);
+        emit playersMarked(playerArray.copy());
+    }
+    emit actionFinished();
+}
+
+bool ServerRun::kickIfStillThere(const PlayerRecord& record, const QStringList& lines) {
+    const std::optional<StatusParseResult> answer = askStatus();
+    if (stopAsked)
+        return false;
+    const bool notRunning = answer && answer->serverState == StatusParseResult::ServerState::NotRunning;
+    const std::optional<QList<PlayerRecord>> fresh =
+        answer && answer->blockFound ? std::optional(answer->records) : std::nullopt;
+    if (const std::optional<QString> why = KickCommands::staleKick(record, fresh, notRunning)) {
+        report(QLatin1Char('\n') + *why + QLatin1Char('\n'));
+        return false;
+    }
+    for (const QString& line : lines) {
+        if (stopAsked)
+            break;
+        channel.talkToServer(line);
+    }
+    return true;
+}
+
+void ServerRun::sendLeadMessages() {
+    for (const QString& line : leadMessages(playerArray.copy())) {
+        if (stopAsked)
+            return;
+        channel.talkToServer(line);
+    }
+}
