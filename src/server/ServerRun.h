@@ -233,7 +233,6 @@ Q_SIGNALS:
 
 private:
     struct Deadlines;
-    struct Settings;
 
     void supervise();
     // One server from its start to its end; false when it could not be started.
