@@ -39,7 +39,7 @@
 #include "TestHttpServer.h"
 #include "app/Application.h"
 #include "app/LaunchController.h"
-#include "app/SettingsForm.h"
+#include "ui/SettingsForm.h"
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
 #include "server/ServerRun.h"

@@ -1,12 +1,9 @@
 #include "app/DocController.h"
 
-#include "app/BanListEditor.h"
 #include "app/DocumentAlerts.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
 #include "app/PrefsPanelState.h"
-#include "app/RotationEditor.h"
-#include "app/SettingsForm.h"
 #include "app/StartUpChores.h"
 #include "front/Preferences.h"
 #include "maps/GameTypes.h"
@@ -16,10 +13,13 @@
 #include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "settings/SettingsDefaults.h"
+#include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/RotationEditor.h"
+#include "ui/SettingsForm.h"
 #include "ui/WindowPlacement.h"
 
 #include <QDateTime>
@@ -75,13 +75,12 @@ void DocController::connectControls() {
 }
 
 void DocController::connectPrefsPanel(PrefsPanel& panel) {
-    Ui::PrefsPanel& prefs = panel.ui;
-    connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
-    connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, [this](bool on) {
+    connect(&panel, &PrefsPanel::gameFolderBrowseRequested, this, &DocController::browseForGameFolder);
+    connect(&panel, &PrefsPanel::autoUpdateCheckClicked, this, [this](bool on) {
         deps.prefsPanel.setAutoUpdateCheck(on);
         deps.preferences.setSwitch(Preferences::autoUpdateCheckKey, on);
     });
-    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this, [this](bool on) {
+    connect(&panel, &PrefsPanel::restartCrashedServerClicked, this, [this](bool on) {
         deps.prefsPanel.setRestartCrashedServer(on);
         deps.preferences.setSwitch(Preferences::restartCrashedServerKey, on);
     });

@@ -3,13 +3,13 @@
 #include "app/FirstPaint.h"
 #include "app/GameFolderAlerts.h"
 #include "app/PrefsPanelState.h"
-#include "app/RotationEditor.h"
 #include "app/ServerProgramPrefs.h"
 #include "front/GameFolderCheck.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/RotationEditor.h"
 
 #include <QColor>
 

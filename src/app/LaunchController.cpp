@@ -12,18 +12,18 @@
 
 #include "admin/ConsoleCommands.h"
 #include "app/AdminController.h"
-#include "app/BanListEditor.h"
 #include "app/ConsoleView.h"
-#include "app/RotationEditor.h"
 #include "bans/BanListString.h"
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
 #include "settings/IntegerReading.h"
+#include "ui/BanListEditor.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/RotationEditor.h"
 #include "ui/Spinner.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "app/MainController.h"
 
-#include "app/SettingsForm.h"
 #include "badge/Badge.h"
 #include "online/UpdateCheck.h"
 #include "online/WebAddresses.h"
 #include "settings/FormRules.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
+#include "ui/SettingsForm.h"
 #include "ui/WindowPlacement.h"
 #include "ui_mainwindow.h"
 
@@ -155,12 +155,11 @@ void MainController::releaseUpdateAlerts() {
 
 void MainController::showAboutBox() {
     AboutBox& box = aboutBox();
-    box.ui.appTitle->setText(QStringLiteral("Morvane\n(MoH: Spearhead)"));
-    box.ui.versionString->setText(QStringLiteral("version ") + ownVersion() +
-                                  QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"));
-    box.ui.disclaimString->setText(
-        QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
-                       "Medal of Honor: Spearhead and is not part of this program."));
+    box.showTexts(QStringLiteral("Morvane\n(MoH: Spearhead)"),
+                  QStringLiteral("version ") + ownVersion() +
+                      QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"),
+                  QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
+                                 "Medal of Honor: Spearhead and is not part of this program."));
     box.adjustSize();
     showCentred(box);
 }

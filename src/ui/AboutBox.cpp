@@ -15,6 +15,14 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     ui.websiteButton->setAutoDefault(false);
     ui.donateButton->setAutoDefault(false);
     ui.closeButton->setFocus();
+    connect(ui.websiteButton, &QPushButton::clicked, this, &AboutBox::websiteRequested);
+    connect(ui.donateButton, &QPushButton::clicked, this, &AboutBox::donationRequested);
+}
+
+void AboutBox::showTexts(const QString& title, const QString& version, const QString& disclaimer) {
+    ui.appTitle->setText(title);
+    ui.versionString->setText(version);
+    ui.disclaimString->setText(disclaimer);
 }
 
 void AboutBox::showEvent(QShowEvent* event) {

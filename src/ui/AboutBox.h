@@ -10,8 +10,16 @@ class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent = nullptr);
 
-    Ui::AboutBox ui;
+    // The program's name, its version line and the notice about the game's own server.
+    void showTexts(const QString& title, const QString& version, const QString& disclaimer);
+
+signals:
+    void websiteRequested();
+    void donationRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    Ui::AboutBox ui;
 };

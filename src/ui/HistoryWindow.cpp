@@ -3,6 +3,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QShowEvent>
 
 #include <utility>
@@ -23,6 +24,44 @@ HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                                       static_cast<QAbstractScrollArea*>(ui.otherNames),
                                       static_cast<QAbstractScrollArea*>(ui.otherAddresses)})
         view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
+    connect(ui.historySearch, &QLineEdit::textChanged, this, &HistoryWindow::searchTextChanged);
+    connect(ui.banAddressButton, &QPushButton::clicked, this, &HistoryWindow::banAddressRequested);
+}
+
+void HistoryWindow::showTable(QAbstractItemModel& model, int sortedColumn, int stretchedColumn) {
+    ui.historyTable->setModel(&model);
+    ui.historyTable->sortByColumn(sortedColumn, Qt::DescendingOrder);
+    ui.historyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui.historyTable->horizontalHeader()->setSectionResizeMode(stretchedColumn, QHeaderView::Stretch);
+    connect(ui.historyTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryWindow::selectionChanged);
+}
+
+QString HistoryWindow::searchText() const {
+    return ui.historySearch->text();
+}
+
+void HistoryWindow::showCount(const QString& count) {
+    ui.historyCount->setText(count);
+}
+
+QModelIndexList HistoryWindow::selectedRows() const {
+    return ui.historyTable->selectionModel()->selectedRows();
+}
+
+void HistoryWindow::selectRow(int row) {
+    ui.historyTable->selectRow(row);
+}
+
+void HistoryWindow::setBanEnabled(bool enabled) {
+    ui.banAddressButton->setEnabled(enabled);
+}
+
+void HistoryWindow::showRelated(const QStringList& otherNames, const QStringList& otherAddresses) {
+    ui.otherNames->clear();
+    ui.otherNames->addItems(otherNames);
+    ui.otherAddresses->clear();
+    ui.otherAddresses->addItems(otherAddresses);
 }
 
 void HistoryWindow::showEvent(QShowEvent* event) {

@@ -17,5 +17,29 @@ public:
     void askForGameFolder();
     void hideGameFolderHint();
 
+    // The values the panel shows. None of them counts as the administrator's change: no signal
+    // below comes of them.
+    void showGameFolder(const QString& folder);
+    void showGameFolderCaption(const QString& caption, const QColor& colour);
+    // The server programs found in the game folder, and the one in use in the editable field.
+    void showServerPrograms(const QStringList& programs, const QString& current);
+    // The engine list's choice; a non-empty title renames its first item, the automatic one.
+    void showEngineChoice(const QString& automaticTitle, int index);
+    void showSwitches(bool autoUpdateCheck, bool restartCrashedServer);
+    void showHistoryDays(int days);
+
+    // The server program's field as it stands, typed in or picked.
+    QString serverProgramText() const;
+
+signals:
+    void gameFolderBrowseRequested();
+    void autoUpdateCheckClicked(bool on);
+    void restartCrashedServerClicked(bool on);
+    // A program picked from the list, or a name typed in and confirmed (Return or leaving the field).
+    void serverProgramChosen();
+    void serverEngineChosen(int index);
+    void historyDaysChanged(int days);
+
+private:
     Ui::PrefsPanel ui;
 };

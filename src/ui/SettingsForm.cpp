@@ -1,4 +1,4 @@
-#include "app/SettingsForm.h"
+#include "ui/SettingsForm.h"
 
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
