@@ -131,29 +131,20 @@ void Application::Parts::buildWindowsAndEditors() {
     mainWindow = std::make_unique<MainWindow>();
     managementWindow = std::make_unique<ManagementWindow>();
     managementWindow->useActions(mainWindow->serverActions(), mainWindow->helpActions());
-    Ui::MainWindow& ui = mainWindow->ui;
     // Ctrl+Q quits from the management window too, which has no File menu of its own.
-    managementWindow->addAction(ui.quitMenuItem);
+    managementWindow->addActions(mainWindow->quitActions());
 
     PrefsPanelState* panel = &prefsPanel;
-    rotationEditor = std::make_unique<RotationEditor>(
-        RotationEditor::Widgets{ui.availableMaps, ui.selectedMaps, ui.addButton, ui.removeButton, ui.upButton,
-                                ui.downButton, ui.defaultButton, ui.refreshButton, ui.gameType},
-        *dialogs, [panel] { return panel->gameFolder(); });
-    banListEditor = std::make_unique<BanListEditor>(
-        BanListEditor::Widgets{ui.bannedList, ui.addIPButton, ui.removeIPButton, ui.ipAddress1, ui.ipAddress2,
-                               ui.ipAddress3, ui.ipAddress4},
-        *dialogs, bannedListString);
-
+    rotationEditor = mainWindow->makeRotationEditor(*dialogs, [panel] { return panel->gameFolder(); });
+    banListEditor = mainWindow->makeBanListEditor(*dialogs, bannedListString);
     RotationEditor* rotation = rotationEditor.get();
     BanListEditor* bans = banListEditor.get();
-    form = std::make_unique<SettingsForm>(
-        ui, SettingsForm::Lists{
-                [rotation] { return rotation->selectedMapArray(); },
-                [rotation](const QStringList& maps) { rotation->setRotation(maps); },
-                [bans] { return bans->banList(); },
-                [bans](const QStringList& addresses) { bans->setBanList(addresses); },
-            });
+    form = mainWindow->makeSettingsForm({
+        [rotation] { return rotation->selectedMapArray(); },
+        [rotation](const QStringList& maps) { rotation->setRotation(maps); },
+        [bans] { return bans->banList(); },
+        [bans](const QStringList& addresses) { bans->setBanList(addresses); },
+    });
     connect(rotation, &RotationEditor::edited, form.get(), &SettingsForm::listChanged);
     connect(bans, &BanListEditor::edited, form.get(), &SettingsForm::listChanged);
 }
@@ -212,7 +203,7 @@ void Application::Parts::buildControllers(Application& application) {
             HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
     });
     historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
-        .historyMenuItem = *mainWindow->ui.historyMenuItem,
+        .mainWindow = *mainWindow,
         .prefsPanel = prefsPanel,
         .preferences = *preferences,
         .dialogs = *dialogs,
@@ -221,29 +212,29 @@ void Application::Parts::buildControllers(Application& application) {
         .databasePath = QString(),
     });
     connect(settings, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
-    connect(mainWindow->ui.botsLabel, &QLineEdit::editingFinished, adminController.get(),
+    connect(mainWindow.get(), &MainWindow::botsEditingFinished, adminController.get(),
             &AdminController::checkBotsValueAction);
 }
 
 void Application::Parts::connectMenus(Application& application) {
-    Ui::MainWindow& ui = mainWindow->ui;
+    MainWindow* window = mainWindow.get();
     MainController* main = mainController.get();
-    connect(ui.checkUpdateMenuItem, &QAction::triggered, main, &MainController::checkForUpdateAction);
-    connect(ui.aboutMenuItem, &QAction::triggered, main, &MainController::showAboutBox);
-    connect(ui.helpMenuItem, &QAction::triggered, main, &MainController::launchHelpURL);
-    connect(ui.serverLogsMenuItem, &QAction::triggered, &application, [dialogs = dialogs] {
+    connect(window, &MainWindow::updateCheckRequested, main, &MainController::checkForUpdateAction);
+    connect(window, &MainWindow::aboutRequested, main, &MainController::showAboutBox);
+    connect(window, &MainWindow::helpRequested, main, &MainController::launchHelpURL);
+    connect(window, &MainWindow::serverLogsRequested, &application, [dialogs = dialogs] {
         // The folder exists from the first run on; before that it is made so there is a place to show.
         QDir().mkpath(ConsoleLog::folderPath());
         dialogs->openUrl(QUrl::fromLocalFile(ConsoleLog::folderPath()));
     });
-    connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
-    connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
+    connect(window, &MainWindow::websiteRequested, main, &MainController::morvWebsite);
+    connect(window, &MainWindow::donationRequested, main, &MainController::paypalDonate);
     DocController* doc = docController.get();
-    connect(ui.quitMenuItem, &QAction::triggered, doc, [doc] {
+    connect(window, &MainWindow::quitRequested, doc, [doc] {
         if (doc->applicationShouldTerminate())
             QCoreApplication::quit();
     });
-    mainWindow->installEventFilter(new CloseEndsProgram(*doc, doc));
+    window->installEventFilter(new CloseEndsProgram(*doc, doc));
 }
 
 Application::Application() : Application(Options{}) {}

@@ -17,6 +17,7 @@
 #include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/HistoryWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
 
 namespace {
@@ -32,7 +33,7 @@ PlayerRecord recordOf(const HistoryRow& row) {
 
 HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)) {
-    connect(&deps.historyMenuItem, &QAction::triggered, this, &HistoryController::showHistory);
+    connect(&deps.mainWindow, &MainWindow::historyRequested, this, &HistoryController::showHistory);
     refreshTimer.setInterval(refreshMilliseconds);
     connect(&refreshTimer, &QTimer::timeout, this, [this] {
         if (historyWindow && historyWindow->isVisible())

@@ -44,24 +44,10 @@ MainController::MainController(SettingsForm& form, Dialogs& dialogs, std::functi
 }
 
 void MainController::connectForm() {
-    Ui::MainWindow& ui = form.widgets();
-    for (const SettingsForm::SliderField& field : form.sliderFields())
-        connect(field.text, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
-    for (QLineEdit* field : {ui.gravityLabel, ui.teamKillWarn, ui.teamKillKick})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
-    for (QLineEdit* field : {ui.serverName, ui.serverLocation, ui.adminName})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
-    connect(ui.setRconPass, &QLineEdit::editingFinished, this, &MainController::checkRconPass);
-    for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::checkServMess);
-    // The message text takes Return as a new line, so its editing ends only when it loses focus.
-    ui.servMessText->installEventFilter(this);
-}
-
-bool MainController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form.widgets().servMessText && event->type() == QEvent::FocusOut)
-        checkServMess();
-    return QObject::eventFilter(watched, event);
+    connect(&form, &SettingsForm::numberFieldEdited, this, &MainController::setSliderBars);
+    connect(&form, &SettingsForm::generalFieldEdited, this, &MainController::checkGeneralFields);
+    connect(&form, &SettingsForm::rconPasswordEdited, this, &MainController::checkRconPass);
+    connect(&form, &SettingsForm::messageSettingEdited, this, &MainController::checkServMess);
 }
 
 void MainController::setSliderBars() {
@@ -77,7 +63,7 @@ void MainController::checkGeneralFields() {
 }
 
 void MainController::checkRconPass() {
-    if (!rconPasswordTooShort(form.widgets().setRconPass->text()))
+    if (!rconPasswordTooShort(form.read().setRconPass))
         return;
     dialogs.alertWithHelp(QStringLiteral("Your rcon password is too short"),
                           QStringLiteral("Please use a password of more than 6 characters."),

@@ -24,6 +24,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     KeyboardAccess::keepSlidersOutOfTabChain(*this);
     // The menu bar's File, Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("fsh"));
+    connectCommands();
+    connectSettingSignals();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -2,13 +2,18 @@
 
 #include "settings/NumberFieldText.h"
 #include "settings/ServerSettings.h"
+#include "ui/ColouredText.h"
+#include "ui/ConsoleView.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/NumberValidator.h"
+#include "ui/OnFirstShow.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -39,6 +44,164 @@ ManagementWindow::ManagementWindow(QWidget* parent) : QMainWindow(parent) {
     KeyboardAccess::giveCaptionsTheirFields(*this);
     // The menu bar's Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
+    setUpPlayerTable();
+    connectControls();
+}
+
+void ManagementWindow::setUpPlayerTable() {
+    ui.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the next control rather than walking it cell by cell (a full table
+    // would take 160 presses); the arrows move within it.
+    ui.playerTable->setTabKeyNavigation(false);
+    // A click on a header sorts the view only; without a click the rows stand in list order. The
+    // header turns its own indicator on each click (the same column again reverses it), so the
+    // view follows the indicator rather than keeping an order of its own.
+    QHeaderView* header = ui.playerTable->horizontalHeader();
+    header->setSectionsClickable(true);
+    // Names take the free width; the numbers and the address only what they need.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this, header](int column, Qt::SortOrder order) {
+                header->setSortIndicatorShown(true);
+                emit playerSortRequested(column, order);
+            });
+    ui.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void ManagementWindow::connectControls() {
+    connect(ui.mapSelector, &QComboBox::activated, this, &ManagementWindow::mapChoiceChanged);
+    connect(ui.mapSelector, &QComboBox::currentIndexChanged, this, &ManagementWindow::mapChoiceChanged);
+    connect(ui.mapSelectorButton, &QPushButton::clicked, this, &ManagementWindow::mapChangeRequested);
+    connect(ui.manSetBotsButton, &QPushButton::clicked, this, &ManagementWindow::botsChangeRequested);
+    connect(ui.manKickButton, &QPushButton::clicked, this, &ManagementWindow::kickRequested);
+    connect(ui.manBanButton, &QPushButton::clicked, this, &ManagementWindow::banRequested);
+    connect(ui.consoleSendButton, &QPushButton::clicked, this, &ManagementWindow::consoleSendRequested);
+    connect(ui.manQuitButton, &QPushButton::clicked, this, &ManagementWindow::stopRequested);
+    connect(ui.forceStopButton, &QPushButton::clicked, this, &ManagementWindow::forceStopRequested);
+    ui.consoleField->installEventFilter(this);
+}
+
+bool ManagementWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui.consoleField || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+        return false;
+    if (key->key() == Qt::Key_Up)
+        emit previousConsoleLineRequested();
+    else if (key->key() == Qt::Key_Down)
+        emit nextConsoleLineRequested();
+    else
+        return false;
+    return true;
+}
+
+void ManagementWindow::showRunState(RunState state) {
+    const bool running = state == RunState::Running;
+    for (QPushButton* button : {ui.manKickButton, ui.manBanButton, ui.manSetBotsButton, ui.consoleSendButton})
+        button->setEnabled(running);
+    if (!running)
+        ui.mapSelectorButton->setEnabled(false);
+    ui.manQuitButton->setEnabled(running);
+}
+
+std::unique_ptr<ConsoleView> ManagementWindow::showConsole(ConsoleBuffer& buffer) {
+    return std::make_unique<ConsoleView>(buffer, *ui.consoleOutput);
+}
+
+void ManagementWindow::showServerName(const QString& name) {
+    ui.manServerName->setText(name);
+    ui.manServerName->setToolTip(name);
+}
+
+void ManagementWindow::showStatus(const QString& text, const QColor& colour) {
+    setColouredText(*ui.manServerStatus, text, colour);
+}
+
+void ManagementWindow::setBusy(bool busy) {
+    if (busy)
+        ui.manSpinner->start();
+    else
+        ui.manSpinner->stop();
+}
+
+void ManagementWindow::showGame(const QString& map, const QString& players) {
+    ui.manCurrentMap->setText(map);
+    ui.noOfPlayers->setText(players);
+}
+
+void ManagementWindow::showServerMessage(const QString& text) {
+    ui.currentServMess->setText(text);
+}
+
+void ManagementWindow::setForceStopOffered(bool offered) {
+    ui.forceStopButton->setVisible(offered);
+}
+
+void ManagementWindow::offerMaps(const QString& prompt, const QStringList& maps) {
+    ui.mapSelector->clear();
+    ui.mapSelector->addItem(prompt);
+    ui.mapSelector->addItems(maps);
+    ui.mapSelector->setCurrentIndex(0);
+    ui.mapSelectorButton->setEnabled(false);
+}
+
+int ManagementWindow::chosenMapIndex() const {
+    return ui.mapSelector->currentIndex();
+}
+
+QString ManagementWindow::chosenMap() const {
+    return ui.mapSelector->currentText();
+}
+
+void ManagementWindow::setMapChangeEnabled(bool enabled) {
+    ui.mapSelectorButton->setEnabled(enabled);
+}
+
+QString ManagementWindow::botsText() const {
+    return ui.manSetBotsLabel->text();
+}
+
+void ManagementWindow::showBots(const QString& text) {
+    ui.manSetBotsLabel->setText(text);
+}
+
+QString ManagementWindow::consoleFieldText() const {
+    return ui.consoleField->text();
+}
+
+void ManagementWindow::setConsoleFieldText(const QString& text) {
+    ui.consoleField->setText(text);
+}
+
+void ManagementWindow::focusConsoleField() {
+    ui.consoleField->setFocus();
+    ui.consoleField->selectAll();
+}
+
+void ManagementWindow::showPlayers(std::function<QAbstractItemModel*()> model, int stretchedColumn) {
+    // The table gets its rows when the window first shows: a start-up that launches nothing never
+    // connects the view, the sorting and the players' list.
+    QTableView* table = ui.playerTable;
+    new OnFirstShow(
+        *table,
+        [table, model = std::move(model), stretchedColumn] {
+            table->setModel(model());
+            table->horizontalHeader()->setSectionResizeMode(stretchedColumn, QHeaderView::Stretch);
+        },
+        this);
+}
+
+QModelIndexList ManagementWindow::selectedPlayerRows() const {
+    const QItemSelectionModel* selection = ui.playerTable->selectionModel();
+    return selection ? selection->selectedRows() : QModelIndexList();
+}
+
+void ManagementWindow::selectPlayerRow(const QModelIndex& index) {
+    if (QItemSelectionModel* selection = ui.playerTable->selectionModel())
+        selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void ManagementWindow::setVisible(bool visible) {
@@ -135,6 +298,10 @@ void ManagementWindow::useActions(const QList<QAction*>& serverActions, const QL
     helpMenuOfWindow = ui.menuBar->addMenu(tr("&Help"));
     helpMenuOfWindow->setObjectName(QStringLiteral("manHelpMenu"));
     helpMenuOfWindow->addActions(helpActions);
+    for (QAction* action : serverActions)
+        if (action->objectName() == QLatin1String("kickMenuItem") ||
+            action->objectName() == QLatin1String("banMenuItem"))
+            ui.playerTable->addAction(action);
 }
 
 void ManagementWindow::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include "ui/NumberValidator.h"
 #include "ui_mainwindow.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -26,6 +27,26 @@ SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
     limitTextLengths();
     connectChanges();
     keepNumberFieldsToNumbers();
+    connectEditingEnds();
+}
+
+void SettingsForm::connectEditingEnds() {
+    for (const SliderField& field : sliderFields())
+        connect(field.text, &QLineEdit::editingFinished, this, &SettingsForm::numberFieldEdited);
+    for (QLineEdit* field : {ui.gravityLabel, ui.teamKillWarn, ui.teamKillKick})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::numberFieldEdited);
+    for (QLineEdit* field : {ui.serverName, ui.serverLocation, ui.adminName})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::generalFieldEdited);
+    connect(ui.setRconPass, &QLineEdit::editingFinished, this, &SettingsForm::rconPasswordEdited);
+    for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::messageSettingEdited);
+    ui.servMessText->installEventFilter(this);
+}
+
+bool SettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.servMessText && event->type() == QEvent::FocusOut)
+        emit messageSettingEdited();
+    return QObject::eventFilter(watched, event);
 }
 
 QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {

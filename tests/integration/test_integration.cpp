@@ -31,7 +31,7 @@
 #include "TestHttpServer.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
-#include "app/ConsoleView.h"
+#include "ui/ConsoleView.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
 #include "front/GameFolderCheck.h"

@@ -35,7 +35,7 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/PlayerRecord.h"
 #include "app/AdminController.h"
-#include "app/ConsoleView.h"
+#include "ui/ConsoleView.h"
 #include "app/LaunchController.h"
 #include "bans/BanListString.h"
 #include "maps/GameTypes.h"
