@@ -73,6 +73,8 @@ struct Application::Parts {
     // The two windows and the settings form's editors over the main window's form.
     void buildWindowsAndEditors();
     void buildControllers(Application& application);
+    void buildLaunchController();
+    void buildHistoryController();
     // The Help menu's and the File menu's commands that no controller owns.
     void connectMenus(Application& application);
     QString defaultRconPassword() const {
@@ -152,8 +154,6 @@ void Application::Parts::buildWindowsAndEditors() {
 void Application::Parts::buildControllers(Application& application) {
     mainController = std::make_unique<MainController>(
         *form, *dialogs, [&application]() -> AboutBox& { return application.aboutBox(); }, options.icon);
-    MainController* main = mainController.get();
-    Preferences* prefs = preferences.get();
     docController = std::make_unique<DocController>(DocController::Dependencies{
         .mainWindow = *mainWindow,
         .managementWindow = *managementWindow,
@@ -167,9 +167,16 @@ void Application::Parts::buildControllers(Application& application) {
         .defaultRconPassword = [this] { return defaultRconPassword(); },
         .log = options.log,
     });
-    DocController* doc = docController.get();
     adminController = std::make_unique<AdminController>(AdminController::Dependencies{
         .mainWindow = *mainWindow, .managementWindow = *managementWindow, .dialogs = *dialogs});
+    buildLaunchController();
+    buildHistoryController();
+}
+
+void Application::Parts::buildLaunchController() {
+    MainController* main = mainController.get();
+    DocController* doc = docController.get();
+    Preferences* prefs = preferences.get();
     SettingsForm* settings = form.get();
     launchController = std::make_unique<LaunchController>(LaunchController::Dependencies{
         .mainWindow = *mainWindow,
@@ -202,6 +209,13 @@ void Application::Parts::buildControllers(Application& application) {
         return std::make_shared<HistoryRecorder>(
             HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
     });
+    connect(settings, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
+    connect(mainWindow.get(), &MainWindow::botsEditingFinished, adminController.get(),
+            &AdminController::checkBotsValueAction);
+}
+
+void Application::Parts::buildHistoryController() {
+    LaunchController* launch = launchController.get();
     historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
         .mainWindow = *mainWindow,
         .prefsPanel = prefsPanel,
@@ -211,9 +225,6 @@ void Application::Parts::buildControllers(Application& application) {
         .currentRun = [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; },
         .databasePath = QString(),
     });
-    connect(settings, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
-    connect(mainWindow.get(), &MainWindow::botsEditingFinished, adminController.get(),
-            &AdminController::checkBotsValueAction);
 }
 
 void Application::Parts::connectMenus(Application& application) {
