@@ -8,7 +8,6 @@
 #include "ui/Dialogs.h"
 #include "ui/SettingsForm.h"
 #include "ui/WindowPlacement.h"
-#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>

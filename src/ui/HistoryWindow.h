@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QStringList>
 #include <QWidget>
 
-#include "ui_historywindow.h"
+#include <memory>
+
+namespace Ui {
+class HistoryWindow;
+}
 
 // The player history window: a search field, the table of names and addresses seen, the other
 // names seen from the selected row's address and the other addresses of its name, and the button
@@ -11,6 +17,7 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryWindow(QWidget* parent = nullptr);
+    ~HistoryWindow() override;
 
     // The table shows model's rows, sorted by sortedColumn (latest first); stretchedColumn takes
     // the room left.
@@ -35,6 +42,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Ui::HistoryWindow ui;
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::HistoryWindow> ui;
     bool placed = false;
 };

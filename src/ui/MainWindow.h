@@ -8,7 +8,6 @@
 
 #include "ui/RunState.h"
 #include "ui/SettingsForm.h"
-#include "ui_mainwindow.h"
 
 class BanListEditor;
 class BanListString;
@@ -16,6 +15,12 @@ class Dialogs;
 class QAction;
 class QMenu;
 class RotationEditor;
+
+class QColor;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The settings window: the whole configuration form, the rotation editor, the ban list editor,
 // the status line and the launch button. The controllers give it what it shows through the
@@ -25,6 +30,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The Server and Help menus' actions (separators included), so the management window can
     // show the very same actions: enabling one enables it in both windows.
@@ -112,6 +118,7 @@ private:
     void connectCommands();
     void connectSettingSignals();
 
-    Ui::MainWindow ui;
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::MainWindow> ui;
     bool placed = false;
 };

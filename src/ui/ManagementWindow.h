@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QList>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 #include "ui/RunState.h"
-#include "ui_managementwindow.h"
 
 class ConsoleBuffer;
 class ConsoleView;
 class QAction;
 class QMenu;
+
+class QColor;
+
+namespace Ui {
+class ManagementWindow;
+}
 
 // The window shown instead of the settings window while a server runs: the console, the player
 // table, the status texts and the map, bot and command controls.
@@ -25,6 +32,7 @@ public:
     static constexpr int leastConsoleLines = 8;
 
     explicit ManagementWindow(QWidget* parent = nullptr);
+    ~ManagementWindow() override;
 
     // Fills the menu bar with the given actions, which stay owned by the window they come from.
     // Sharing the objects keeps the two windows' commands enabled and disabled together. The
@@ -120,5 +128,6 @@ private:
     bool placeAgainWhenResized = false;
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;
-    Ui::ManagementWindow ui;
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::ManagementWindow> ui;
 };

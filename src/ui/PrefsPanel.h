@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
-#include "ui_prefspanel.h"
+#include <memory>
+
+class QColor;
+
+namespace Ui {
+class PrefsPanel;
+}
 
 // The preferences panel: the game folder (set by the chooser only) with its server program and the
 // program's engine, and the start-up update check.
@@ -10,6 +17,7 @@ class PrefsPanel : public QDialog {
     Q_OBJECT
 public:
     explicit PrefsPanel(QWidget* parent = nullptr);
+    ~PrefsPanel() override;
 
     // The line above the game folder that says what to choose, until a ready folder hides it.
     void showGameFolderHint(const QString& hint);
@@ -41,5 +49,6 @@ signals:
     void historyDaysChanged(int days);
 
 private:
-    Ui::PrefsPanel ui;
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::PrefsPanel> ui;
 };
