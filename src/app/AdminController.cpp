@@ -17,8 +17,6 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
-#include "ui/OnFirstShow.h"
-#include "ui/Spinner.h"
 
 AdminController::AdminController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(dependencies) {

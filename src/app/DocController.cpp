@@ -30,8 +30,11 @@
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),
       serverProgramPrefs(deps.prefsPanel, deps.preferences, deps.dialogs),
-      gameFolderStatus(
-          {deps.mainWindow, deps.prefsPanel, deps.rotationEditor, deps.dialogs, serverProgramPrefs}),
+      gameFolderStatus({.mainWindow = deps.mainWindow,
+                        .prefsPanel = deps.prefsPanel,
+                        .rotationEditor = deps.rotationEditor,
+                        .dialogs = deps.dialogs,
+                        .serverProgramPrefs = serverProgramPrefs}),
       recentMenu(*deps.mainWindow.recentMenu(), deps.preferences,
                  [this](const QString& path) { loadServerConfig(path); }) {
     connectControls();

@@ -5,7 +5,6 @@
 #include "app/PrefsPanelState.h"
 #include "app/ServerProgramPrefs.h"
 #include "front/GameFolderCheck.h"
-#include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"

@@ -24,7 +24,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/RotationEditor.h"
-#include "ui/Spinner.h"
 
 namespace {
 

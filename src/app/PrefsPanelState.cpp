@@ -1,6 +1,5 @@
 #include "app/PrefsPanelState.h"
 
-#include "ui/ColouredText.h"
 #include "ui/PrefsPanel.h"
 
 #include <QSignalBlocker>

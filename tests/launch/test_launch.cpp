@@ -35,7 +35,6 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/PlayerRecord.h"
 #include "app/AdminController.h"
-#include "ui/ConsoleView.h"
 #include "app/LaunchController.h"
 #include "bans/BanListString.h"
 #include "maps/GameTypes.h"
@@ -52,6 +51,7 @@
 #include "settings/IntegerReading.h"
 #include "settings/LoadedDocument.h"
 #include "ui/BanListEditor.h"
+#include "ui/ConsoleView.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/RotationEditor.h"
@@ -107,7 +107,8 @@ struct Fixture {
                   child<QLineEdit>(main, "ipAddress2"), child<QLineEdit>(main, "ipAddress3"),
                   child<QLineEdit>(main, "ipAddress4")},
               dialogs, bans),
-          admin(AdminController::Dependencies{main, management, dialogs}) {
+          admin(AdminController::Dependencies{
+              .mainWindow = main, .managementWindow = management, .dialogs = dialogs}) {
         QDir(game.path()).mkdir(QStringLiteral("main"));
         copyServer(serverPath());
         management.useActions(main.serverActions(), main.helpActions());
@@ -118,26 +119,26 @@ struct Fixture {
         child<QLineEdit>(main, "serverName")->setText(settings.serverName);
         main.show();
         controller = std::make_unique<LaunchController>(LaunchController::Dependencies{
-            main,
-            management,
-            dialogs,
-            clock,
-            rotation,
-            banEditor,
-            bans,
-            admin,
-            [this] { return currentSettings(); },
-            [this] { ++servMessChecks; },
-            [this] { return game.path(); },
-            [this] { return serverId; },
-            [this](const QString& id) { serverId = id; },
-            [this](int count) { badges.append(count); },
-            [this] { ++edits; },
+            .mainWindow = main,
+            .managementWindow = management,
+            .dialogs = dialogs,
+            .clock = clock,
+            .rotationEditor = rotation,
+            .banListEditor = banEditor,
+            .bannedListString = bans,
+            .admin = admin,
+            .currentSettings = [this] { return currentSettings(); },
+            .checkServMessNow = [this] { ++servMessChecks; },
+            .gameFolder = [this] { return game.path(); },
+            .serverID = [this] { return serverId; },
+            .setServerID = [this](const QString& id) { serverId = id; },
+            .updateApplicationBadge = [this](int count) { badges.append(count); },
+            .documentEdited = [this] { ++edits; },
             // The real test: servers of other tests run from other folders and do not count.
-            {},
-            {},
-            [this] { return restartCrashed; },
-            [this] { return program; },
+            .gameProcessRuns = {},
+            .log = {},
+            .restartCrashedServer = [this] { return restartCrashed; },
+            .serverProgram = [this] { return program; },
         });
         // The schedule's tests count from the launch; the poll when the engine is up has its own.
         controller->setPollWhenEngineUp(false);
