@@ -1,16 +1,5 @@
 #include "app/AdminController.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QTableView>
-
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "ui/ColouredText.h"

@@ -25,7 +25,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSignalBlocker>
 
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),

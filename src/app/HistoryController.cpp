@@ -1,10 +1,6 @@
 #include "app/HistoryController.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QSpinBox>
 
 #include "admin/KickCommands.h"
 #include "app/PrefsPanelState.h"

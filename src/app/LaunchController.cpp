@@ -1,13 +1,7 @@
 #include "app/LaunchController.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "admin/ConsoleCommands.h"

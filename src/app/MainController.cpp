@@ -10,7 +10,6 @@
 #include "ui/WindowPlacement.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 

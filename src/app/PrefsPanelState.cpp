@@ -2,8 +2,6 @@
 
 #include "ui/PrefsPanel.h"
 
-#include <QSignalBlocker>
-
 PrefsPanelState::PrefsPanelState(QObject* parent) : QObject(parent) {}
 
 PrefsPanelState::~PrefsPanelState() = default;

@@ -5,9 +5,6 @@
 #include "ui/Dialogs.h"
 #include "ui/PrefsPanel.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-
 namespace {
 
 // The items of the engine list, in the order of the panel.
