@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     const Reading yardstick = medians(programs[1]);
     for (const Program& program : programs) {
         const Reading m = medians(program);
-        std::printf("%-24s VmRSS %6.1f  VmHWM %6.1f  Pss %6.1f   (%.2fx, %.2fx, %.2fx morvane --headless)\n",
+        std::printf("%-24s VmRSS %6.2f  VmHWM %6.2f  Pss %6.2f   (%.2fx, %.2fx, %.2fx morvane --headless)\n",
                     qPrintable(program.label), m.rss, m.hwm, m.pss, m.rss / yardstick.rss,
                     m.hwm / yardstick.hwm, m.pss / yardstick.pss);
     }
