@@ -138,6 +138,22 @@ QStringList neededLibraries(const QString& path) {
     return needed;
 }
 
+// The environment of the running process started from the program file, one variable an entry;
+// empty when none runs.
+QStringList environmentOfProgram(const QString& program) {
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != target)
+            continue;
+        QStringList variables;
+        for (const QByteArray& entry : readBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0'))
+            if (!entry.isEmpty())
+                variables.append(QString::fromLocal8Bit(entry));
+        return variables;
+    }
+    return {};
+}
+
 // A named pipe to stand for the program's standard output: the test decides when it is read.
 class OutputPipe {
 public:
@@ -387,6 +403,31 @@ private Q_SLOTS:
             "libwayland|libfontconfig|libfreetype|libdbus"));
         for (const QString& library : needed)
             QVERIFY2(!display.match(library).hasMatch(), qPrintable(library));
+    }
+
+    // The server program picks its own event loop through the environment, but the server it
+    // starts gets the environment as it was: without that choice, or with the user's own.
+    void serverKeepsTheEnvironment_data() {
+        QTest::addColumn<QString>("ownChoice");
+        QTest::newRow("not set") << QString();
+        QTest::newRow("set by the user") << QStringLiteral("0");
+    }
+    void serverKeepsTheEnvironment() {
+        QFETCH(QString, ownChoice);
+        Headless h;
+        if (!ownChoice.isNull())
+            h.environment.insert(QStringLiteral("QT_NO_GLIB"), ownChoice);
+        QVERIFY(h.writeDocument(testSettings()));
+        h.startRun(QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+
+        const QStringList environment = environmentOfProgram(h.gameFile("mohaas_server"));
+        QVERIFY(environment.contains(QStringLiteral("XDG_STATE_HOME=") +
+                                     h.dir.filePath(QStringLiteral("state"))));
+        const QStringList choices = environment.filter(QRegularExpression(QStringLiteral("^QT_NO_GLIB=")));
+        QCOMPARE(choices,
+                 ownChoice.isNull() ? QStringList() : QStringList{QStringLiteral("QT_NO_GLIB=") + ownChoice});
+        QCOMPARE(h.endWith(SIGTERM), 0);
     }
 
     // What the server program says of its own command line, and how it ends.
