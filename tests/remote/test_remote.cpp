@@ -10,7 +10,9 @@
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "admin/StatusParser.h"
+#include "front/Preferences.h"
 #include "front/RemoteCommand.h"
+#include "secrets/SecretStore.h"
 #include "server/GetInfo.h"
 #include "server/RconExchange.h"
 #include "server/RconPacing.h"
@@ -195,9 +197,19 @@ private:
 
 } // namespace
 
+// Whether a library whose file name holds the text is mapped into this process.
+bool libraryLoaded(const char* name) {
+    return readFileBytes(QStringLiteral("/proc/self/maps")).contains(name);
+}
+
 class TestRemote : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() {
+        // No test may reach the desktop's real secret store.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
     // ---- the datagrams
 
     void replyDatagrams_data() {
@@ -339,6 +351,42 @@ private Q_SLOTS:
             RemoteCommand::run(server.address(), RemoteConsoleServer::password, "status", quickTimings);
         QCOMPARE(answered.status, RemoteCommand::answered);
         QVERIFY(answered.answer.startsWith("map: "));
+    }
+
+    // ---- what the window keeps: addresses in the preferences, passwords in the secret store only
+
+    void remoteServersAreRememberedNewestFirst() {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("Morvane.conf")));
+        for (int i = 0; i < 12; ++i)
+            preferences.rememberRemoteServer(QStringLiteral("192.0.2.%1:12203").arg(i));
+        preferences.rememberRemoteServer(QStringLiteral("192.0.2.5:12203"));
+        const QStringList servers = preferences.remoteServers();
+        QCOMPARE(servers.size(), Preferences::rememberedRemoteServers);
+        QCOMPARE(servers.first(), QStringLiteral("192.0.2.5:12203"));
+        QCOMPARE(servers.at(1), QStringLiteral("192.0.2.11:12203"));
+        QCOMPARE(servers.count(QStringLiteral("192.0.2.5:12203")), 1);
+    }
+
+    void secretStoreLoadsOnlyWhenUsedAndSaysWhyItIsMissing() {
+        SecretStore store;
+        QVERIFY(!store.isLoaded());
+        QVERIFY(!libraryLoaded("keychain"));
+        QSignalSpy unavailable(&store, &SecretStore::unavailable);
+        QSignalSpy read(&store, &SecretStore::passwordRead);
+        store.read(QStringLiteral("127.0.0.1:12203"));
+        QVERIFY(store.isLoaded());
+        QVERIFY(libraryLoaded("keychain"));
+        // Without a desktop bus no store answers: the window then asks each time, and says why.
+        QVERIFY(unavailable.wait(20000) || unavailable.count() == 1);
+        QCOMPARE(unavailable.constFirst().constFirst().toString(), QStringLiteral("127.0.0.1:12203"));
+        QVERIFY(!unavailable.constFirst().at(1).toString().isEmpty());
+        QCOMPARE(read.count(), 0);
+
+        SecretStore missing(QStringLiteral("/nonexistent/morvane-secrets.so"));
+        QSignalSpy refused(&missing, &SecretStore::unavailable);
+        missing.write(QStringLiteral("127.0.0.1:12203"), "secret");
+        QCOMPARE(refused.count(), 1);
     }
 
     // ---- runs over the remote link
