@@ -19,6 +19,7 @@
 #include "server/RconPacket.h"
 #include "server/RconSocket.h"
 #include "server/RemoteLink.h"
+#include "server/ServerProbe.h"
 #include "server/ServerRun.h"
 
 #include <atomic>
@@ -351,6 +352,30 @@ private Q_SLOTS:
             RemoteCommand::run(server.address(), RemoteConsoleServer::password, "status", quickTimings);
         QCOMPARE(answered.status, RemoteCommand::answered);
         QVERIFY(answered.answer.startsWith("map: "));
+    }
+
+    void probeTellsWhatAServerIsWithoutWaiting() {
+        QTemporaryDir dir;
+        RemoteConsoleServer server(dir.filePath(QStringLiteral("game")), {QStringLiteral("players 4")});
+        QVERIFY(server.start());
+        ServerProbe probe(quickTimings);
+        QSignalSpy answered(&probe, &ServerProbe::answered);
+        QSignalSpy failed(&probe, &ServerProbe::failed);
+        QElapsedTimer returned;
+        returned.start();
+        probe.probe(server.addressText());
+        QVERIFY(returned.elapsed() < 50);
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(answered.constFirst().at(1).toString(),
+                 QStringLiteral("Simulated server on obj/obj_team2, 4/32 players (2.15)"));
+
+        ScriptedServer silent({});
+        probe.probe(silent.address().text());
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(failed.constFirst().at(1).toString(),
+                 QStringLiteral("No answer from %1.").arg(silent.address().text()));
+        probe.probe(QStringLiteral("not an address:x"));
+        QCOMPARE(failed.count(), 2);
     }
 
     // ---- what the window keeps: addresses in the preferences, passwords in the secret store only
