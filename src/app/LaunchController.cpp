@@ -26,6 +26,10 @@ const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
 
+QString connectingText(const QString& address) {
+    return QStringLiteral("Connecting to %1...").arg(address);
+}
+
 } // namespace
 
 LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
@@ -122,6 +126,7 @@ void LaunchController::attachRemote(const RconAddress& address, const QByteArray
     prepareWindowsForLaunch();
     deps.managementWindow.showRemoteServer(remoteAddress);
     deps.managementWindow.showServerState(ManagementWindow::runningState());
+    setStatusMessage({connectingText(remoteAddress), StatusColour::Black});
     deps.mainWindow.showStopAsDisconnect(true);
 
     ServerSession::Plan plan;
@@ -182,7 +187,8 @@ void LaunchController::connectSession() {
     connect(&session, &ServerSession::aboutToStart, this, [this] {
         deps.managementWindow.showServerName(remoteAddress.isEmpty() ? session.launchSettings().serverName
                                                                      : remoteAddress);
-        deps.admin.setManServerStatus(StatusText::action(launchingText));
+        deps.admin.setManServerStatus(
+            StatusText::action(remoteAddress.isEmpty() ? launchingText : connectingText(remoteAddress)));
         showManagementWindow();
     });
     connect(&session, &ServerSession::started, this, &LaunchController::runStarted);
