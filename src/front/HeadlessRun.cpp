@@ -10,10 +10,12 @@
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
 #include "front/Preferences.h"
+#include "front/RconPassword.h"
 #include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "server/RealClock.h"
+#include "server/RemoteLink.h"
 #include "server/SystemLog.h"
 #include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +126,8 @@ std::optional<int> HeadlessRun::start() {
     const std::optional<LoadedDocument> document = readDocument();
     if (!document)
         return badRequest;
+    if (options.attach)
+        return attach(*document);
 
     QStringList cutLines;
     ServerSession::Plan plan;
@@ -172,6 +177,33 @@ std::optional<int> HeadlessRun::start() {
     return std::nullopt;
 }
 
+std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
+    QStringList cutLines;
+    ServerSession::Plan plan;
+    // The server's own password is the one given, not the document's.
+    plan.settings = launchSettingsOf(document, QString(), &cutLines);
+    plan.settings.setRconPass.clear();
+    plan.settings.netPort = options.attach->port;
+    plan.documentNotes = cutLines;
+    if (options.statusFile)
+        StatusFile::removeLeftOvers(*options.statusFile);
+    removeLeftOverTemporaryFiles(options.documentPath);
+    plan.serverId = preferences.serverID();
+    plan.restartCrashedServer = false;
+    plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
+    plan.advertise = preferences.advertise();
+    plan.pollInterval = options.pollInterval;
+    plan.pollRecorder = std::make_shared<HistoryRecorder>(
+        HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
+    const RemoteLink::Options link{*options.attach, options.rconPassword, {}};
+    Clock& runClock = clock;
+    session.attach(std::move(plan), options.attach->text(),
+                   [link, &runClock] { return std::make_shared<RemoteLink>(link, runClock); });
+    connectRun();
+    tell(QStringLiteral("Attaching to %1...").arg(options.attach->text()));
+    return std::nullopt;
+}
+
 std::optional<QString> HeadlessRun::chooseGameFolder() const {
     const std::optional<QString> chosen =
         options.gameFolder ? options.gameFolder
@@ -214,7 +246,10 @@ void HeadlessRun::connectSession() {
                     complain(text);
                     break;
                 case ServerSession::Failure::NotStarted:
-                    complain(QStringLiteral("The dedicated server could not be started: %1.").arg(text));
+                    if (options.attach)
+                        complain(text);
+                    else
+                        complain(QStringLiteral("The dedicated server could not be started: %1.").arg(text));
                     break;
                 }
                 finish(serverFailed);
@@ -227,7 +262,11 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::outputReceived, this,
             [this](const QByteArray& chunk) { standardOutput.write(consoleEscaper.escape(chunk)); });
     connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
-        if (!errorText.isEmpty())
+        if (errorText.isEmpty())
+            return;
+        if (options.attach)
+            complain(errorText);
+        else
             complain(QStringLiteral("The dedicated server could not be started: %1.").arg(errorText));
     });
     connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
@@ -280,7 +319,10 @@ void HeadlessRun::stop() {
         finish(succeeded);
         return;
     }
-    tell(QStringLiteral("Please wait, server is going down..."));
+    if (options.attach)
+        tell(QStringLiteral("Disconnecting from %1; the server runs on.").arg(options.attach->text()));
+    else
+        tell(QStringLiteral("Please wait, server is going down..."));
     session.run()->requestStop();
 }
 
@@ -370,9 +412,22 @@ int runHeadless(const CommandLine& commandLine) {
     ApplicationSignals signalWatcher;
     Preferences preferences;
     RealClock clock;
-    HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(),
-                          commandLine.statusFile(), commandLine.pollInterval()},
-                         preferences, clock);
+    HeadlessRun::Options options{commandLine.documents().constFirst(),
+                                 commandLine.gameFolder(),
+                                 commandLine.statusFile(),
+                                 commandLine.pollInterval(),
+                                 {},
+                                 {}};
+    if (commandLine.mode() == CommandLine::Mode::Attach) {
+        const RconPassword password = RconPassword::find(commandLine.passwordFile());
+        if (!password.password) {
+            std::fprintf(stderr, "morvane: %s\n", qPrintable(password.problem));
+            return HeadlessRun::badRequest;
+        }
+        options.attach = commandLine.remoteAddress();
+        options.rconPassword = *password.password;
+    }
+    HeadlessRun headless(options, preferences, clock);
     ConsoleInput input(STDIN_FILENO);
     QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);
     QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &headless,

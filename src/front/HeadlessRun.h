@@ -10,6 +10,7 @@
 #include "admin/TerminalText.h"
 #include "front/NonBlockingOutput.h"
 #include "front/ServerSession.h"
+#include "server/RconAddress.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/LoadedDocument.h"
@@ -37,6 +38,9 @@ public:
         // Where each poll's result is written as JSON.
         std::optional<QString> statusFile;
         std::optional<std::chrono::milliseconds> pollInterval;
+        // A server elsewhere to supervise through its remote console, instead of one to start.
+        std::optional<RconAddress> attach;
+        QByteArray rconPassword;
     };
 
     HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);
@@ -62,6 +66,8 @@ private:
     void complain(const QString& line);
     // The document of the run; nothing when it cannot be read, which has been said.
     std::optional<LoadedDocument> readDocument();
+    // start() for a server elsewhere.
+    std::optional<int> attach(const LoadedDocument& document);
     // Says why the session refused the launch and gives the exit status.
     int refusalStatus(const ServerSession::Refused& refused, const QString& folder);
     std::optional<QString> chooseGameFolder() const;

@@ -3,6 +3,7 @@
 #include "front/CommandLine.h"
 #include "front/HeadlessRun.h"
 #include "front/HistoryQuery.h"
+#include "front/RemoteCommand.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,10 @@ int runTerminalMode(const CommandLine& commandLine) {
     case CommandLine::Mode::History:
         return printHistory(commandLine.historyQuery());
     case CommandLine::Mode::Headless:
+    case CommandLine::Mode::Attach:
         return runHeadless(commandLine);
+    case CommandLine::Mode::Rcon:
+        return runRemoteCommand(commandLine);
     case CommandLine::Mode::Windows:
         break;
     }

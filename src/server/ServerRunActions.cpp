@@ -36,6 +36,16 @@ void ServerRun::forceStop() {
 void ServerRun::requestStop() {
     if (stopAsked.exchange(true))
         return;
+    if (remote) {
+        // A server elsewhere runs on: the stop is a disconnection, with nothing said to its players.
+        quitWanted = true;
+        if (actions)
+            actions->dropQueued();
+        channel.dropQueued();
+        if (const std::shared_ptr<ServerLink> current = currentLink())
+            current->askToEnd();
+        return;
+    }
     if (!actions) {
         quitWanted = true;
         return;

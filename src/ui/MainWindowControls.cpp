@@ -20,6 +20,7 @@ void MainWindow::connectCommands() {
         {ui->quitMenuItem, &MainWindow::quitRequested},
         {ui->launchMenuItem, &MainWindow::launchRequested},
         {ui->stopMenuItem, &MainWindow::stopRequested},
+        {ui->connectMenuItem, &MainWindow::connectRequested},
         {ui->mapMenuItem, &MainWindow::mapChangeRequested},
         {ui->talkMenuItem, &MainWindow::talkRequested},
         {ui->kickMenuItem, &MainWindow::kickRequested},
@@ -84,6 +85,7 @@ void MainWindow::showRunState(RunState state) {
     ui->launchButton->setEnabled(idle);
     ui->launchMenuItem->setEnabled(idle);
     ui->stopMenuItem->setEnabled(running);
+    ui->connectMenuItem->setEnabled(idle);
     ui->fileNewMenuItem->setEnabled(idle);
     ui->fileOpenMenuItem->setEnabled(idle);
     ui->fileRecentMenuItem->setEnabled(idle);
@@ -97,6 +99,10 @@ void MainWindow::showRunState(RunState state) {
     ui->quitMenuItem->setEnabled(idle);
     ui->prefsMenuItem->setEnabled(idle);
     ui->checkUpdateMenuItem->setEnabled(idle);
+}
+
+void MainWindow::showStopAsDisconnect(bool remote) {
+    ui->stopMenuItem->setText(remote ? QStringLiteral("&Disconnect") : QStringLiteral("S&top server"));
 }
 
 bool MainWindow::launchEnabled() const {

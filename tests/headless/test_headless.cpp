@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "RemoteConsoleServer.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/ConsoleCommands.h"
@@ -389,6 +390,124 @@ private Q_SLOTS:
         QVERIFY(lookUp.waitForFinished(20000));
         QCOMPARE(lookUp.exitCode(), 0);
         QVERIFY(lookUp.readAllStandardOutput().contains("Medic"));
+    }
+
+    // ---- a server elsewhere, through its remote console
+
+    void attachedRunSupervisesAndLeavesTheServerRunning() {
+        Headless h;
+        h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
+        RemoteConsoleServer server(h.gameFolder(), {});
+        QVERIFY(server.start());
+        QVERIFY(h.writeDocument(testSettings({QStringLiteral("198.51.100.7")})));
+        const QString passwordFile = h.dir.filePath(QStringLiteral("rcon-password"));
+        QVERIFY(writeBytes(passwordFile, QByteArray(RemoteConsoleServer::password) + '\n'));
+        QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+        h.start({QStringLiteral("--attach"), server.addressText(), QStringLiteral("--password-file"),
+                 passwordFile, QStringLiteral("--status-file"), h.statusFile(),
+                 QStringLiteral("--poll-interval"), QStringLiteral("1000"), h.document()},
+                QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+        QVERIFY(h.standardError().contains(QStringLiteral("  obj/obj_team2  3 player(s) and 1 bot(s)\n")));
+        QCOMPARE(QJsonDocument::fromJson(readBytes(h.statusFile()))
+                     .object()
+                     .value(QStringLiteral("players"))
+                     .toInt(),
+                 3);
+        // The document's ban list kicks Medic (client 1) after the poll, as for a server of ours.
+        QVERIFY(
+            h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 1"); }));
+        h.process.write("Hello from afar\n");
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.startsWith(QLatin1String("say")) && line.contains(QLatin1String("Hello from afar"));
+        }));
+        QVERIFY(h.waitForOutput(QStringLiteral("] clientkick 1\n")));
+
+        // The password is in no argument, no output, log, status file or document of the run.
+        const QByteArray arguments = readBytes(QStringLiteral("/proc/%1/cmdline").arg(h.process.processId()));
+        QVERIFY(!arguments.isEmpty());
+        QCOMPARE(h.endWith(SIGTERM), 0);
+        QVERIFY(server.isRunning());
+        QVERIFY(!h.serverInput().contains(QStringLiteral("quit")));
+        QVERIFY(h.standardOutput().contains(
+            QStringLiteral("Disconnected from %1; the server runs on.").arg(server.addressText())));
+        const QByteArray secret = RemoteConsoleServer::password;
+        for (const QByteArray& seen : {arguments, h.standardOutput().toLatin1(), h.standardError().toLatin1(),
+                                       h.consoleLog().toLatin1(), readBytes(h.document())})
+            QVERIFY(!seen.contains(secret));
+        QVERIFY(h.consoleLog().contains(QStringLiteral("] clientkick 1\n")));
+        QVERIFY(!QFile::exists(h.statusFile()));
+
+        // The players of the remote server went into the history.
+        QProcess lookUp;
+        lookUp.setProcessEnvironment(h.environment);
+        lookUp.start(QStringLiteral(MORVANE_SERVER_EXECUTABLE),
+                     {QStringLiteral("--history"), QStringLiteral("Medic")});
+        QVERIFY(lookUp.waitForFinished(20000));
+        QVERIFY(lookUp.readAllStandardOutput().contains("198.51.100.7"));
+    }
+
+    void oneRemoteCommand_data() {
+        QTest::addColumn<QStringList>(
+            "arguments"); // "ADDRESS" stands for the server's, "SILENT" for a silent port
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("standardError");
+        QTest::newRow("answered") << QStringList{"--rcon", "ADDRESS", "status"}
+                                  << QByteArray(RemoteConsoleServer::password) << 0 << QString();
+        QTest::newRow("refused") << QStringList{"--rcon", "ADDRESS", "status"} << QByteArray("wrong") << 1
+                                 << "morvane: ADDRESS refused the command: Bad rconpassword.\n";
+        QTest::newRow("no answer") << QStringList{"--rcon", "SILENT", "status"}
+                                   << QByteArray(RemoteConsoleServer::password) << 1
+                                   << "morvane: No answer from SILENT.\n";
+        QTest::newRow("no command") << QStringList{"--rcon", "ADDRESS"} << QByteArray("x") << 2
+                                    << "morvane: --rcon needs a command to send after the address.\n"
+                                       "Try 'morvane-server --help' for more information.\n";
+        QTest::newRow("no password") << QStringList{"--rcon", "ADDRESS", "status"} << QByteArray() << 2
+                                     << "morvane: no rcon password: give --password-file FILE or set "
+                                        "MORVANE_RCON_PASSWORD.\n";
+    }
+    void oneRemoteCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, password);
+        QFETCH(int, status);
+        QFETCH(QString, standardError);
+        Headless h;
+        RemoteConsoleServer server(h.gameFolder(), {QStringLiteral("rcon-small-datagrams 100")});
+        QVERIFY(server.start());
+        const QString silent = QStringLiteral("127.0.0.1:%1").arg(RemoteConsoleServer::freeUdpPort());
+        for (QString& argument : arguments)
+            argument.replace(QStringLiteral("ADDRESS"), server.addressText())
+                .replace(QStringLiteral("SILENT"), silent);
+        standardError.replace(QStringLiteral("ADDRESS"), server.addressText())
+            .replace(QStringLiteral("SILENT"), silent);
+        if (password.isEmpty())
+            h.environment.remove(QStringLiteral("MORVANE_RCON_PASSWORD"));
+        else
+            h.environment.insert(QStringLiteral("MORVANE_RCON_PASSWORD"), QString::fromLatin1(password));
+        h.start(arguments, QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), status);
+        QCOMPARE(h.standardError(), standardError);
+        if (status == 0) {
+            // The whole answer, however many datagrams it took.
+            QVERIFY(h.standardOutput().startsWith(QStringLiteral("map: obj/obj_team2\n")));
+            QVERIFY(h.standardOutput().contains(QStringLiteral("Bot_Alpha")));
+        }
+    }
+
+    void passwordFileReadableByOthersIsRefused() {
+        Headless h;
+        const QString passwordFile = h.dir.filePath(QStringLiteral("rcon-password"));
+        QVERIFY(writeBytes(passwordFile, "secret\n"));
+        QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        h.start({QStringLiteral("--rcon"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--password-file"),
+                 passwordFile, QStringLiteral("status")},
+                QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), 2);
+        QVERIFY(h.standardError().contains(QStringLiteral("may be read by others")));
     }
 
     // The server program needs neither a display nor the libraries of one: no widgets, no
