@@ -155,7 +155,8 @@ ServerSettings SettingsForm::read() const {
     s.unmuteTimeLabel = ui.unmuteTimeLabel->text();
     s.setDiffMapVersion = ui.setDiffMapVersion->isChecked();
     s.enableAutoKick = ui.enableAutoKick->isChecked();
-    s.banListArray = lists.banList ? lists.banList() : QStringList();
+    s.banEntries = BanEntries::fromPlainAddresses(lists.banList ? lists.banList() : QStringList(),
+                                                  QDateTime(), QString());
 
     s.fragLimit = ui.fragLimitSlider->value();
     s.fragLimitLabel = ui.fragLimitLabel->text();
@@ -293,7 +294,7 @@ void SettingsForm::write(const ServerSettings& s) {
     if (lists.setRotation)
         lists.setRotation(s.selectedMapArray);
     if (lists.setBanList)
-        lists.setBanList(s.banListArray);
+        lists.setBanList(s.banEntries.addresses());
     if (outer) {
         writing = false;
         Q_EMIT changed();
