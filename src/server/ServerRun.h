@@ -297,6 +297,11 @@ private:
     // "bandel" for each ban gone, then "banaddr" again for each ban still on the list that lies
     // within one of them.
     QStringList unbanLines(const QList<BanEntry>& removed) const;
+    // The addresses the program has given the engine, kept in the game's main folder so that a
+    // later run takes back a ban that ended meanwhile; written after each change.
+    static constexpr const char* engineBansRecordName = "morvane-engine-bans.txt";
+    QString engineBansRecordPath() const;
+    void keepEngineBansRecord();
     QString addBan(const QString& address, const QString& reason, BanDuration duration, const QString& by,
                    const std::optional<PlayerRecord>& player);
     void sendLeadMessages();
