@@ -9,17 +9,25 @@ QStringList columnTitles() {
             QStringLiteral("Made"), QStringLiteral("By")};
 }
 
-QList<BanEntry> rows(const BanEntries& entries, const QString& search) {
+QList<int> rowIndexes(const QList<BanEntry>& entries, const QString& search) {
     const QString wanted = search.trimmed();
-    QList<BanEntry> shown;
-    for (const BanEntry& entry : entries) {
+    QList<int> shown;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const BanEntry& entry = entries.at(i);
         if (wanted.isEmpty() || entry.address.contains(wanted, Qt::CaseInsensitive) ||
             entry.reason.contains(wanted, Qt::CaseInsensitive) ||
             entry.by.contains(wanted, Qt::CaseInsensitive))
-            shown.append(entry);
+            shown.append(int(i));
     }
     std::stable_sort(shown.begin(), shown.end(),
-                     [](const BanEntry& a, const BanEntry& b) { return a.created < b.created; });
+                     [&](int a, int b) { return entries.at(a).created < entries.at(b).created; });
+    return shown;
+}
+
+QList<BanEntry> rows(const BanEntries& entries, const QString& search) {
+    QList<BanEntry> shown;
+    for (const int index : rowIndexes(entries.entries(), search))
+        shown.append(entries.entries().at(index));
     return shown;
 }
 

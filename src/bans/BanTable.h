@@ -19,6 +19,8 @@ QStringList columnTitles();
 // do not count), by the time they were made; every ban for an empty search. Bans made at the same
 // time keep their list order.
 QList<BanEntry> rows(const BanEntries& entries, const QString& search = {});
+// The same rows as indexes into the list.
+QList<int> rowIndexes(const QList<BanEntry>& entries, const QString& search = {});
 
 // What a cell shows: the address or range, the reason, the end ("permanent" for a ban without
 // one), the time made and the author; times as banTimeText gives them.
