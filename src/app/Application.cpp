@@ -147,8 +147,8 @@ void Application::Parts::buildWindowsAndEditors() {
     form = mainWindow->makeSettingsForm({
         [rotation] { return rotation->selectedMapArray(); },
         [rotation](const QStringList& maps) { rotation->setRotation(maps); },
-        [bans] { return bans->banList(); },
-        [bans](const QStringList& addresses) { bans->setBanList(addresses); },
+        [bans] { return bans->banEntries(); },
+        [bans](const BanEntries& entries) { bans->setBanEntries(entries); },
     });
     connect(rotation, &RotationEditor::edited, form.get(), &SettingsForm::listChanged);
     connect(bans, &BanListEditor::edited, form.get(), &SettingsForm::listChanged);

@@ -237,6 +237,24 @@ void LaunchController::connectRun() {
             [this](const QString& text) { deps.managementWindow.showServerMessage(text); });
     connect(r, &ServerRun::banListUpdated, this,
             [this](const QString& bans) { deps.bannedListString.set(bans); });
+    // Bans added or removed in the ban list tab during the run reach the run's list (and an engine
+    // that keeps bans) at once; the bans the run made meanwhile stay.
+    auto shown = std::make_shared<BanEntries>(deps.banListEditor.banEntries());
+    connect(&deps.banListEditor, &BanListEditor::edited, r, [this, r, shown] {
+        if (r->hasEnded())
+            return;
+        const BanEntries now = deps.banListEditor.banEntries();
+        QList<BanEntry> kept;
+        for (const BanEntry& entry : r->banEntries())
+            if (!shown->find(entry.address) || now.find(entry.address))
+                kept.append(entry);
+        BanEntries updated(kept);
+        for (const BanEntry& entry : now)
+            if (!updated.find(entry.address))
+                kept.append(entry);
+        r->setBanEntries(BanEntries(kept));
+        *shown = now;
+    });
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
     connect(r, &ServerRun::supervisionEnding, this, [this] {
         // The controls return at once; the run itself is over only once it has cleaned up.
@@ -253,7 +271,7 @@ void LaunchController::runHasEnded() {
         deps.dialogs.closeOpenAlert();
     const ServerRun::EndInfo end = run()->endInfo();
     if (run()->banListChanged()) {
-        deps.banListEditor.getBanlistFromBanlistString();
+        deps.banListEditor.takeBansOfRun(run()->banEntries());
         if (deps.documentEdited)
             deps.documentEdited();
     }

@@ -86,7 +86,9 @@ bool ServerRun::poll() {
 }
 
 void ServerRun::autoKickPlayers() {
-    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.entries(), playerArray.copy());
+    const std::shared_ptr<const BanMatcher> matcher = bans.matcher();
+    const QList<KickCommands::AutoKick> kicks =
+        KickCommands::autoKicks(*matcher, playerArray.copy(), engineKeepsBans());
     if (kicks.isEmpty())
         return;
     // Each kick checks its slot against an answer of its own: a sweep of many kicks takes long
@@ -123,6 +125,15 @@ bool ServerRun::kickIfStillThere(const PlayerRecord& record, const QStringList& 
         channel.talkToServer(line);
     }
     return true;
+}
+
+void ServerRun::liftEndedBans() {
+    const QList<BanEntry> ended = bans.dropExpired(wallTime());
+    if (ended.isEmpty())
+        return;
+    bansChanged = true;
+    reportBans();
+    postEngineBanLines(unbanLines(ended));
 }
 
 void ServerRun::sendLeadMessages() {

@@ -67,7 +67,8 @@ std::unique_ptr<BanListEditor> MainWindow::makeBanListEditor(Dialogs& dialogs,
                                                              BanListString& bannedListString) {
     return std::make_unique<BanListEditor>(
         BanListEditor::Widgets{ui->bannedList, ui->addIPButton, ui->removeIPButton, ui->ipAddress1,
-                               ui->ipAddress2, ui->ipAddress3, ui->ipAddress4},
+                               ui->ipAddress2, ui->ipAddress3, ui->ipAddress4, ui->banAddress, ui->banReason,
+                               ui->banDuration, ui->banSearch, ui->adminName},
         dialogs, bannedListString);
 }
 

@@ -191,7 +191,7 @@ ServerSettings testSettings(const QStringList& banList = {}) {
     settings.showInMRVServerList = false;
     settings.gameType = 3;
     settings.selectedMapArray = {QStringLiteral("obj/obj_team1"), QStringLiteral("obj/obj_team2")};
-    settings.banListArray = banList;
+    settings.banEntries = BanEntries::fromPlainAddresses(banList, QDateTime(), QString());
     settings.enableAutoKick = true;
     return settings;
 }
@@ -777,6 +777,41 @@ private Q_SLOTS:
         QCOMPARE(modeOf(h.document()), 0640);
     }
 
+    // "!ban N [length] [reason]" and "!unban ADDRESS": each change is in the document at once,
+    // with its reason and end; what cannot be done is said, and nothing changes for it.
+    void banWithLengthAndReasonAndUnban() {
+        Headless h;
+        QVERIFY(h.writeDocument(testSettings({QStringLiteral("203.0.113.5")})));
+        h.startRun();
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+
+        h.process.write(
+            "!ban 1 1d team killing;  again\n!unban 203.0.113.5\n!unban 1.2.3.4/33\n!unban 10.9.9.9\n");
+        QVERIFY2(h.waitForError(QStringLiteral("The ban of 203.0.113.5 was lifted.")),
+                 qPrintable(h.standardError()));
+        QVERIFY(h.waitForError(QStringLiteral("morvane: no ban was lifted: 10.9.9.9 is not banned.")));
+        QVERIFY(
+            h.standardError().contains(QStringLiteral("morvane: no ban was lifted: \"1.2.3.4/33\" is no "
+                                                      "range that can be banned: an IPv4 range has 8 to 32 "
+                                                      "bits.\n")));
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.contains(QLatin1String("Medic is BANNED")) &&
+                   line.endsWith(QLatin1String("Reason: team killing;  again\""));
+        }));
+        QTRY_COMPARE(readConfigDocumentFile(h.document())->stringArray(QStringLiteral("banList")),
+                     QStringList{QStringLiteral("198.51.100.7")});
+        ServerSettings read;
+        applyDocument(*readConfigDocumentFile(h.document()), read, 6);
+        QCOMPARE(read.banEntries.size(), 1);
+        const BanEntry medic = read.banEntries.entries().first();
+        QCOMPARE(medic.address, QStringLiteral("198.51.100.7"));
+        QCOMPARE(medic.reason, QStringLiteral("team killing;  again"));
+        QCOMPARE(medic.by, testSettings().adminName);
+        QCOMPARE(medic.until, medic.created.addDays(1));
+        QVERIFY(qAbs(medic.created.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        QCOMPARE(h.endWith(SIGINT), 0);
+    }
+
     void serverListIdIsKept() {
         TestHttpServer web;
         TestHttpServer::Reply accepted;
@@ -1206,11 +1241,13 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
         const QStringList banList{QStringLiteral("203.0.113.5"), QStringLiteral("192.0.2.10")};
-        QCOMPARE(replaceDocumentBanList(path, banList), QString());
+        QCOMPARE(
+            replaceDocumentBanList(path, BanEntries::fromPlainAddresses(banList, QDateTime(), QString())),
+            QString());
         QCOMPARE(readBytes(path).startsWith("bplist00"), binary);
         QCOMPARE(modeOf(path), 0640);
         ServerSettings expected = settings;
-        expected.banListArray = banList;
+        expected.banEntries = BanEntries::fromPlainAddresses(banList, QDateTime(), QString());
         ServerSettings read = newConfiguration(QStringLiteral("installation-password"));
         applyDocument(*readConfigDocumentFile(path), read, 6);
         QCOMPARE(read, expected);
@@ -1218,7 +1255,8 @@ private Q_SLOTS:
 
         // A document that has become damaged is left as it is.
         QVERIFY(writeBytes(path, "damaged"));
-        QVERIFY(!replaceDocumentBanList(path, banList).isEmpty());
+        QVERIFY(!replaceDocumentBanList(path, BanEntries::fromPlainAddresses(banList, QDateTime(), QString()))
+                     .isEmpty());
         QCOMPARE(readBytes(path), QByteArray("damaged"));
     }
 
