@@ -1,5 +1,6 @@
 #include "server/ServerRun.h"
 
+#include "online/Webhooks.h"
 #include "server/ActionQueue.h"
 #include "server/ChildLink.h"
 #include "server/ServerLink.h"
@@ -46,12 +47,25 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
     qRegisterMetaType<ServerRun::End>();
     qRegisterMetaType<StatusText>();
     qRegisterMetaType<StatusParseResult::ServerState>();
+    qRegisterMetaType<Notice>();
     bans.set(config.bannedListString);
+    webhooks = config.webhooks;
+    if (!webhooks) {
+        if (QList<WebhookTarget> targets = Webhooks::targets(config.settings.notifyWebhooks);
+            !targets.isEmpty())
+            webhooks = std::make_shared<WebhookSender>(std::move(targets), config.http);
+    }
+    if (webhooks)
+        webhooks->setReport(
+            [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
     channel.setRefusalReport(
         [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
 }
 
 ServerRun::~ServerRun() {
+    // A sender that outlives the run says nothing more into its console.
+    if (webhooks)
+        webhooks->setReport({});
     if (thread.joinable()) {
         // The program is going away in the middle of a run: ask the server to quit, and end it
         // if it does not, so that the loop can finish and nothing is left running. A silent

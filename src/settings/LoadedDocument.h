@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+#include "settings/ScheduledTask.h"
 
 // What a configuration document held, key by key, before it is copied into the form. A key is
 // present only when the document gave it a value of the kind the program writes: a string for a
@@ -22,7 +25,14 @@ public:
     void setString(const QString& key, const QString& value);
     void setStringArray(const QString& key, const QStringList& values);
 
+    // The document's schedule, and how many of its entries could not be read.
+    const QList<ScheduledTask>& schedule() const { return tasks; }
+    int scheduleLeftOut() const { return tasksLeftOut; }
+    void setSchedule(const QList<ScheduledTask>& scheduled, int leftOut);
+
 private:
     QHash<QString, QString> strings;
     QHash<QString, QStringList> arrays;
+    QList<ScheduledTask> tasks;
+    int tasksLeftOut = 0;
 };
