@@ -33,9 +33,17 @@ QString inMinutes(int minutes) {
 } // namespace
 
 QDateTime Scheduler::localTimeOn(const QDate& date, const QTime& time) {
-    QDateTime exact(date, time);
-    if (exact.isValid() && exact.time() == time)
+    const QDateTime exact(date, time);
+    if (exact.isValid() && exact.time() == time) {
+        // On the day the clocks go back the time comes twice: the first one is meant, whichever
+        // of them the conversion gave.
+        for (const int shift : {3600, 1800}) {
+            const QDateTime earlier = exact.addSecs(-shift);
+            if (earlier.date() == date && earlier.time() == time)
+                return earlier;
+        }
         return exact;
+    }
     // In the hour the clocks skip: the first minute of the day that exists after it.
     for (QTime later = time.addSecs(60); later > time; later = later.addSecs(60)) {
         const QDateTime candidate(date, later);
@@ -47,19 +55,23 @@ QDateTime Scheduler::localTimeOn(const QDate& date, const QTime& time) {
 
 Scheduler::Scheduler(const QList<ScheduledTask>& tasks, Clock::TimePoint now, Clock::WallTime wallNow)
     : scheduled(tasks) {
-    const QDate today = localDate(wallNow);
     for (const ScheduledTask& task : tasks) {
         Entry entry;
         entry.task = task;
         if (task.at) {
-            // A time already past today is first due tomorrow: a start never runs a task at once.
-            const bool pastToday = wallTimeOf(localTimeOn(today, *task.at)) <= wallNow;
-            armAt(entry, pastToday ? today : today.addDays(-1));
+            armFrom(entry, wallNow);
         } else {
             entry.due = now + Minutes(std::max(task.everyMinutes, 1));
         }
         entries << entry;
     }
+}
+
+void Scheduler::armFrom(Entry& entry, Clock::WallTime wallNow) {
+    // A time already past today is first due tomorrow: a start never runs a task at once.
+    const QDate today = localDate(wallNow);
+    const bool pastToday = wallTimeOf(localTimeOn(today, *entry.task.at)) <= wallNow;
+    armAt(entry, pastToday ? today : today.addDays(-1));
 }
 
 void Scheduler::armAt(Entry& entry, const QDate& lastRun) {
@@ -111,7 +123,7 @@ Scheduler::Step Scheduler::step(Clock::TimePoint now, Clock::WallTime wallNow, i
     Step step;
     for (Entry& entry : entries) {
         if (entry.task.at && !entry.emptyWaitEnds && entry.wallDue - wallNow > longestWait)
-            armAt(entry, localDate(wallNow).addDays(-1));
+            armFrom(entry, wallNow);
         const Clock::Duration left = remaining(entry, now, wallNow);
         warn(entry, left, step);
         if (left > Clock::Duration::zero() && !(entry.emptyWaitEnds && players == 0))

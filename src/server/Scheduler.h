@@ -19,7 +19,7 @@
 // over, runs once, not once per missed turn; a clock set back does not run a task again. An "at"
 // task runs at most once per local date: on the day the clocks go forward its time may not exist
 // (it runs when the clocks have jumped), on the day they go back its time comes twice (it runs at
-// the second).
+// the first only).
 class Scheduler {
 public:
     // What one look at the schedule finds to do now.
@@ -50,7 +50,7 @@ public:
     // "Scheduled task waits until no player is connected (at most 60 minutes): restart every day at 04:00."
     static QString waitingLine(const ScheduledTask& task);
     // The local time of the date at that time of day; on a day the clocks go forward, a time they
-    // jump over gives the first moment after the jump.
+    // jump over gives the first moment after the jump, a time that comes twice the first of them.
     static QDateTime localTimeOn(const QDate& date, const QTime& time);
 
 private:
@@ -64,6 +64,7 @@ private:
     };
 
     static Clock::Duration remaining(const Entry& entry, Clock::TimePoint now, Clock::WallTime wallNow);
+    static void armFrom(Entry& entry, Clock::WallTime wallNow);
     static void armAt(Entry& entry, const QDate& lastRun);
     static void warn(Entry& entry, Clock::Duration left, Step& step);
     static void ran(Entry& entry, Clock::TimePoint now, Clock::WallTime wallNow);
