@@ -55,13 +55,17 @@ QDateTime Scheduler::localTimeOn(const QDate& date, const QTime& time) {
 
 Scheduler::Scheduler(const QList<ScheduledTask>& tasks, Clock::TimePoint now, Clock::WallTime wallNow)
     : scheduled(tasks) {
-    for (const ScheduledTask& task : tasks) {
+    for (const ScheduledTask& given : tasks) {
+        // The form's table may hold a row the run cannot carry out (no map yet): it waits.
+        const std::optional<ScheduledTask> task = tidyScheduledTask(given);
+        if (!task)
+            continue;
         Entry entry;
-        entry.task = task;
-        if (task.at) {
+        entry.task = *task;
+        if (task->at) {
             armFrom(entry, wallNow);
         } else {
-            entry.due = now + Minutes(std::max(task.everyMinutes, 1));
+            entry.due = now + Minutes(std::max(task->everyMinutes, 1));
         }
         entries << entry;
     }

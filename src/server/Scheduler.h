@@ -34,12 +34,14 @@ public:
     };
 
     Scheduler() = default;
+    // Each task as tidyScheduledTask gives it; one it cannot mend is passed over.
     Scheduler(const QList<ScheduledTask>& tasks, Clock::TimePoint now, Clock::WallTime wallNow);
 
     // players: the players (not bots) of the last poll.
     Step step(Clock::TimePoint now, Clock::WallTime wallNow, int players);
     // The task that comes first, and when; nothing for an empty schedule.
     std::optional<Next> next(Clock::TimePoint now, Clock::WallTime wallNow) const;
+    // The tasks as given.
     const QList<ScheduledTask>& tasks() const { return scheduled; }
 
     // "The server restarts in 5 minutes.", "The server changes map to obj/obj_team2 in 1 minute.",

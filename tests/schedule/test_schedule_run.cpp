@@ -1,0 +1,274 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "CommandRecorder.h"
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+#include "VirtualClock.h"
+#include "online/Webhooks.h"
+#include "server/ServerRun.h"
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ServerSettings quietSettings() {
+    ServerSettings settings;
+    settings.enableServMess = false;
+    settings.leadMessEnabled = false;
+    settings.enableAutoKick = false;
+    settings.showInMRVServerList = false;
+    settings.isOnlineServer = false;
+    settings.serverName = QStringLiteral("Night shift");
+    return settings;
+}
+
+ScheduledTask every(int minutes, ScheduledTask::Action action, const QString& argument = {},
+                    QList<int> warn = {1}) {
+    ScheduledTask task;
+    task.action = action;
+    task.argument = argument;
+    task.everyMinutes = minutes;
+    task.warnMinutes = warn;
+    return task;
+}
+
+// One run of the simulated server in a temporary game folder, on a virtual clock.
+struct Run {
+    Run() {
+        ready = game.isValid() && installSimulatedServer(game.path());
+        config.gameFolder = game.path();
+        config.executable = game.filePath(QStringLiteral("mohaas_server"));
+        config.arguments = {QStringLiteral("+exec mrvsrv.cfg")};
+        config.settings = quietSettings();
+        config.pollWhenEngineUp = false;
+        config.http.setTimeouts(500ms, 1000ms);
+    }
+    ~Run() {
+        if (server && !server->hasEnded()) {
+            server->requestStop();
+            if (!runUntil([this] { return server->hasEnded(); }, 1h))
+                clock.release();
+        }
+    }
+    bool start() {
+        server = std::make_unique<ServerRun>(config, clock);
+        recorder = CommandRecorder::attachTo(server->commandChannel());
+        restarts = std::make_unique<QSignalSpy>(server.get(), &ServerRun::restarted);
+        QObject::connect(server.get(), &ServerRun::programText,
+                         [this](const QString& text) { console += text; });
+        return server->start().isEmpty();
+    }
+    // Moves the clock while giving the child and the web hooks real moments in between.
+    bool runUntil(const std::function<bool()>& done, Clock::Duration limit) {
+        return clock.advanceUntil(done, limit, [] {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(200us);
+        });
+    }
+    bool stop() {
+        server->requestStop();
+        return runUntil([this] { return server->hasEnded(); }, 2min);
+    }
+    int sent(const QByteArray& line) const { return int(recorder->lines().count(line)); }
+    QByteArray file(const char* name) const {
+        return readFileBytes(game.filePath(QString::fromLatin1(name)));
+    }
+
+    QTemporaryDir game;
+    bool ready = false;
+    VirtualClock clock;
+    ServerRun::Config config;
+    std::unique_ptr<ServerRun> server;
+    std::shared_ptr<CommandRecorder> recorder;
+    std::unique_ptr<QSignalSpy> restarts;
+    QString console;
+};
+
+TestHttpServer::Reply answer(int status = 204) {
+    TestHttpServer::Reply reply;
+    reply.status = status;
+    return reply;
+}
+
+QJsonObject jsonOf(const TestHttpServer::Request& request) {
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+// Waits in real time, for the web hooks' own thread.
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestScheduleRun : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestHttpServer::keepRequestsLocal(); }
+
+    void scheduledRestartsAreNoCrashes() {
+        // A server that does not listen to "quit", so each restart ends it by a signal, four times
+        // within the crash guard's ten minutes: a guard that counted them would give up.
+        Run run;
+        QVERIFY(run.ready);
+        QVERIFY(writeFileBytes(run.game.filePath(QStringLiteral("simserver-mode.txt")), "ignore-quit\n"));
+        run.config.restartCrashedServer = true;
+        run.config.settings.schedule = {every(3, ScheduledTask::Action::Restart)};
+        QVERIFY(run.start());
+        QVERIFY(run.runUntil([&] { return run.server->isRunning(); }, 5s));
+        const pid_t first = run.server->pid();
+        QVERIFY(run.runUntil([&] { return run.restarts->size() == 4; }, 14min));
+        QVERIFY(!run.server->hasEnded());
+        QCOMPARE(run.sent("say \"The server restarts in 1 minute.\""), 4);
+        QCOMPARE(run.console.count(QStringLiteral("Scheduled task: restart every 3 minute(s).")), 4);
+        QCOMPARE(run.console.count(
+                     QStringLiteral("The server quit for its scheduled restart and is started again.")),
+                 4);
+        QVERIFY(!run.console.contains(QStringLiteral("ended unexpectedly")));
+        // Each restart is a new server process, with the same configuration.
+        QVERIFY(run.server->pid() != first);
+        QCOMPARE(run.file("simserver-args.txt"), "+exec mrvsrv.cfg\n");
+        QVERIFY(run.stop());
+        QCOMPARE(run.server->endReason(), ServerRun::End::Stopped);
+    }
+
+    void mapAndCommandTasksReachTheServer() {
+        Run run;
+        QVERIFY(run.ready);
+        run.config.settings.schedule = {
+            every(2, ScheduledTask::Action::Map, QStringLiteral("dm/mohdm1")),
+            every(3, ScheduledTask::Action::Command, QStringLiteral("/g_gravity 600"))};
+        QVERIFY(run.start());
+        QVERIFY(run.runUntil([&] { return run.sent("g_gravity 600") == 1; }, 4min));
+        QCOMPARE(run.sent("map dm/mohdm1"), 1);
+        QVERIFY(waitFor([&] { return run.file("simserver-input.log").contains("g_gravity 600"); }));
+        const QByteArray said = run.file("simserver-said.log");
+        QVERIFY(said.contains("The server changes map to dm/mohdm1 in 1 minute."));
+        QVERIFY(said.contains("The server runs a task in 1 minute."));
+        QCOMPARE(run.server->nextScheduledTask()->task.action, ScheduledTask::Action::Map);
+    }
+
+    void webhooksHearOfTheStartAndTheStop() {
+        TestHttpServer hook;
+        hook.setStandingReply(answer());
+        Run run;
+        QVERIFY(run.ready);
+        run.config.settings.notifyWebhooks = QString::fromLatin1(hook.baseUrl() + "hooks/secret-token\n");
+        QVERIFY(run.start());
+        QVERIFY(waitFor([&] { return hook.requests().size() == 1; }));
+        QVERIFY(run.stop());
+        QVERIFY(waitFor([&] { return hook.requests().size() == 2; }));
+        const QList<TestHttpServer::Request> requests = hook.requests();
+        QCOMPARE(requests.at(0).method, "POST");
+        QCOMPARE(requests.at(0).target, "/hooks/secret-token");
+        QVERIFY(requests.at(0).headers.toLower().contains("content-type: application/json"));
+        const QJsonObject start = jsonOf(requests.at(0));
+        QCOMPARE(start.value("event").toString(), "start");
+        QCOMPARE(start.value("server").toString(), "Night shift");
+        QCOMPARE(start.value("text").toString(), "The server was started.");
+        QVERIFY(QDateTime::fromString(start.value("time").toString(), Qt::ISODate).isValid());
+        QCOMPARE(jsonOf(requests.at(1)).value("event").toString(), "stop");
+        QCOMPARE(jsonOf(requests.at(1)).value("text").toString(), "The server was stopped.");
+    }
+
+    void discordHooksGetTheirOwnForm() {
+        TestHttpServer hook;
+        hook.setStandingReply(answer());
+        QCOMPARE(Webhooks::formFor("https://discord.com/api/webhooks/1/abc"), WebhookForm::Discord);
+        QCOMPARE(Webhooks::formFor("https://canary.discordapp.com/api/webhooks/1/abc"), WebhookForm::Discord);
+        QCOMPARE(Webhooks::formFor("https://notdiscord.com/hook"), WebhookForm::Plain);
+        {
+            WebhookSender sender({{hook.baseUrl() + "api/webhooks/1/abc", WebhookForm::Discord}});
+            Notice notice;
+            notice.event = NotificationEvent::GaveUp;
+            notice.server = QStringLiteral("Night shift");
+            notice.text = QStringLiteral("It is not started again.");
+            sender.send(notice);
+            QVERIFY(waitFor([&] { return sender.isIdle() && hook.requests().size() == 1; }));
+        }
+        QCOMPARE(hook.requests().at(0).body, "{\"content\":\"**Night shift**: It is not started again.\"}");
+    }
+
+    void noticesOfAKindGoOutOnceAMinuteWithTheCountHeldBack() {
+        TestHttpServer hook;
+        hook.setStandingReply(answer());
+        Run run;
+        QVERIFY(run.ready);
+        run.config.settings.notifyWebhooks = QString::fromLatin1(hook.baseUrl());
+        QVERIFY(run.start());
+        QVERIFY(waitFor([&] { return hook.requests().size() == 1; })); // the start
+        for (int i = 1; i <= 5; ++i)
+            run.server->notify(NotificationEvent::RuleBan, QStringLiteral("Ban %1 by a rule.").arg(i));
+        run.server->notify(NotificationEvent::UnexpectedEnd, QStringLiteral("Another kind."));
+        QVERIFY(waitFor([&] { return hook.requests().size() == 3; }));
+        run.clock.advanceBy(50s);
+        QCOMPARE(hook.requests().size(), 3);
+        QVERIFY(run.runUntil([&] { return hook.requests().size() == 4; }, 20s));
+        QVERIFY(run.clock.secondsSinceOrigin() >= 60);
+        const QList<TestHttpServer::Request> requests = hook.requests();
+        QCOMPARE(jsonOf(requests.at(1)).value("text").toString(), "Ban 1 by a rule.");
+        QCOMPARE(jsonOf(requests.at(2)).value("event").toString(), "unexpectedEnd");
+        const QJsonObject held = jsonOf(requests.at(3));
+        QCOMPARE(held.value("event").toString(), "ruleBan");
+        QCOMPARE(held.value("text").toString(), "Ban 5 by a rule. (3 more of this kind held back)");
+        QCOMPARE(held.value("heldBack").toInt(), 3);
+    }
+
+    void failingHookIsSaidOnceAndNeverNamed() {
+        TestHttpServer hook;
+        hook.setStandingReply(answer(500));
+        Run run;
+        QVERIFY(run.ready);
+        const QByteArray address = hook.baseUrl() + "hooks/secret-token";
+        run.config.settings.notifyWebhooks = QString::fromLatin1("\nnot an address\n" + address);
+        QVERIFY(run.start());
+        run.server->notify(NotificationEvent::RuleBan, QStringLiteral("A ban."));
+        QVERIFY(waitFor([&] { return hook.requests().size() == 2; }));
+        QVERIFY(waitFor([&] { return run.console.contains(Webhooks::failureLine(0)); }));
+        QVERIFY(run.stop());
+        QVERIFY(waitFor([&] { return hook.requests().size() == 3; }));
+        QCOMPARE(run.console.count(QStringLiteral("could not be sent")), 1);
+        QVERIFY(!run.console.contains(QStringLiteral("secret-token")));
+        QVERIFY(!readFileBytes(run.server->logFilePath()).contains("secret-token"));
+    }
+
+    void silentHookHoldsUpNeitherTheRunNorTheExit() {
+        TestHttpServer silent;
+        TestHttpServer::Reply never;
+        never.behaviour = TestHttpServer::Behaviour::NeverAnswer;
+        silent.setStandingReply(never);
+        auto run = std::make_unique<Run>();
+        QVERIFY(run->ready);
+        // The program's own limits: the silent hook would hold its request for ten seconds.
+        run->config.http = HttpClient();
+        run->config.settings.notifyWebhooks = QString::fromLatin1(silent.baseUrl());
+        QVERIFY(run->start());
+        QVERIFY(waitFor([&] { return silent.requests().size() == 1; }));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(run->stop());
+        run.reset();
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduleRun)
+#include "test_schedule_run.moc"
