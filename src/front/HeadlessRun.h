@@ -70,6 +70,8 @@ private:
     void connectSession();
     void connectRun();
     void showPlayers(const ServerRun::Players& players);
+    // For the status file.
+    std::optional<Scheduler::Next> nextScheduledTask() const;
     // A poll without players to show: the status file and line say why.
     void showFailedPoll(const QString& statusText);
     void banClient(const QString& numberText);

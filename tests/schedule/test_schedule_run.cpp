@@ -5,11 +5,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include "CommandRecorder.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "VirtualClock.h"
+#include "front/StatusFile.h"
 #include "online/Webhooks.h"
 #include "server/ServerRun.h"
 
@@ -164,6 +166,22 @@ private Q_SLOTS:
         QVERIFY(said.contains("The server changes map to dm/mohdm1 in 1 minute."));
         QVERIFY(said.contains("The server runs a task in 1 minute."));
         QCOMPARE(run.server->nextScheduledTask()->task.action, ScheduledTask::Action::Map);
+    }
+
+    void statusFileNamesTheNextTask() {
+        const Scheduler::Next next{every(90, ScheduledTask::Action::Map, QStringLiteral("obj/obj_team4")),
+                                   QDateTime(QDate(2026, 6, 10), QTime(4, 30), QTimeZone(7200))};
+        const QJsonObject status =
+            QJsonDocument::fromJson(StatusFile::json({}, QDateTime::currentDateTime(), {}, next)).object();
+        QCOMPARE(status.value("nextTask").toObject(),
+                 (QJsonObject{{"action", "map"},
+                              {"argument", "obj/obj_team4"},
+                              {"time", "2026-06-10T04:30:00+02:00"},
+                              {"text", "map obj/obj_team4 every 90 minute(s)"}}));
+        const QJsonObject none =
+            QJsonDocument::fromJson(StatusFile::json({}, QDateTime::currentDateTime())).object();
+        QVERIFY(none.contains("nextTask"));
+        QVERIFY(none.value("nextTask").isNull());
     }
 
     void webhooksHearOfTheStartAndTheStop() {
