@@ -171,6 +171,15 @@ QString Scheduler::warningText(const ScheduledTask& task, int minutes) {
     return QStringLiteral("The server runs a task in %1.").arg(inMinutes(minutes));
 }
 
+QString Scheduler::scheduledLine(const ScheduledTask& task) {
+    return QStringLiteral("Schedule: %1.").arg(ScheduleText::describe(task));
+}
+
+QString Scheduler::leftOutLine(const ScheduledTask& task) {
+    return QStringLiteral("Schedule: left out, as it lacks a map, a command or a time: %1.")
+        .arg(ScheduleText::describe(task));
+}
+
 QString Scheduler::runningLine(const ScheduledTask& task) {
     return QStringLiteral("Scheduled task: %1.").arg(ScheduleText::describe(task));
 }

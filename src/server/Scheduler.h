@@ -47,6 +47,11 @@ public:
     // "The server restarts in 5 minutes.", "The server changes map to obj/obj_team2 in 1 minute.",
     // "The server runs a task in 10 minutes."
     static QString warningText(const ScheduledTask& task, int minutes);
+    // The console's lines of a schedule as the run takes it: "Schedule: restart every day at
+    // 04:00.", and for a task it cannot carry out (a map change without a map) "Schedule: left out,
+    // as it lacks a map, a command or a time: map every 30 minute(s)."
+    static QString scheduledLine(const ScheduledTask& task);
+    static QString leftOutLine(const ScheduledTask& task);
     // "Scheduled task: map obj/obj_team2 every day at 04:00."
     static QString runningLine(const ScheduledTask& task);
     // "Scheduled task waits until no player is connected (at most 60 minutes): restart every day at 04:00."

@@ -46,8 +46,17 @@ std::optional<Scheduler::Next> ServerRun::nextScheduledTask() const {
 
 void ServerRun::scheduleStep(const ServerSettings& now) {
     // A schedule changed during the run (the window's table) counts from now.
-    if (now.schedule != scheduler.tasks())
+    if (now.schedule != scheduler.tasks()) {
         scheduler = Scheduler(now.schedule, clock.now(), clock.wallNow());
+        QString lines;
+        for (const ScheduledTask& task : now.schedule) {
+            const std::optional<ScheduledTask> tidy = tidyScheduledTask(task);
+            lines +=
+                (tidy ? Scheduler::scheduledLine(*tidy) : Scheduler::leftOutLine(task)) + QLatin1Char('\n');
+        }
+        if (!lines.isEmpty())
+            report(QLatin1Char('\n') + lines);
+    }
     if (scheduler.tasks().isEmpty())
         return;
     const Scheduler::Step step =

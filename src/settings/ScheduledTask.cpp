@@ -59,9 +59,9 @@ QList<int> warningsFrom(const QString& text) {
 
 QString describe(const ScheduledTask& task) {
     QString what = actionName(task.action);
-    if (task.action == ScheduledTask::Action::Map)
+    if (task.action == ScheduledTask::Action::Map && !task.argument.isEmpty())
         what += QLatin1Char(' ') + task.argument;
-    else if (task.action == ScheduledTask::Action::Command)
+    else if (task.action == ScheduledTask::Action::Command && !task.argument.isEmpty())
         what += QStringLiteral(" \"%1\"").arg(task.argument);
     if (task.at)
         return what + QStringLiteral(" every day at ") + timeText(*task.at);

@@ -157,10 +157,16 @@ private Q_SLOTS:
         QVERIFY(run.ready);
         run.config.settings.schedule = {
             every(2, ScheduledTask::Action::Map, QStringLiteral("dm/mohdm1")),
-            every(3, ScheduledTask::Action::Command, QStringLiteral("/g_gravity 600"))};
+            every(3, ScheduledTask::Action::Command, QStringLiteral("/g_gravity 600")),
+            every(1, ScheduledTask::Action::Map)};
         QVERIFY(run.start());
         QVERIFY(run.runUntil([&] { return run.sent("g_gravity 600") == 1; }, 4min));
         QCOMPARE(run.sent("map dm/mohdm1"), 1);
+        QVERIFY(
+            run.console.contains(QStringLiteral("\nSchedule: map dm/mohdm1 every 2 minute(s).\n"
+                                                "Schedule: command \"g_gravity 600\" every 3 minute(s).\n"
+                                                "Schedule: left out, as it lacks a map, a command or a time: "
+                                                "map every 1 minute(s).\n")));
         QVERIFY(waitFor([&] { return run.file("simserver-input.log").contains("g_gravity 600"); }));
         const QByteArray said = run.file("simserver-said.log");
         QVERIFY(said.contains("The server changes map to dm/mohdm1 in 1 minute."));
