@@ -4,6 +4,11 @@
 #include <QJsonObject>
 #include <QUrl>
 
+namespace {
+// Discord refuses a message longer than this.
+constexpr qsizetype discordContentLimit = 2000;
+} // namespace
+
 namespace Webhooks {
 
 WebhookForm formFor(const QByteArray& url) {
@@ -30,9 +35,10 @@ QList<WebhookTarget> targets(const QString& text) {
 QByteArray body(WebhookForm form, const Notice& notice) {
     QJsonObject object;
     if (form == WebhookForm::Discord) {
-        object.insert(
-            QStringLiteral("content"),
-            QStringLiteral("**%1**: %2").arg(notice.server, NotificationText::withHeldBack(notice)));
+        object.insert(QStringLiteral("content"),
+                      QStringLiteral("**%1**: %2")
+                          .arg(notice.server, NotificationText::withHeldBack(notice))
+                          .left(discordContentLimit));
     } else {
         object.insert(QStringLiteral("event"), NotificationText::eventName(notice.event));
         object.insert(QStringLiteral("server"), notice.server);
