@@ -57,8 +57,11 @@ void ServerRun::scheduleStep(const ServerSettings& now) {
         if (!lines.isEmpty())
             report(QLatin1Char('\n') + lines);
     }
-    if (scheduler.tasks().isEmpty())
+    if (scheduler.tasks().isEmpty()) {
+        std::lock_guard lock(mutex);
+        nextTask.reset();
         return;
+    }
     const Scheduler::Step step =
         scheduler.step(clock.now(), clock.wallNow(), connectedPlayers(playerArray.copy()));
     for (const QString& line : step.consoleLines)
