@@ -152,6 +152,38 @@ private Q_SLOTS:
         QCOMPARE(run.server->endReason(), ServerRun::End::Stopped);
     }
 
+    void dailyRestartComesOnTimeAfterItsWarnings() {
+        Run run;
+        QVERIFY(run.ready);
+        ScheduledTask daily;
+        daily.at = QTime(4, 0);
+        daily.warnMinutes = {5, 1};
+        run.config.settings.schedule = {daily};
+        run.clock.setWallTime(Clock::WallTime(
+            std::chrono::milliseconds(QDateTime(QDate(2026, 6, 10), QTime(3, 54, 30)).toMSecsSinceEpoch())));
+        QStringList stamped;
+        QVERIFY(run.start());
+        QObject::connect(run.server.get(), &ServerRun::programText, [&](const QString& text) {
+            if (text.contains(QStringLiteral("Scheduled task:")))
+                stamped << QDateTime::fromMSecsSinceEpoch(
+                               std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   run.clock.wallNow().time_since_epoch())
+                                   .count())
+                               .toString(QStringLiteral("HH:mm:ss.zzz"));
+        });
+        QVERIFY(run.runUntil([&] { return run.restarts->size() == 1; }, 10min));
+        // No later than a second after its time.
+        QCOMPARE(stamped.size(), 1);
+        QVERIFY2(stamped.first() >= QStringLiteral("04:00:00.000") &&
+                     stamped.first() <= QStringLiteral("04:00:01.000"),
+                 qPrintable(stamped.first()));
+        const QList<QByteArray> lines = run.recorder->lines();
+        const qsizetype fiveMinutes = lines.indexOf("say \"The server restarts in 5 minutes.\"");
+        const qsizetype oneMinute = lines.indexOf("say \"The server restarts in 1 minute.\"");
+        QVERIFY(fiveMinutes >= 0 && oneMinute > fiveMinutes && lines.indexOf("quit") > oneMinute);
+        QCOMPARE(run.server->nextScheduledTask()->when, QDateTime(QDate(2026, 6, 11), QTime(4, 0)));
+    }
+
     void mapAndCommandTasksReachTheServer() {
         Run run;
         QVERIFY(run.ready);
