@@ -67,14 +67,27 @@ struct Run {
         restarts = std::make_unique<QSignalSpy>(server.get(), &ServerRun::restarted);
         QObject::connect(server.get(), &ServerRun::programText,
                          [this](const QString& text) { console += text; });
+        QObject::connect(server.get(), &ServerRun::outputReceived, [this](const QByteArray& chunk) {
+            answers += int(chunk.count("num score ping name"));
+        });
         return server->start().isEmpty();
     }
-    // Moves the clock while giving the child and the web hooks real moments in between.
-    bool runUntil(const std::function<bool()>& done, Clock::Duration limit) {
-        return clock.advanceUntil(done, limit, [] {
+    // Moves the clock while giving the child and the web hooks real moments in between; each
+    // "status" gets its answer before time moves on, as a real server's comes within a moment.
+    void betweenSteps() {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(200us);
+        const int asked = sent("status");
+        QElapsedTimer waited;
+        waited.start();
+        while (answers < asked && server->isRunning() && waited.elapsed() < 2000) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(200us);
-        });
+        }
+        answers = std::max(answers, asked);
+    }
+    bool runUntil(const std::function<bool()>& done, Clock::Duration limit) {
+        return clock.advanceUntil(done, limit, [this] { betweenSteps(); });
     }
     bool stop() {
         server->requestStop();
@@ -93,6 +106,7 @@ struct Run {
     std::shared_ptr<CommandRecorder> recorder;
     std::unique_ptr<QSignalSpy> restarts;
     QString console;
+    int answers = 0;
 };
 
 TestHttpServer::Reply answer(int status = 204) {
@@ -182,6 +196,29 @@ private Q_SLOTS:
         const qsizetype oneMinute = lines.indexOf("say \"The server restarts in 1 minute.\"");
         QVERIFY(fiveMinutes >= 0 && oneMinute > fiveMinutes && lines.indexOf("quit") > oneMinute);
         QCOMPARE(run.server->nextScheduledTask()->when, QDateTime(QDate(2026, 6, 11), QTime(4, 0)));
+    }
+
+    void restartWhenEmptyWaitsForThePlayersToLeave() {
+        Run run;
+        QVERIFY(run.ready);
+        ScheduledTask restart = every(2, ScheduledTask::Action::Restart, {}, {});
+        restart.whenEmpty = true;
+        run.config.settings.schedule = {restart};
+        QVERIFY(run.start());
+        // The simulated server has three players and a bot.
+        QVERIFY(run.runUntil([&] { return run.console.contains(Scheduler::waitingLine(restart)); }, 3min));
+        run.clock.advanceBy(2min, [&] { run.betweenSteps(); });
+        QCOMPARE(run.restarts->size(), 0);
+        QCOMPARE(run.sent("quit"), 0);
+        // Only the bot stays: the next poll finds the server empty, and the restart goes ahead.
+        QVERIFY(writeFileBytes(run.game.filePath(QStringLiteral("simserver-players-next.txt")),
+                               "Bot_Alpha 5 0 bot\n"));
+        const double leftAt = run.clock.secondsSinceOrigin();
+        QVERIFY(run.runUntil([&] { return run.restarts->size() == 1; }, 2min));
+        QVERIFY2(run.clock.secondsSinceOrigin() - leftAt <= 45,
+                 qPrintable(QString::number(run.clock.secondsSinceOrigin() - leftAt)));
+        // Said once a second until the server has gone.
+        QVERIFY(run.sent("quit") >= 1);
     }
 
     void mapAndCommandTasksReachTheServer() {
