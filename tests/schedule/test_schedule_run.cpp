@@ -198,6 +198,28 @@ private Q_SLOTS:
         QCOMPARE(run.server->nextScheduledTask()->when, QDateTime(QDate(2026, 6, 11), QTime(4, 0)));
     }
 
+    void clockJumpsRunADailyRestartOnce() {
+        Run run;
+        QVERIFY(run.ready);
+        ScheduledTask daily;
+        daily.at = QTime(4, 0);
+        daily.warnMinutes = {5};
+        run.config.settings.schedule = {daily};
+        run.clock.setWallTime(Clock::WallTime(
+            std::chrono::milliseconds(QDateTime(QDate(2026, 6, 10), QTime(3, 0)).toMSecsSinceEpoch())));
+        QVERIFY(run.start());
+        run.clock.advanceBy(10s, [&] { run.betweenSteps(); });
+        // Set forward past the time (and its warning): the restart comes once, at once.
+        run.clock.shiftWall(3h);
+        QVERIFY(run.runUntil([&] { return run.restarts->size() == 1; }, 30s));
+        // Set back before the time: it does not come again today.
+        run.clock.shiftWall(-2h);
+        run.clock.advanceBy(90min, [&] { run.betweenSteps(); });
+        QCOMPARE(run.restarts->size(), 1);
+        QCOMPARE(run.sent("say \"The server restarts in 5 minutes.\""), 0);
+        QCOMPARE(run.console.count(QStringLiteral("Scheduled task: restart every day at 04:00.")), 1);
+    }
+
     void restartWhenEmptyWaitsForThePlayersToLeave() {
         Run run;
         QVERIFY(run.ready);
