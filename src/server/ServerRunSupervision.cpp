@@ -214,19 +214,16 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         }
         return;
     }
-    if (restartScheduled) {
-        if (!escalation)
-            escalation.emplace(clock.now());
-        stopStep(*escalation);
-        return;
-    }
 
     ServerSettings now = currentSettings();
     releaseNotices();
     // Before the poll, whose wait for an answer would make a task late.
-    scheduleStep(now);
+    if (!restartScheduled)
+        scheduleStep(now);
+    // A scheduled restart's quit goes on as a stop's until the server has gone.
     if (restartScheduled) {
-        escalation.emplace(clock.now());
+        if (!escalation)
+            escalation.emplace(clock.now());
         stopStep(*escalation);
         return;
     }
