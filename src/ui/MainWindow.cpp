@@ -48,6 +48,8 @@ void MainWindow::addScheduleEditor() {
     layout->addWidget(scheduleEditor);
     pageLayout->addWidget(group);
     ui->settingsTabs->addTab(page, QStringLiteral("Sche&dule"));
+    // Not in the document's snapshot: the administrator's edit is what marks the document.
+    connect(scheduleEditor, &ScheduleEditor::edited, this, &MainWindow::untrackedSettingEdited);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

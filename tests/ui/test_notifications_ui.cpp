@@ -109,9 +109,14 @@ private Q_SLOTS:
         QCOMPARE(form->read().notifyWebhooks, settings.notifyWebhooks);
         // An edit in the table counts as a change of the configuration.
         QSignalSpy changed(form.get(), &SettingsForm::changed);
+        QSignalSpy edited(&window, &MainWindow::untrackedSettingEdited);
         window.findChild<QPushButton*>("scheduleAddButton")->click();
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(edited.size(), 1);
         QCOMPARE(form->read().schedule.size(), 2);
+        // The program's own writing is no edit of the administrator's.
+        form->write(settings);
+        QCOMPARE(edited.size(), 1);
     }
 
     void desktopShowsTheEventsOfARunAwayFromItsWindow_data() {
