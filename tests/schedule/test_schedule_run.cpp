@@ -11,6 +11,7 @@
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "VirtualClock.h"
+#include "front/ServerSession.h"
 #include "front/StatusFile.h"
 #include "online/Webhooks.h"
 #include "server/ServerRun.h"
@@ -363,6 +364,45 @@ private Q_SLOTS:
         QCOMPARE(run.console.count(QStringLiteral("could not be sent")), 1);
         QVERIFY(!run.console.contains(QStringLiteral("secret-token")));
         QVERIFY(!readFileBytes(run.server->logFilePath()).contains("secret-token"));
+    }
+
+    void sessionSendsTheLastNoticeOfARunThatIsGone() {
+        TestHttpServer hook;
+        TestHttpServer::Reply never;
+        never.behaviour = TestHttpServer::Behaviour::NeverAnswer;
+        // The start's notice is held until the test lets it go; the stop's waits behind it.
+        hook.queueReply(never);
+        hook.setStandingReply(answer());
+        QTemporaryDir folder;
+        const QString game = folder.filePath(QStringLiteral("game"));
+        QVERIFY(installSimulatedServer(game));
+        VirtualClock clock;
+        ServerSession session(clock);
+        ServerSession::Plan plan;
+        plan.gameFolder = game;
+        plan.settings = quietSettings();
+        plan.settings.selectedMapArray = {QStringLiteral("obj/obj_team2")};
+        plan.settings.notifyWebhooks = QString::fromLatin1(hook.baseUrl());
+        plan.serverProcessRuns = [] { return false; };
+        const auto advanceUntil = [&](const std::function<bool()>& done) {
+            return clock.advanceUntil(done, 2min, [] {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(1ms);
+            });
+        };
+        session.launch(plan);
+        QVERIFY(advanceUntil([&] { return session.run()->isRunning(); }));
+        QVERIFY(waitFor([&] { return hook.requests().size() == 1; }));
+        session.run()->requestStop();
+        QVERIFY(advanceUntil([&] { return session.run()->hasEnded(); }));
+        // The next launch replaces the run that ended.
+        session.launch(plan);
+        hook.endSilence();
+        QVERIFY(waitFor([&] { return hook.requests().size() >= 2; }));
+        QCOMPARE(jsonOf(hook.requests().at(1)).value("event").toString(), "stop");
+        QVERIFY(advanceUntil([&] { return session.run()->isRunning(); }));
+        session.run()->requestStop();
+        QVERIFY(advanceUntil([&] { return session.run()->hasEnded(); }));
     }
 
     void silentHookHoldsUpNeitherTheRunNorTheExit() {
