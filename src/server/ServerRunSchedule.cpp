@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 // The run's schedule (warnings, map changes, commands and restarts on the supervision tick) and
 // its notices to the administrator.
 
