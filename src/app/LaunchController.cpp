@@ -15,6 +15,7 @@
 #include "ui/BanListEditor.h"
 #include "ui/ColouredText.h"
 #include "ui/ConsoleView.h"
+#include "ui/DesktopNotifications.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
@@ -262,6 +263,11 @@ void LaunchController::connectRun() {
     });
     connect(r, &ServerRun::serverNotRunning, this, [this] { setStatusMessage(StatusText::notRunning()); });
     connect(r, &ServerRun::ended, this, &LaunchController::runHasEnded);
+    // An administrator who is not looking at the run hears of its troubles from the desktop.
+    connect(r, &ServerRun::notified, this, [this](const Notice& notice) {
+        if (DesktopNotifications::wanted(notice, deps.managementWindow.isActiveWindow()))
+            DesktopNotifications::show(notice);
+    });
 }
 
 void LaunchController::runHasEnded() {

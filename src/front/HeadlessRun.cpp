@@ -285,12 +285,19 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::banEntriesChanged, this, &HeadlessRun::saveBanList);
 }
 
+std::optional<Scheduler::Next> HeadlessRun::nextScheduledTask() const {
+    const ServerRun* run = session.run();
+    return run ? run->nextScheduledTask() : std::nullopt;
+}
+
 void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     lastPlayers = players;
     const QDateTime now = QDateTime::currentDateTime();
     // The file first: whoever reads the line may look at the file at once.
     if (options.statusFile)
-        if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
+        if (const QString reason = StatusFile::write(*options.statusFile, players, now,
+                                                     StatusText::running().text, nextScheduledTask());
+            !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));
     tell(StatusFile::statusLine(players, now));
@@ -300,7 +307,8 @@ void HeadlessRun::showFailedPoll(const QString& statusText) {
     lastPlayers = {};
     const QDateTime now = QDateTime::currentDateTime();
     if (options.statusFile)
-        if (const QString reason = StatusFile::write(*options.statusFile, lastPlayers, now, statusText);
+        if (const QString reason =
+                StatusFile::write(*options.statusFile, lastPlayers, now, statusText, nextScheduledTask());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));

@@ -76,6 +76,8 @@ private:
     void connectSession();
     void connectRun();
     void showPlayers(const ServerRun::Players& players);
+    // For the status file.
+    std::optional<Scheduler::Next> nextScheduledTask() const;
     // A poll without players to show: the status file and line say why.
     void showFailedPoll(const QString& statusText);
     // "!ban N [length] [reason]" and "!unban ADDRESS".

@@ -2,6 +2,7 @@
 
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
+#include "online/Webhooks.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
 #include "server/ProcessList.h"
@@ -72,7 +73,17 @@ void ServerSession::launch(Plan launchPlan) {
             ServerRun::scriptNotDeletedLine(ServerScript::path(plan.gameFolder), removal.error));
 
     current.reset();
-    current = std::make_unique<ServerRun>(runConfig(plan), clock);
+    ServerRun::Config config = runConfig(plan);
+    // The session keeps the web hooks' sender, so the notice of a run's end still goes out after
+    // the run is gone; it is called off only when the session ends.
+    if (plan.settings.notifyWebhooks != webhooksText || !webhooks) {
+        webhooksText = plan.settings.notifyWebhooks;
+        QList<WebhookTarget> targets = Webhooks::targets(webhooksText);
+        webhooks =
+            targets.isEmpty() ? nullptr : std::make_shared<WebhookSender>(std::move(targets), config.http);
+    }
+    config.webhooks = webhooks;
+    current = std::make_unique<ServerRun>(std::move(config), clock);
     const QString start = launchBanner(plan.program.engine) + consoleLines(plan.documentNotes);
     current->console().replace(start);
     emit consoleText(start);

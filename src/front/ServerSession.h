@@ -120,5 +120,8 @@ private:
 
     Clock& clock;
     Plan plan;
+    // Declared before the run, which goes first.
+    std::shared_ptr<WebhookSender> webhooks;
+    QString webhooksText;
     std::unique_ptr<ServerRun> current;
 };

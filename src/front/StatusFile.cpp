@@ -33,6 +33,21 @@ QJsonObject clientObject(const PlayerRecord& record) {
     };
 }
 
+QString isoTime(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QJsonValue nextTaskValue(const std::optional<Scheduler::Next>& next) {
+    if (!next)
+        return QJsonValue();
+    return QJsonObject{
+        {QStringLiteral("action"), ScheduleText::actionName(next->task.action)},
+        {QStringLiteral("argument"), next->task.argument},
+        {QStringLiteral("time"), isoTime(next->when)},
+        {QStringLiteral("text"), ScheduleText::describe(next->task)},
+    };
+}
+
 } // namespace
 
 namespace StatusFile {
@@ -46,7 +61,8 @@ QString failedPollLine(const QString& statusText, const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("  ") + statusText;
 }
 
-QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText) {
+QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText,
+                const std::optional<Scheduler::Next>& nextTask) {
     QJsonArray clients;
     int bots = 0;
     for (const PlayerRecord& record : players.records) {
@@ -55,19 +71,20 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time, const 
             ++bots;
     }
     const QJsonObject status{
-        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("time"), isoTime(time)},
         {QStringLiteral("status"), statusText},
         {QStringLiteral("map"), players.map},
         {QStringLiteral("players"), int(players.records.size()) - bots},
         {QStringLiteral("bots"), bots},
         {QStringLiteral("clients"), clients},
+        {QStringLiteral("nextTask"), nextTaskValue(nextTask)},
     };
     return QJsonDocument(status).toJson(QJsonDocument::Indented);
 }
 
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
-              const QString& statusText) {
-    const QByteArray bytes = json(players, time, statusText);
+              const QString& statusText, const std::optional<Scheduler::Next>& nextTask) {
+    const QByteArray bytes = json(players, time, statusText, nextTask);
     // The file is often in a folder others may write (/tmp): a link planted at the path is
     // replaced, never followed.
     if (const FileWriteResult written =

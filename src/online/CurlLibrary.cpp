@@ -31,7 +31,9 @@ std::optional<CurlLibrary> load() {
                           lookUp(library, "curl_multi_perform", curl.multiPerform) &&
                           lookUp(library, "curl_multi_poll", curl.multiPoll) &&
                           lookUp(library, "curl_multi_wakeup", curl.multiWakeup) &&
-                          lookUp(library, "curl_multi_info_read", curl.multiInfoRead);
+                          lookUp(library, "curl_multi_info_read", curl.multiInfoRead) &&
+                          lookUp(library, "curl_slist_append", curl.slistAppend) &&
+                          lookUp(library, "curl_slist_free_all", curl.slistFreeAll);
     // libcurl wants its global set-up done once before any handle exists.
     if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         ::dlclose(library);

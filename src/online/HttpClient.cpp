@@ -72,6 +72,17 @@ std::optional<QByteArray> HttpClient::get(const QUrl& url, HttpCancellation* can
 }
 
 std::optional<QByteArray> HttpClient::get(const QByteArray& url, HttpCancellation* cancellation) const {
+    return transfer(url, std::nullopt, cancellation);
+}
+
+std::optional<QByteArray> HttpClient::post(const QByteArray& url, const QByteArray& body,
+                                           const QByteArray& contentType,
+                                           HttpCancellation* cancellation) const {
+    return transfer(url, Upload{body, contentType}, cancellation);
+}
+
+std::optional<QByteArray> HttpClient::transfer(const QByteArray& url, const std::optional<Upload>& upload,
+                                               HttpCancellation* cancellation) const {
     const CurlLibrary* lib = CurlLibrary::get();
     if (!lib)
         return std::nullopt;
@@ -101,6 +112,23 @@ std::optional<QByteArray> HttpClient::get(const QByteArray& url, HttpCancellatio
                             set(CURLOPT_WRITEDATA, static_cast<void*>(&reception));
     if (!configured)
         return std::nullopt;
+    const auto freeHeaders = [lib](curl_slist* list) { lib->slistFreeAll(list); };
+    std::unique_ptr<curl_slist, decltype(freeHeaders)> headers(nullptr, freeHeaders);
+    if (upload) {
+        const QByteArray type = "Content-Type: " + upload->contentType;
+        // Without the empty Expect, libcurl would wait for a "100 Continue" before a larger body.
+        for (const QByteArray& header : {type, QByteArray("Expect:")}) {
+            curl_slist* longer = lib->slistAppend(headers.get(), header.constData());
+            if (!longer)
+                return std::nullopt;
+            (void)headers.release();
+            headers.reset(longer);
+        }
+        if (!set(CURLOPT_POST, 1L) ||
+            !set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->body.size())) ||
+            !set(CURLOPT_POSTFIELDS, upload->body.constData()) || !set(CURLOPT_HTTPHEADER, headers.get()))
+            return std::nullopt;
+    }
 
     if (perform(*lib, curl, cancellation) != CURLE_OK || reception.overflow)
         return std::nullopt;

@@ -29,8 +29,20 @@ public:
     // gives no reply.
     std::optional<QByteArray> get(const QByteArray& url, HttpCancellation* cancellation = nullptr) const;
     std::optional<QByteArray> get(const QUrl& url, HttpCancellation* cancellation = nullptr) const;
+    // A POST of the body with its content type, under the same limits; a redirect is followed
+    // with a GET, as browsers do.
+    std::optional<QByteArray> post(const QByteArray& url, const QByteArray& body,
+                                   const QByteArray& contentType,
+                                   HttpCancellation* cancellation = nullptr) const;
 
 private:
+    struct Upload {
+        QByteArray body;
+        QByteArray contentType;
+    };
+    std::optional<QByteArray> transfer(const QByteArray& url, const std::optional<Upload>& upload,
+                                       HttpCancellation* cancellation) const;
+
     std::chrono::milliseconds connectTimeout = defaultConnectTimeout;
     std::chrono::milliseconds totalTimeout = defaultTotalTimeout;
 };

@@ -13,10 +13,14 @@ class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
+    using WallTime = std::chrono::system_clock::time_point;
 
     virtual ~Clock() = default;
 
     virtual TimePoint now() const = 0;
+    // The time of day, for what happens at a local time: the system's clock, which may be set
+    // forward or back and goes on while the machine is suspended, unlike now().
+    virtual WallTime wallNow() const { return std::chrono::system_clock::now(); }
     // Blocks the calling thread until the clock shows a time at or after the given one.
     virtual void sleepUntil(TimePoint time) = 0;
     void sleepFor(Duration duration) { sleepUntil(now() + duration); }

@@ -1,6 +1,7 @@
 #include "server/ServerRun.h"
 
 #include "bans/BanListString.h"
+#include "online/Webhooks.h"
 #include "server/ActionQueue.h"
 #include "server/ChildLink.h"
 #include "server/ServerLink.h"
@@ -77,11 +78,24 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
         if (!entries.find(address))
             entries.add(address, QString(), wallStart, config.settings.adminName);
     bans.set(std::move(entries));
+    qRegisterMetaType<Notice>();
+    webhooks = config.webhooks;
+    if (!webhooks) {
+        if (QList<WebhookTarget> targets = Webhooks::targets(config.settings.notifyWebhooks);
+            !targets.isEmpty())
+            webhooks = std::make_shared<WebhookSender>(std::move(targets), config.http);
+    }
+    if (webhooks)
+        webhooks->setReport(
+            [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
     channel.setRefusalReport(
         [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
 }
 
 ServerRun::~ServerRun() {
+    // A sender that outlives the run says nothing more into its console.
+    if (webhooks)
+        webhooks->setReport({});
     if (thread.joinable()) {
         // A server elsewhere runs on: the link is only let go.
         if (remote)

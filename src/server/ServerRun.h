@@ -25,12 +25,14 @@
 #include "bans/SharedBanEntries.h"
 #include "online/HttpCancellation.h"
 #include "online/HttpClient.h"
+#include "online/Notification.h"
 #include "server/ChildExit.h"
 #include "server/Clock.h"
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
 #include "server/ConsoleLog.h"
 #include "server/PollRecorder.h"
+#include "server/Scheduler.h"
 #include "server/ServerEngine.h"
 #include "server/StatusCapture.h"
 #include "server/StopEscalation.h"
@@ -41,6 +43,7 @@ class RestartGuard;
 struct ServerListOutcome;
 class ServerLink;
 class ServerOutput;
+class WebhookSender;
 
 // One run of the dedicated server, from the start of its process to the end of its supervision:
 // the link to the server (by default its child process), the command channel, the console, the
@@ -122,6 +125,9 @@ public:
         // Makes the link to each server of the run, the first and every restarted one; without
         // it, a child process of the executable with the arguments in the game folder (ChildLink).
         std::function<std::shared_ptr<ServerLink>()> makeLink;
+        // Where the run's notices go besides its notified signal; without it, the run makes a
+        // sender of its own for the settings' web hooks (when there are any).
+        std::shared_ptr<WebhookSender> webhooks;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the
@@ -236,6 +242,15 @@ public:
     // Whether a ban by hand changed the ban list during the run.
     bool banListChanged() const { return bansChanged; }
     QString serverId() const;
+    // The scheduled task that comes next, as of the last tick; nothing without a schedule.
+    std::optional<Scheduler::Next> nextScheduledTask() const;
+    // A notice of the run's (rate-limited, to the web hooks and notified), from any thread: the
+    // run's own events, and a ban that a rule made.
+    void notify(NotificationEvent event, const QString& text);
+    // The schedule of a run that reaches a server it did not start, which it cannot restart:
+    // the tasks without the restarts, and a console line for each restart left out.
+    static QList<ScheduledTask> scheduleForAttachedRun(const QList<ScheduledTask>& tasks,
+                                                       QStringList& refusedLines);
     // The process id of a server that runs as our child; -1 otherwise.
     pid_t pid() const;
 
@@ -270,8 +285,10 @@ Q_SIGNALS:
     void supervisionEnding();
     void serverNotRunning();
     void ended(ServerRun::End reason);
-    // The server was started again after an unexpected end.
+    // The server was started again after an unexpected end or for a scheduled restart.
     void restarted();
+    // A notice that went out (see notify), for the desktop's notifications.
+    void notified(const Notice& notice);
 
 private:
     struct Deadlines;
@@ -334,6 +351,12 @@ private:
     void writeLog(const QByteArray& bytes);
     void reportLogFailure(const QString& failure);
     bool due(Clock::TimePoint deadline) const { return deadline < clock.now(); }
+    // The schedule's step of a tick: warnings, due tasks, and a restart's start.
+    void scheduleStep(const ServerSettings& now);
+    void carryOut(const ScheduledTask& task);
+    // The end of a server that quit for a scheduled restart: true when it is started again.
+    bool endForScheduledRestart();
+    void releaseNotices();
 
     const Config config;
     Clock& clock;
@@ -363,6 +386,14 @@ private:
     std::atomic<bool> quitWanted{false};
     std::atomic<bool> bansChanged{false};
     std::atomic<bool> endedFlag{false};
+    // A scheduled restart has asked the server to quit; its end starts it again.
+    std::atomic<bool> restartScheduled{false};
+    // Supervision thread only.
+    Scheduler scheduler;
+    std::optional<Scheduler::Next> nextTask; // under mutex
+    std::mutex noticeMutex;                  // limiter
+    NotificationLimiter limiter;
+    std::shared_ptr<WebhookSender> webhooks;
     // Supervision thread only: when the last poll was answered (the run's start before that).
     QTime lastAnswer;
     // Supervision thread only: when it first saw the stop.

@@ -51,11 +51,14 @@ void ServerRun::supervise() {
         if (!superviseServer(deadlines, messages, position, first))
             break;
         first = false;
-        if (!judgeEnd(guard, childStart))
+        // A scheduled restart is no crash: the guard does not count it.
+        const bool scheduled = endForScheduledRestart();
+        if (!scheduled && !judgeEnd(guard, childStart))
             break;
         // The timed messages, polls and the server-list entry carry on with the new process.
-        for (auto waited = Clock::Duration::zero(); waited < RestartGuard::restartDelay && !stopAsked;
-             waited += tick)
+        const Clock::Duration delay =
+            scheduled ? Clock::Duration(tick) : Clock::Duration(RestartGuard::restartDelay);
+        for (auto waited = Clock::Duration::zero(); waited < delay && !stopAsked; waited += tick)
             clock.sleepFor(tick);
         if (stopAsked) {
             std::lock_guard lock(mutex);
@@ -67,6 +70,9 @@ void ServerRun::supervise() {
             break;
         report(QLatin1Char('\n') + RestartGuard::separatorLine(QTime::currentTime()) + QLatin1Char('\n'));
         emit restarted();
+        if (!scheduled)
+            notify(NotificationEvent::CrashRestart,
+                   QStringLiteral("The server was started again after an unexpected end."));
     }
     if (config.pollRecorder)
         config.pollRecorder->runEnding();
@@ -104,8 +110,10 @@ bool ServerRun::superviseServer(Deadlines& deadlines, QStringList& messages, qsi
         return false;
     }
     if (first) {
-        if (running)
+        if (running) {
             emit serverRunning();
+            notify(NotificationEvent::Start, QStringLiteral("The server was started."));
+        }
         const ServerSettings initial = currentSettings();
         const Clock::TimePoint start = clock.now();
         // A server elsewhere is up already: its players are read at once.
@@ -147,6 +155,9 @@ bool ServerRun::judgeEnd(RestartGuard& guard, Clock::TimePoint childStart) {
     }
     const QString line = unexpectedEndLine(how);
     SystemLog::warning(line);
+    notify(NotificationEvent::UnexpectedEnd, line);
+    if (verdict == EndVerdict::CrashedTooOften)
+        notify(NotificationEvent::GaveUp, RestartGuard::gaveUpLine());
     endInformation.unexpectedLine = line;
     QString said = QLatin1Char('\n') + line + QLatin1Char('\n');
     if (verdict == EndVerdict::Restart) {
@@ -208,6 +219,17 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     }
 
     ServerSettings now = currentSettings();
+    releaseNotices();
+    // Before the poll, whose wait for an answer would make a task late.
+    if (!restartScheduled)
+        scheduleStep(now);
+    // A scheduled restart's quit goes on as a stop's until the server has gone.
+    if (restartScheduled) {
+        if (!escalation)
+            escalation.emplace(clock.now());
+        stopStep(*escalation);
+        return;
+    }
     const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
     if (due(deadlines.poll) || engineUp) {
         // Auto-kick and the score announcements act only on an answer to this poll's own
@@ -290,6 +312,10 @@ void ServerRun::endOfSupervision() {
         QMetaObject::invokeMethod(this, &ServerRun::finishOnMainThread, Qt::QueuedConnection);
         return;
     }
+    if (const std::optional<End> end = endReason(); end == End::Stopped)
+        notify(NotificationEvent::Stop, QStringLiteral("The server was stopped."));
+    else if (end == End::QuitByItself)
+        notify(NotificationEvent::Stop, QStringLiteral("The server quit by itself."));
     report(closingLine());
     clock.sleepFor(tick);
     emit supervisionEnding();

@@ -5,6 +5,7 @@
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 #include "settings/PropertyListGuard.h"
+#include "settings/ScheduleDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,11 @@ QByteArray configDocumentBytes(const ServerSettings& settings, const QString& ow
     PropertyListTree root(plist_new_dict());
     for (const DocumentKey& key : documentTable)
         plist_dict_set_item(root.get(), key.name, valueNode(key, settings, ownVersion));
+    // After the table's keys and only when set: a document without them stays as it always was.
+    if (!settings.schedule.isEmpty())
+        plist_dict_set_item(root.get(), ScheduleDocument::key, ScheduleDocument::node(settings.schedule));
+    if (!settings.notifyWebhooks.isEmpty())
+        plist_dict_set_item(root.get(), ScheduleDocument::webhooksKey, stringNode(settings.notifyWebhooks));
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root.get(), &xml, &length);
@@ -229,6 +235,12 @@ std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes) {
             document.setString(name, *value);
         }
     }
+    const ScheduleDocument::Reading schedule =
+        ScheduleDocument::read(plist_dict_get_item(root.get(), ScheduleDocument::key));
+    document.setSchedule(schedule.tasks, schedule.leftOut);
+    if (const std::optional<QString> hooks =
+            stringValue(plist_dict_get_item(root.get(), ScheduleDocument::webhooksKey)))
+        document.setString(QString::fromLatin1(ScheduleDocument::webhooksKey), *hooks);
     return document;
 }
 
@@ -279,6 +291,16 @@ QStringList applyDocument(const LoadedDocument& document, ServerSettings& settin
         }
     }
     settings.banEntries = documentBanEntries(document, settings.adminName, now);
+    settings.schedule = document.schedule();
+    if (document.scheduleLeftOut() > 0)
+        cutLines.append(ScheduleDocument::leftOutLine(document.scheduleLeftOut()));
+    const QString hooks =
+        document.string(QString::fromLatin1(ScheduleDocument::webhooksKey)).value_or(QString());
+    settings.notifyWebhooks = cutToLength(hooks, ScheduleDocument::maximumWebhooksLength);
+    if (hooks.size() > ScheduleDocument::maximumWebhooksLength)
+        cutLines.append(QStringLiteral("The web hooks in the document were longer than %1 characters: "
+                                       "they have been cut to %1.")
+                            .arg(ScheduleDocument::maximumWebhooksLength));
     return cutLines;
 }
 

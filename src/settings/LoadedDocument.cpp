@@ -25,3 +25,8 @@ void LoadedDocument::setString(const QString& key, const QString& value) {
 void LoadedDocument::setStringArray(const QString& key, const QStringList& values) {
     arrays.insert(key, values);
 }
+
+void LoadedDocument::setSchedule(const QList<ScheduledTask>& scheduled, int leftOut) {
+    tasks = scheduled;
+    tasksLeftOut = leftOut;
+}

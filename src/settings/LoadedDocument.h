@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "bans/BanEntry.h"
 
 #include <optional>
+
+#include "settings/ScheduledTask.h"
 
 // What a configuration document held, key by key, before it is copied into the form. A key is
 // present only when the document gave it a value of the kind the program writes: a string for a
@@ -29,8 +32,15 @@ public:
     void setStringArray(const QString& key, const QStringList& values);
     void setBanEntries(const QList<BanEntry>& values) { entries = values; }
 
+    // The document's schedule, and how many of its entries could not be read.
+    const QList<ScheduledTask>& schedule() const { return tasks; }
+    int scheduleLeftOut() const { return tasksLeftOut; }
+    void setSchedule(const QList<ScheduledTask>& scheduled, int leftOut);
+
 private:
     QHash<QString, QString> strings;
     QHash<QString, QStringList> arrays;
     std::optional<QList<BanEntry>> entries;
+    QList<ScheduledTask> tasks;
+    int tasksLeftOut = 0;
 };

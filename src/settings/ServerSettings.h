@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "bans/BanEntries.h"
+#include "settings/ScheduledTask.h"
 
 // The game takes at most this many clients, bots included; the form's bots fields go no higher.
 inline constexpr int maximumBots = 64;
@@ -89,6 +91,11 @@ struct ServerSettings {
                                           "The admin is always right!\n"
                                           "Please get our maps from maps.morvane.example.\n");
     bool leadMessEnabled = true;
+    // The scheduled restarts, map changes and commands, and the web hooks told of what happens
+    // during a run (one address per line). Stored only when set, so documents without them read
+    // and compare as before.
+    QList<ScheduledTask> schedule;
+    QString notifyWebhooks;
 
     // Game type (index of the pop-up item, not the server's number) and the rotation
     int gameType = 0;

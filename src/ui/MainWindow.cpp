@@ -3,10 +3,13 @@
 
 #include "ui/KeyboardAccess.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScheduleEditor.h"
 #include "ui/WindowPlacement.h"
 
+#include <QGroupBox>
 #include <QMenu>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -20,6 +23,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     // "Open Recent" is an action of its own so that the controllers can enable it like any
     // other command; its submenu is filled by whoever keeps the list of recent documents.
     ui->fileRecentMenuItem->setMenu(new QMenu(this));
+    addScheduleEditor();
     PageScrollArea::wrapPages(*ui->settingsTabs);
     KeyboardAccess::giveCaptionsTheirFields(*this);
     KeyboardAccess::keepSlidersOutOfTabChain(*this);
@@ -30,6 +34,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::addScheduleEditor() {
+    // A tab of its own after the others: the General tab has no room left for a table on a
+    // laptop's screen, and the earlier tabs keep their places.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("scheduleTab"));
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* group = new QGroupBox(QStringLiteral("Schedule and notifications"), page);
+    group->setObjectName(QStringLiteral("scheduleGroup"));
+    auto* layout = new QVBoxLayout(group);
+    scheduleEditor = new ScheduleEditor(group);
+    layout->addWidget(scheduleEditor);
+    pageLayout->addWidget(group);
+    ui->settingsTabs->addTab(page, QStringLiteral("Sche&dule"));
+    // Not in the document's snapshot: the administrator's edit is what marks the document.
+    connect(scheduleEditor, &ScheduleEditor::edited, this, &MainWindow::untrackedSettingEdited);
+}
 
 void MainWindow::showEvent(QShowEvent* event) {
     if (!std::exchange(placed, true))

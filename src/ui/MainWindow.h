@@ -15,6 +15,7 @@ class Dialogs;
 class QAction;
 class QMenu;
 class RotationEditor;
+class ScheduleEditor;
 
 class QColor;
 
@@ -121,8 +122,11 @@ protected:
 private:
     void connectCommands();
     void connectSettingSignals();
+    void addScheduleEditor();
 
     // The form is the window's own: the controllers use the methods and signals above.
     std::unique_ptr<Ui::MainWindow> ui;
+    // The General tab's schedule and web hooks, a child of the tab.
+    ScheduleEditor* scheduleEditor = nullptr;
     bool placed = false;
 };

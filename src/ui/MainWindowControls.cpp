@@ -3,6 +3,7 @@
 #include "ui/ColouredText.h"
 #include "ui/MainWindow.h"
 #include "ui/RotationEditor.h"
+#include "ui/ScheduleEditor.h"
 #include "ui_mainwindow.h"
 
 #include <QSignalBlocker>
@@ -73,7 +74,14 @@ std::unique_ptr<BanListEditor> MainWindow::makeBanListEditor(Dialogs& dialogs,
 }
 
 std::unique_ptr<SettingsForm> MainWindow::makeSettingsForm(SettingsForm::Lists lists) {
-    return std::make_unique<SettingsForm>(*ui, std::move(lists));
+    auto form = std::make_unique<SettingsForm>(*ui, std::move(lists));
+    form->setScheduleFields(
+        {[this] { return scheduleEditor->schedule(); },
+         [this](const QList<ScheduledTask>& tasks) { scheduleEditor->setSchedule(tasks); },
+         [this] { return scheduleEditor->webhooks(); },
+         [this](const QString& text) { scheduleEditor->setWebhooks(text); }});
+    connect(scheduleEditor, &ScheduleEditor::edited, form.get(), &SettingsForm::listChanged);
+    return form;
 }
 
 QList<QAction*> MainWindow::quitActions() const {

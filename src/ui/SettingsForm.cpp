@@ -228,6 +228,8 @@ ServerSettings SettingsForm::read() const {
     readGeneralSettings(ui, s);
     s.gameType = ui.gameType->currentIndex() < 0 ? 0 : ui.gameType->currentIndex();
     s.selectedMapArray = lists.rotation ? lists.rotation() : QStringList();
+    s.schedule = scheduleFields.schedule ? scheduleFields.schedule() : QList<ScheduledTask>();
+    s.notifyWebhooks = scheduleFields.webhooks ? scheduleFields.webhooks() : QString();
     return s;
 }
 
@@ -345,6 +347,10 @@ void SettingsForm::write(const ServerSettings& s) {
         lists.setRotation(s.selectedMapArray);
     if (lists.setBanList)
         lists.setBanList(s.banEntries);
+    if (scheduleFields.setSchedule)
+        scheduleFields.setSchedule(s.schedule);
+    if (scheduleFields.setWebhooks)
+        scheduleFields.setWebhooks(s.notifyWebhooks);
     if (outer) {
         writing = false;
         Q_EMIT changed();

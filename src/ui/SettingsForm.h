@@ -27,8 +27,17 @@ public:
         std::function<BanEntries()> banList;
         std::function<void(const BanEntries&)> setBanList;
     };
+    // The schedule and the web hooks, kept by their editor.
+    struct ScheduleFields {
+        std::function<QList<ScheduledTask>()> schedule;
+        std::function<void(const QList<ScheduledTask>&)> setSchedule;
+        std::function<QString()> webhooks;
+        std::function<void(const QString&)> setWebhooks;
+    };
 
     SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent = nullptr);
+
+    void setScheduleFields(ScheduleFields fields) { scheduleFields = std::move(fields); }
 
     ServerSettings read() const;
     // Puts every single value into the widgets (a slider and its text field both, and the
@@ -70,7 +79,7 @@ public:
     };
     QList<TextField> textFields() const;
 
-    // The rotation or the ban list changed in its editor.
+    // The rotation, the ban list or the schedule changed in its editor.
     void listChanged() { notifyChange(); }
 
 Q_SIGNALS:
@@ -98,6 +107,7 @@ private:
 
     Ui::MainWindow& ui;
     Lists lists;
+    ScheduleFields scheduleFields;
     // While the program writes the form, sliders must not overwrite their text fields and
     // change notices are gathered into one.
     bool writing = false;

@@ -836,6 +836,29 @@ private Q_SLOTS:
         QVERIFY(targets.at(1).contains("mode=signoff&id=srv-9&"));
     }
 
+    // A web hook that never answers holds up neither the run nor its end; its address, which
+    // holds its secret, is not shown.
+    void silentWebHookHoldsUpNothing() {
+        TestHttpServer hook;
+        TestHttpServer::Reply silence;
+        silence.behaviour = TestHttpServer::Behaviour::NeverAnswer;
+        hook.setStandingReply(silence);
+        Headless h;
+        ServerSettings settings = testSettings();
+        settings.notifyWebhooks = QString::fromLatin1(hook.baseUrl() + "hooks/secret-token");
+        QVERIFY(h.writeDocument(settings));
+        h.startRun();
+        QVERIFY2(h.waitForError(QStringLiteral("The server is running.")), qPrintable(h.standardError()));
+        // The start's notice waits on the silent hook, which would take ten seconds to give up.
+        QVERIFY(QTest::qWaitFor([&] { return hook.requests().size() == 1; }, 10000));
+        QElapsedTimer stopping;
+        stopping.start();
+        QCOMPARE(h.endWith(SIGTERM), 0);
+        QVERIFY2(stopping.elapsed() < 8000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(!h.standardOutput().contains(QStringLiteral("secret-token")));
+        QVERIFY(!h.standardError().contains(QStringLiteral("secret-token")));
+    }
+
     // A line typed while the server list is still being signed on to finds no server to read it.
     void lineTypedDuringTheSignOnIsNotSent() {
         TestHttpServer web;

@@ -74,6 +74,11 @@ void TestHttpServer::endSilence() {
         ::shutdown(connection, SHUT_RDWR);
 }
 
+QList<TestHttpServer::Request> TestHttpServer::requests() const {
+    const std::lock_guard lock(mutex);
+    return received;
+}
+
 QList<QByteArray> TestHttpServer::requestTargets() const {
     const std::lock_guard lock(mutex);
     return targets;
@@ -115,10 +120,29 @@ void TestHttpServer::handle(int connection) {
     }
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
+    // A body comes after the head, as long as its Content-Length says.
+    const qsizetype headEnd = head.indexOf("\r\n\r\n");
+    const QByteArray headers = headEnd < 0 ? head : head.left(headEnd);
+    QByteArray body = headEnd < 0 ? QByteArray() : head.mid(headEnd + 4);
+    qsizetype length = 0;
+    for (const QByteArray& line : headers.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    while (body.size() < length) {
+        pollfd watched{connection, POLLIN, 0};
+        if (::poll(&watched, 1, 2000) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        body.append(buffer, got);
+    }
     std::function<void(const QByteArray&)> hook;
     {
         const std::lock_guard lock(mutex);
         targets.append(target);
+        received.append({requestLine.value(0), target, headers, body});
         hook = beforeReply;
     }
     if (hook)

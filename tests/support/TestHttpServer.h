@@ -43,6 +43,14 @@ public:
     void setStandingReply(const Reply& reply);
     void queueReply(const Reply& reply);
     QList<QByteArray> requestTargets() const;
+    // Every request's method, target, headers (as received) and body, in order.
+    struct Request {
+        QByteArray method;
+        QByteArray target;
+        QByteArray headers;
+        QByteArray body;
+    };
+    QList<Request> requests() const;
     // Runs on the server's thread after a request has been read and before it is answered, so a
     // test can look at the world while the client is still waiting for its reply.
     void setBeforeReply(std::function<void(const QByteArray& target)> hook);
@@ -63,6 +71,7 @@ private:
     Reply standing;
     std::deque<Reply> queued;
     QList<QByteArray> targets;
+    QList<Request> received;
     std::function<void(const QByteArray&)> beforeReply;
     std::vector<int> silentConnections; // guarded by mutex
     std::thread thread;

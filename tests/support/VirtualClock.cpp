@@ -14,7 +14,23 @@ constexpr auto settlePoll = std::chrono::milliseconds(2);
 } // namespace
 
 VirtualClock::VirtualClock()
-    : start(TimePoint(initialOffset)), current(start), owner(std::this_thread::get_id()) {}
+    : start(TimePoint(initialOffset)), current(start), wallAtStart(std::chrono::system_clock::now()),
+      owner(std::this_thread::get_id()) {}
+
+Clock::WallTime VirtualClock::wallNow() const {
+    std::lock_guard lock(mutex);
+    return wallAtStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(current - start);
+}
+
+void VirtualClock::setWallTime(WallTime time) {
+    std::lock_guard lock(mutex);
+    wallAtStart = time - std::chrono::duration_cast<std::chrono::system_clock::duration>(current - start);
+}
+
+void VirtualClock::shiftWall(Duration by) {
+    std::lock_guard lock(mutex);
+    wallAtStart += std::chrono::duration_cast<std::chrono::system_clock::duration>(by);
+}
 
 Clock::TimePoint VirtualClock::now() const {
     std::lock_guard lock(mutex);

@@ -27,6 +27,11 @@ public:
     VirtualClock();
 
     TimePoint now() const override;
+    // Moves with now(), from the system's time at the clock's making unless set; shiftWall jumps
+    // it alone, as a clock set forward or back (or a machine waking from suspension) does.
+    WallTime wallNow() const override;
+    void setWallTime(WallTime time);
+    void shiftWall(Duration by);
     void sleepUntil(TimePoint time) override;
     // On the test's own thread a wait costs nothing: it is noted like a sleep and f is queued at
     // once. From a joined thread, it sleeps and then queues f.
@@ -69,6 +74,7 @@ private:
     std::condition_variable settled;
     TimePoint start;
     TimePoint current;
+    WallTime wallAtStart;
     std::thread::id owner;
     int joined = 0;
     bool released = false;
