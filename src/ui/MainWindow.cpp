@@ -47,7 +47,7 @@ void MainWindow::addScheduleEditor() {
     scheduleEditor = new ScheduleEditor(group);
     layout->addWidget(scheduleEditor);
     pageLayout->addWidget(group);
-    ui->settingsTabs->addTab(page, QStringLiteral("Sche&dule"));
+    ui->settingsTabs->addTab(page, QStringLiteral("S&chedule"));
     // Not in the document's snapshot: the administrator's edit is what marks the document.
     connect(scheduleEditor, &ScheduleEditor::edited, this, &MainWindow::untrackedSettingEdited);
 }
