@@ -23,9 +23,11 @@ bool unbannable(const QString& address) {
 
 } // namespace
 
-QStringList kickLines(const PlayerRecord& record) {
-    return {clientKickLine(record), sayLine(QStringLiteral("---- The admin is kicking ") +
-                                            consoleSafeName(record.plainName()) + QStringLiteral("..."))};
+QStringList kickLines(const PlayerRecord& record, const QString& reason) {
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
+    return {clientKickLine(record),
+            sayLine(QStringLiteral("---- The admin is kicking ") + consoleSafeName(record.plainName()) + why +
+                    QStringLiteral("..."))};
 }
 
 std::optional<QString> staleKick(const PlayerRecord& wanted, const std::optional<QList<PlayerRecord>>& fresh,

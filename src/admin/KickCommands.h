@@ -18,7 +18,8 @@ inline const QString autoKickedMarker = QStringLiteral("--- AUTOKICKED!");
 
 // Kick by hand: "clientkick <n>", then "say ---- The admin is kicking <name>...". The kick goes
 // first so that it follows the fresh answer that showed the player in that slot at once.
-QStringList kickLines(const PlayerRecord& record);
+// With a reason, the announcement says it: "say ---- The admin is kicking <name> (<reason>)...".
+QStringList kickLines(const PlayerRecord& record, const QString& reason = {});
 
 // Why a kick of wanted must not be sent, given a fresh answer to "status" (nothing when there was
 // none in time): the console line, or nothing when the slot still holds the same name and

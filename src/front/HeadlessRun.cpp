@@ -244,6 +244,8 @@ void HeadlessRun::connectRun() {
     // Each ban goes into the document at once, so a run that is killed or loses its power keeps
     // the bans made before.
     connect(r, &ServerRun::banListUpdated, this, &HeadlessRun::saveBanList);
+    connect(r, &ServerRun::playerEvents, this,
+            [this](const QList<PlayerEvent>& events) { lastChat.add(events); });
 }
 
 void HeadlessRun::showPlayers(const ServerRun::Players& players) {
@@ -251,7 +253,9 @@ void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     const QDateTime now = QDateTime::currentDateTime();
     // The file first: whoever reads the line may look at the file at once.
     if (options.statusFile)
-        if (const QString reason = StatusFile::write(*options.statusFile, players, now); !reason.isEmpty())
+        if (const QString reason = StatusFile::write(*options.statusFile, players, now,
+                                                     StatusText::running().text, lastChat.lines());
+            !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));
     tell(StatusFile::statusLine(players, now));
@@ -261,7 +265,8 @@ void HeadlessRun::showFailedPoll(const QString& statusText) {
     lastPlayers = {};
     const QDateTime now = QDateTime::currentDateTime();
     if (options.statusFile)
-        if (const QString reason = StatusFile::write(*options.statusFile, lastPlayers, now, statusText);
+        if (const QString reason =
+                StatusFile::write(*options.statusFile, lastPlayers, now, statusText, lastChat.lines());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "admin/TerminalText.h"
+#include "front/ChatTail.h"
 #include "front/NonBlockingOutput.h"
 #include "front/ServerSession.h"
 #include "server/ServerProgram.h"
@@ -81,6 +82,7 @@ private:
     Preferences& preferences;
     Clock& clock;
     ServerRun::Players lastPlayers;
+    ChatTail lastChat;
     // The ban list as last written into the document.
     QString savedBanList;
     bool launched = false;

@@ -33,6 +33,20 @@ QJsonObject clientObject(const PlayerRecord& record) {
     };
 }
 
+QJsonObject chatObject(const PlayerEvent& line) {
+    const QDateTime local = line.time.toLocalTime();
+    return QJsonObject{
+        {QStringLiteral("time"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("number"), line.client},
+        {QStringLiteral("name"), line.name},
+        {QStringLiteral("address"), line.address},
+        {QStringLiteral("channel"), line.channelText()},
+        {QStringLiteral("shout"), line.shout},
+        {QStringLiteral("filteredOut"), line.filteredOut},
+        {QStringLiteral("text"), line.text},
+    };
+}
+
 } // namespace
 
 namespace StatusFile {
@@ -46,7 +60,11 @@ QString failedPollLine(const QString& statusText, const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral("  ") + statusText;
 }
 
-QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText) {
+QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText,
+                const QList<PlayerEvent>& chat) {
+    QJsonArray chatLines;
+    for (const PlayerEvent& line : chat)
+        chatLines.append(chatObject(line));
     QJsonArray clients;
     int bots = 0;
     for (const PlayerRecord& record : players.records) {
@@ -61,13 +79,14 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time, const 
         {QStringLiteral("players"), int(players.records.size()) - bots},
         {QStringLiteral("bots"), bots},
         {QStringLiteral("clients"), clients},
+        {QStringLiteral("chat"), chatLines},
     };
     return QJsonDocument(status).toJson(QJsonDocument::Indented);
 }
 
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
-              const QString& statusText) {
-    const QByteArray bytes = json(players, time, statusText);
+              const QString& statusText, const QList<PlayerEvent>& chat) {
+    const QByteArray bytes = json(players, time, statusText, chat);
     // The file is often in a folder others may write (/tmp): a link planted at the path is
     // replaced, never followed.
     if (const FileWriteResult written =

@@ -22,13 +22,17 @@ QString failedPollLine(const QString& statusText, const QDateTime& time);
 // players are known), "map", "players" and "bots" (the counts), "clients": one object per client
 // in list order with "number", "name" (as the client sent it), "score", "ping" (a number, or the
 // text the server shows for a client connecting, "CNCT", or just gone, "ZMBI"), "address" and
-// "bot"}. A bot has neither ping nor address: both are null.
+// "bot"}. A bot has neither ping nor address: both are null. "chat" holds the last chat lines
+// (ChatTail), oldest first: "time", "number", "name", "address", "channel" ("all", "team" or
+// "#<n>"), "shout", "filteredOut" and "text".
 QByteArray json(const ServerRun::Players& players, const QDateTime& time,
-                const QString& statusText = QStringLiteral("The server is running."));
+                const QString& statusText = QStringLiteral("The server is running."),
+                const QList<PlayerEvent>& chat = {});
 
 // Replaces the file at path with json(). Returns why it could not; empty when it was written.
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
-              const QString& statusText = QStringLiteral("The server is running."));
+              const QString& statusText = QStringLiteral("The server is running."),
+              const QList<PlayerEvent>& chat = {});
 
 // Deletes the file at path when it is a regular file; a link there is left, its target untouched.
 void remove(const QString& path);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include "admin/ChatFilter.h"
+#include "admin/PlayerEvent.h"
 #include "admin/PlayerList.h"
 #include "admin/PlayerRecord.h"
 #include "admin/StatusParseResult.h"
@@ -27,6 +29,7 @@
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
 #include "server/ConsoleLog.h"
+#include "server/PlayerEventTap.h"
 #include "server/PollRecorder.h"
 #include "server/ServerEngine.h"
 #include "server/StatusCapture.h"
@@ -108,6 +111,9 @@ public:
         // Makes the link to each server of the run, the first and every restarted one; without
         // it, a child process of the executable with the arguments in the game folder (ChildLink).
         std::function<std::shared_ptr<ServerLink>()> makeLink;
+        // Told every step of the word filter (its console line), on the run's thread: the place
+        // for an audit of the administration; optional.
+        std::function<void(const QString&)> filterAudit;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the
@@ -220,6 +226,8 @@ Q_SIGNALS:
     void serverIdChanged(const QString& id);
     // Each chunk of the server's output as it arrives (already in the console).
     void outputReceived(const QByteArray& chunk);
+    // The players' events of each chunk of output (joins, leaves, names, chat), in order.
+    void playerEvents(const QList<PlayerEvent>& events);
     // Text the program itself adds to the console: the server-list exchanges, an unexpected end,
     // a restart, the steps of a stop.
     void programText(const QString& text);
@@ -255,6 +263,9 @@ private:
     // in the console why not. True when the lines went out.
     bool kickIfStillThere(const PlayerRecord& record, const QStringList& lines);
     void autoKickPlayers();
+    // The events read since the last call: into the history, then past the word filter.
+    void handlePlayerEvents();
+    void actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict& verdict);
     void sendLeadMessages();
     void signOn();
     void signOff();
@@ -277,6 +288,9 @@ private:
     ConsoleBuffer consoleBuffer;
     CommandChannel channel;
     StatusAnswerTap answers;
+    PlayerEventTap eventTap;
+    // Supervision thread only.
+    ChatFilter chatFilter;
     PlayerList playerArray;
     BanListString bans;
 

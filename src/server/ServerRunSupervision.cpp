@@ -204,6 +204,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         return;
     }
 
+    handlePlayerEvents();
     ServerSettings now = currentSettings();
     const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
     if (due(deadlines.poll) || engineUp) {

@@ -98,6 +98,10 @@ constexpr DocumentKey documentTable[] = {
     // older versions, which read only the keys they know.
     onOffKey("enableIPv6", &S::enableIPv6),
     listKey("selectedMaps", &S::selectedMapArray),
+    onOffKey("chatFilterEnabled", &S::chatFilterEnabled),
+    textKey("chatFilterWords", &S::chatFilterWords),
+    textKey("chatFilterStrikes", &S::chatFilterStrikes),
+    textKey("chatFilterWarning", &S::chatFilterWarning),
     {"gameType", KeyKind::GameType},
 };
 
