@@ -92,10 +92,11 @@ qsizetype firstChatVerb(QStringView rest) {
     return std::min(says, shouts);
 }
 
-// The reading of a line whose name is not the one known for its slot: a chat first (a chat
-// text may end like another event), then the events that end the line, then a rename.
-std::optional<PlayerEvent> readWithoutKnownName(QStringView rest) {
-    if (const qsizetype at = firstChatVerb(rest); at > 0) {
+// The reading of a line whose name is not the one known for its slot: for a known client a chat
+// first (a chat text may end like another event), then the events that end the line, then a
+// rename. A client not known can only be joining, so its line is no chat.
+std::optional<PlayerEvent> readWithoutKnownName(QStringView rest, bool knownClient) {
+    if (const qsizetype at = knownClient ? firstChatVerb(rest) : -1; at > 0) {
         if (std::optional<PlayerEvent> event = readTail(rest.sliced(at + 1))) {
             event->name = rest.first(at).toString();
             return event;
@@ -162,7 +163,7 @@ std::optional<PlayerEvent> PlayerEventParser::parse(QStringView line, const QDat
             event->name = known->name;
     }
     if (!event)
-        event = readWithoutKnownName(rest);
+        event = readWithoutKnownName(rest, sameClient);
     if (!event)
         return std::nullopt;
     // A slot becomes known by a connection (or an entry, for a run that began after it); any
