@@ -1,22 +1,32 @@
 #include "admin/PlayerEventParser.h"
 
+// The parser reads the line's bytes as they are (7-bit ASCII, as the console shows them), so a
+// line costs no decoding; only the texts an event keeps are made into strings.
+
 namespace {
 
 using Kind = PlayerEvent::Kind;
+using Bytes = QLatin1String;
 
-const QLatin1String connectingVerb("is preparing for deployment");
-const QLatin1String enteredVerb("has entered the battle");
-const QLatin1String leftVerb("has left the battle");
-const QLatin1String nameIsVerb("is using this name");
-const QLatin1String renameStart("has changed name (old name was '");
-const QLatin1String renameEnd("')");
-const QLatin1String saysStart("says @");
-const QLatin1String shoutsStart("shouts @");
-const QLatin1String filteredOutMark(" (filtered out)");
+const Bytes connectingVerb("is preparing for deployment");
+const Bytes enteredVerb("has entered the battle");
+const Bytes leftVerb("has left the battle");
+const Bytes nameIsVerb("is using this name");
+const Bytes renameStart("has changed name (old name was '");
+const Bytes renameEnd("')");
+const Bytes saysStart("says @");
+const Bytes shoutsStart("shouts @");
+const Bytes filteredOutMark(" (filtered out)");
+const Bytes saysVerb(" says @");
+const Bytes shoutsVerb(" shouts @");
+
+bool isDigit(QLatin1Char c) {
+    return c.toLatin1() >= '0' && c.toLatin1() <= '9';
+}
 
 // What follows the name: the kind of event and its details, or nothing when the tail is none of
 // the engine's.
-std::optional<PlayerEvent> readTail(QStringView tail) {
+std::optional<PlayerEvent> readTail(Bytes tail) {
     PlayerEvent event;
     if (tail == connectingVerb) {
         event.kind = Kind::Connecting;
@@ -38,10 +48,10 @@ std::optional<PlayerEvent> readTail(QStringView tail) {
         tail.size() >= renameStart.size() + renameEnd.size()) {
         event.kind = Kind::Renamed;
         event.oldName =
-            tail.sliced(renameStart.size(), tail.size() - renameStart.size() - renameEnd.size()).toString();
+            QString(tail.sliced(renameStart.size(), tail.size() - renameStart.size() - renameEnd.size()));
         return event;
     }
-    QStringView rest;
+    Bytes rest;
     if (tail.startsWith(saysStart)) {
         rest = tail.sliced(saysStart.size());
     } else if (tail.startsWith(shoutsStart)) {
@@ -51,20 +61,22 @@ std::optional<PlayerEvent> readTail(QStringView tail) {
         return std::nullopt;
     }
     event.kind = Kind::Chat;
-    if (rest.startsWith(u"all")) {
+    if (rest.startsWith(Bytes("all"))) {
         event.channel = PlayerEvent::Channel::All;
         rest = rest.sliced(3);
-    } else if (rest.startsWith(u"team")) {
+    } else if (rest.startsWith(Bytes("team"))) {
         event.channel = PlayerEvent::Channel::Team;
         rest = rest.sliced(4);
-    } else if (rest.startsWith(u'#')) {
+    } else if (rest.startsWith(QLatin1Char('#'))) {
         qsizetype digits = 1;
-        while (digits < rest.size() && digits <= 3 && rest[digits].isDigit())
+        while (digits < rest.size() && digits <= 3 && isDigit(rest[digits]))
             ++digits;
         if (digits == 1)
             return std::nullopt;
         event.channel = PlayerEvent::Channel::Private;
-        event.toClient = rest.sliced(1, digits - 1).toInt();
+        event.toClient = 0;
+        for (qsizetype i = 1; i < digits; ++i)
+            event.toClient = event.toClient * 10 + (rest[i].toLatin1() - '0');
         rest = rest.sliced(digits);
     } else {
         return std::nullopt;
@@ -73,18 +85,18 @@ std::optional<PlayerEvent> readTail(QStringView tail) {
         event.filteredOut = true;
         rest = rest.sliced(filteredOutMark.size());
     }
-    if (rest == u":")
+    if (rest == Bytes(":"))
         return event;
-    if (!rest.startsWith(u": "))
+    if (!rest.startsWith(Bytes(": ")))
         return std::nullopt;
-    event.text = rest.sliced(2).toString();
+    event.text = QString(rest.sliced(2));
     return event;
 }
 
 // The first place where a chat tail may begin after a name: " says @" or " shouts @".
-qsizetype firstChatVerb(QStringView rest) {
-    const qsizetype says = rest.indexOf(QLatin1String(" says @"));
-    const qsizetype shouts = rest.indexOf(QLatin1String(" shouts @"));
+qsizetype firstChatVerb(Bytes rest) {
+    const qsizetype says = rest.indexOf(saysVerb);
+    const qsizetype shouts = rest.indexOf(shoutsVerb);
     if (says < 0)
         return shouts;
     if (shouts < 0)
@@ -95,69 +107,84 @@ qsizetype firstChatVerb(QStringView rest) {
 // The reading of a line whose name is not the one known for its slot: for a known client a chat
 // first (a chat text may end like another event), then the events that end the line, then a
 // rename. A client not known can only be joining, so its line is no chat.
-std::optional<PlayerEvent> readWithoutKnownName(QStringView rest, bool knownClient) {
+std::optional<PlayerEvent> readWithoutKnownName(Bytes rest, bool knownClient) {
     if (const qsizetype at = knownClient ? firstChatVerb(rest) : -1; at > 0) {
         if (std::optional<PlayerEvent> event = readTail(rest.sliced(at + 1))) {
-            event->name = rest.first(at).toString();
+            event->name = QString(rest.first(at));
             return event;
         }
     }
-    for (const QLatin1String verb : {connectingVerb, enteredVerb, leftVerb, nameIsVerb}) {
+    for (const Bytes verb : {connectingVerb, enteredVerb, leftVerb, nameIsVerb}) {
         if (rest.size() > verb.size() + 1 && rest.endsWith(verb) &&
-            rest[rest.size() - verb.size() - 1] == u' ') {
+            rest[rest.size() - verb.size() - 1] == QLatin1Char(' ')) {
             std::optional<PlayerEvent> event = readTail(rest.last(verb.size()));
-            event->name = rest.first(rest.size() - verb.size() - 1).toString();
+            event->name = QString(rest.first(rest.size() - verb.size() - 1));
             return event;
         }
     }
-    const qsizetype rename = rest.indexOf(QLatin1String(" ") + renameStart);
+    const qsizetype rename = rest.indexOf(Bytes(" has changed name (old name was '"));
     if (rename > 0) {
         if (std::optional<PlayerEvent> event = readTail(rest.sliced(rename + 1))) {
-            event->name = rest.first(rename).toString();
+            event->name = QString(rest.first(rename));
             return event;
         }
     }
     return std::nullopt;
 }
 
-} // namespace
-
-QString PlayerEventParser::addressWithoutPort(QStringView address) {
+template <typename View> View hostOf(View address) {
     if (address.startsWith(u'[')) {
         const qsizetype close = address.indexOf(u']');
-        return close > 0 ? address.sliced(1, close - 1).toString() : address.toString();
+        return close > 0 ? address.sliced(1, close - 1) : address;
     }
     const qsizetype colon = address.lastIndexOf(u':');
     // An IPv4 address and its port; "loopback" and "bot" stand without one.
     if (colon > 0 && address.indexOf(u':') == colon)
-        return address.first(colon).toString();
-    return address.toString();
+        return address.first(colon);
+    return address;
+}
+
+} // namespace
+
+QString PlayerEventParser::addressWithoutPort(QStringView address) {
+    return hostOf(address).toString();
 }
 
 std::optional<PlayerEvent> PlayerEventParser::parse(QStringView line, const QDateTime& time) {
     if (!mayBeEvent(line))
         return std::nullopt;
+    // A character beyond Latin-1 is shown as the console shows a byte beyond ASCII.
+    const QByteArray bytes = line.toLatin1();
+    return parse(QByteArrayView(bytes), time);
+}
+
+std::optional<PlayerEvent> PlayerEventParser::parse(QByteArrayView lineBytes, const QDateTime& time) {
+    const Bytes line(lineBytes.data(), lineBytes.size());
+    if (!line.startsWith(Bytes("{#")))
+        return std::nullopt;
     qsizetype at = 2;
-    while (at < line.size() && at < 6 && line[at].isDigit())
+    while (at < line.size() && at < 6 && isDigit(line[at]))
         ++at;
-    if (at == 2 || !line.sliced(at).startsWith(u" | "))
+    if (at == 2 || !line.sliced(at).startsWith(Bytes(" | ")))
         return std::nullopt;
-    const int number = line.sliced(2, at - 2).toInt();
+    int number = 0;
+    for (qsizetype i = 2; i < at; ++i)
+        number = number * 10 + (line[i].toLatin1() - '0');
     at += 3;
-    const qsizetype close = line.indexOf(u"} ", at);
-    if (close <= at)
+    const qsizetype close = line.indexOf(QLatin1Char('}'), at);
+    if (close <= at || close + 1 >= line.size() || line[close + 1] != QLatin1Char(' '))
         return std::nullopt;
-    const QStringView contextAddress = line.sliced(at, close - at);
-    if (contextAddress.contains(u' '))
+    const Bytes contextAddress = line.sliced(at, close - at);
+    if (contextAddress.contains(QLatin1Char(' ')))
         return std::nullopt;
-    const QString address = addressWithoutPort(contextAddress);
-    const QStringView rest = line.sliced(close + 2);
+    const Bytes host = hostOf(contextAddress);
+    const Bytes rest = line.sliced(close + 2);
 
     const auto known = clients.constFind(number);
-    const bool sameClient = known != clients.cend() && !known->address.isEmpty() && known->address == address;
+    const bool sameClient = known != clients.cend() && !known->address.isEmpty() && known->address == host;
     std::optional<PlayerEvent> event;
     if (sameClient && !known->name.isEmpty() && rest.size() > known->name.size() &&
-        rest.startsWith(known->name) && rest[known->name.size()] == u' ') {
+        rest.first(known->name.size()) == known->name && rest[known->name.size()] == QLatin1Char(' ')) {
         event = readTail(rest.sliced(known->name.size() + 1));
         if (event)
             event->name = known->name;
@@ -172,14 +199,15 @@ std::optional<PlayerEvent> PlayerEventParser::parse(QStringView line, const QDat
     if (!joins && !sameClient)
         return std::nullopt;
     event->client = number;
-    event->address = address;
+    // The known client's own text where it is the same: a line costs no copy of it.
+    event->address = sameClient ? known->address : QString(host);
     event->time = time;
     switch (event->kind) {
     case Kind::Connecting:
     case Kind::Entered:
     case Kind::NameIs:
     case Kind::Renamed:
-        clients.insert(number, {address, event->name, time});
+        clients.insert(number, {event->address, event->name, time});
         break;
     case Kind::Left:
         // Kept as gone, so that a poll answered before the leave does not bring it back.

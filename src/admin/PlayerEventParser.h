@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -26,6 +27,9 @@ public:
 
     // One complete line, without its line feed; read at the given time.
     std::optional<PlayerEvent> parse(QStringView line, const QDateTime& time);
+    // The same for the line's bytes as the server printed them, each byte beyond 7-bit ASCII (and
+    // NUL) already made a "?" as the console shows it.
+    std::optional<PlayerEvent> parse(QByteArrayView line, const QDateTime& time);
 
     // How long what a line said of a slot outweighs a poll: the poll's answer may have been
     // printed before that line and be read after it.

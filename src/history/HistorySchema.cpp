@@ -38,11 +38,12 @@ const QStringList currentSchema = {
 // of a player's lines.
 const QStringList chatTable = {
     QStringLiteral(
-        "CREATE TABLE chat (id INTEGER PRIMARY KEY, said_at INTEGER NOT NULL, server TEXT NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS chat (id INTEGER PRIMARY KEY, said_at INTEGER NOT NULL, server TEXT NOT "
+        "NULL, "
         "client INTEGER NOT NULL, name TEXT NOT NULL, address TEXT NOT NULL, channel TEXT NOT NULL, "
         "text TEXT NOT NULL)"),
-    QStringLiteral("CREATE INDEX chat_said_at ON chat (said_at)"),
-    QStringLiteral("CREATE INDEX chat_player ON chat (name, address)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS chat_said_at ON chat (said_at)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS chat_player ON chat (name, address)"),
 };
 
 // From version 1: the rows move into the new table (its triggers fill the trigram index).

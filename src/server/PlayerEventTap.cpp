@@ -3,13 +3,17 @@
 #include "server/ConsoleBuffer.h"
 #include "server/StatusCapture.h"
 
+#include <algorithm>
+
 void PlayerEventTap::passLine(QByteArrayView line, const QDateTime& time, QList<PlayerEvent>& events) {
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("{#")) {
-        // Decoded as the console decodes it, so names read as the status answer shows them.
-        const QString text = ConsoleBuffer::decodeOutput(line.toByteArray());
-        if (std::optional<PlayerEvent> event = parser.parse(text, time))
+        // Read as the console shows it, so names read as the status answer shows them: a byte
+        // beyond 7-bit ASCII (or a NUL) is a "?". Most lines hold none, and are read as they are.
+        const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c > 0; });
+        const QByteArray shown = plain ? QByteArray() : ConsoleBuffer::decodeOutput(line).toLatin1();
+        if (std::optional<PlayerEvent> event = parser.parse(plain ? line : QByteArrayView(shown), time))
             events.append(std::move(*event));
         return;
     }
@@ -51,11 +55,12 @@ QList<PlayerEvent> PlayerEventTap::feed(const QByteArray& chunk, const QDateTime
     }
     if (events.isEmpty())
         return events;
-    kept += events;
-    if (kept.size() > keptEvents) {
-        const qsizetype excess = kept.size() - keptEvents;
-        kept.remove(0, excess);
-        dropped += excess;
+    kept.append(events);
+    keptCount += events.size();
+    while (keptCount > keptEvents && kept.size() > 1) {
+        keptCount -= kept.first().size();
+        dropped += kept.first().size();
+        kept.removeFirst();
     }
     return events;
 }
@@ -68,8 +73,20 @@ void PlayerEventTap::reset() {
 }
 
 QList<PlayerEvent> PlayerEventTap::take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(kept, {});
+    QList<QList<PlayerEvent>> batches;
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(mutex);
+        batches = std::exchange(kept, {});
+        count = std::exchange(keptCount, 0);
+    }
+    if (batches.size() == 1)
+        return batches.first();
+    QList<PlayerEvent> events;
+    events.reserve(count);
+    for (const QList<PlayerEvent>& batch : batches)
+        events += batch;
+    return events;
 }
 
 qsizetype PlayerEventTap::takeDropped() {

@@ -48,6 +48,8 @@ private:
     PlayerEventParser parser;
     QByteArray partial;
     bool skippingLongLine = false;
-    QList<PlayerEvent> kept;
+    // Each chunk's events as one list, shared with the caller's: the output's thread copies none.
+    QList<QList<PlayerEvent>> kept;
+    qsizetype keptCount = 0;
     qsizetype dropped = 0;
 };

@@ -2,6 +2,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -293,6 +295,41 @@ private Q_SLOTS:
                  (QList<ChatRow>{lines[2], lines[1]}));
         QCOMPARE(store.removeSeenBefore(readAt.addSecs(1)), 0);
         QCOMPARE(store.searchChat(QString()).size(), 2);
+    }
+
+    // A history of the version before the chat log gains it and keeps its players.
+    void thirdVersionGainsTheChatLog() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            HistoryStore store(path);
+            QVERIFY(store.open().isEmpty());
+            QVERIFY(store.record({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 3, true}}, readAt)
+                        .isEmpty());
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP TABLE chat")));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 3")));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        HistoryStore store(path);
+        QVERIFY(store.open().isEmpty());
+        QCOMPARE(store.search(QString()).size(), 1);
+        const ChatRow line{readAt,
+                           QStringLiteral("host:12203"),
+                           1,
+                           QStringLiteral("Sniper"),
+                           QStringLiteral("192.0.2.10"),
+                           QStringLiteral("all"),
+                           QStringLiteral("hi")};
+        QVERIFY(store.write({}, {line}).done);
+        QCOMPARE(store.searchChat(QStringLiteral("hi")), QList<ChatRow>{line});
     }
 
     // Joins and leaves set first and last seen to the second; a poll answered before a leave
