@@ -6,6 +6,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 
 #include <utility>
@@ -20,6 +21,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     // "Open Recent" is an action of its own so that the controllers can enable it like any
     // other command; its submenu is filled by whoever keeps the list of recent documents.
     ui->fileRecentMenuItem->setMenu(new QMenu(this));
+    // The word filter's list shows three lines; longer lists scroll within it.
+    QPlainTextEdit& words = *ui->chatFilterWords;
+    words.setFixedHeight(3 * words.fontMetrics().lineSpacing() + 2 * int(words.document()->documentMargin()) +
+                         2 * words.frameWidth());
     PageScrollArea::wrapPages(*ui->settingsTabs);
     KeyboardAccess::giveCaptionsTheirFields(*this);
     KeyboardAccess::keepSlidersOutOfTabChain(*this);
