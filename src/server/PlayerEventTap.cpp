@@ -5,27 +5,44 @@
 
 #include <algorithm>
 
-void PlayerEventTap::passLine(QByteArrayView line, const QDateTime& time, QList<PlayerEvent>& events) {
+void PlayerEventTap::passLine(QByteArrayView line, std::optional<QDateTime>& time,
+                              QList<PlayerEvent>& events) {
     if (line.endsWith('\r'))
         line.chop(1);
-    if (line.startsWith("{#")) {
+    const bool playerLine = line.startsWith("{#");
+    const bool engineLine = !playerLine && line.startsWith("--") && StatusAnswerTap::isEngineUpLine(line);
+    if (!playerLine && !engineLine)
+        return;
+    if (!time)
+        time = QDateTime::currentDateTimeUtc();
+    if (playerLine) {
         // Read as the console shows it, so names read as the status answer shows them: a byte
         // beyond 7-bit ASCII (or a NUL) is a "?". Most lines hold none, and are read as they are.
         const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c > 0; });
         const QByteArray shown = plain ? QByteArray() : ConsoleBuffer::decodeOutput(line).toLatin1();
-        if (std::optional<PlayerEvent> event = parser.parse(plain ? line : QByteArrayView(shown), time))
+        if (std::optional<PlayerEvent> event = parser.parse(plain ? line : QByteArrayView(shown), *time)) {
+            // Room for a chunk's usual lines at once, rather than growing line by line.
+            if (events.isEmpty())
+                events.reserve(16);
             events.append(std::move(*event));
+        }
         return;
     }
-    if (line.startsWith("--") && StatusAnswerTap::isEngineUpLine(line)) {
-        PlayerEvent loaded;
-        loaded.kind = PlayerEvent::Kind::MapLoaded;
-        loaded.time = time;
-        events.append(loaded);
-    }
+    PlayerEvent loaded;
+    loaded.kind = PlayerEvent::Kind::MapLoaded;
+    loaded.time = *time;
+    events.append(loaded);
 }
 
 QList<PlayerEvent> PlayerEventTap::feed(const QByteArray& chunk, const QDateTime& time) {
+    return feedAt(chunk, time);
+}
+
+QList<PlayerEvent> PlayerEventTap::feed(const QByteArray& chunk) {
+    return feedAt(chunk, std::nullopt);
+}
+
+QList<PlayerEvent> PlayerEventTap::feedAt(const QByteArray& chunk, std::optional<QDateTime> time) {
     QList<PlayerEvent> events;
     std::lock_guard lock(mutex);
     QByteArrayView rest(chunk);

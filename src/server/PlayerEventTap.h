@@ -29,6 +29,8 @@ public:
     // A chunk as read, at the given time. Returns the events of the lines it completed, in order;
     // they are also kept for take().
     QList<PlayerEvent> feed(const QByteArray& chunk, const QDateTime& time);
+    // The same, read now: the clock is read only when the chunk holds a player's line.
+    QList<PlayerEvent> feed(const QByteArray& chunk);
     // Ends the partial line of a previous process, whose output has ended; its slots are gone too.
     void reset();
 
@@ -42,7 +44,9 @@ public:
     std::optional<PlayerEventParser::Client> client(int number) const;
 
 private:
-    void passLine(QByteArrayView line, const QDateTime& time, QList<PlayerEvent>& events);
+    // time is given, or read at the first line that needs it.
+    QList<PlayerEvent> feedAt(const QByteArray& chunk, std::optional<QDateTime> time);
+    void passLine(QByteArrayView line, std::optional<QDateTime>& time, QList<PlayerEvent>& events);
 
     mutable std::mutex mutex;
     PlayerEventParser parser;

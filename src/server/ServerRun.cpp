@@ -208,7 +208,7 @@ void ServerRun::attachOutput(std::shared_ptr<ServerLink> next) {
     // The players' events go first, so those printed before a poll's answer are there for the
     // run's thread when the answer is.
     connect(reader.get(), &ServerOutput::received, this, [this](const QByteArray& chunk) {
-        const QList<PlayerEvent> events = eventTap.feed(chunk, QDateTime::currentDateTimeUtc());
+        const QList<PlayerEvent> events = eventTap.feed(chunk);
         if (!events.isEmpty())
             emit playerEvents(events);
     });

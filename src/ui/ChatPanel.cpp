@@ -20,6 +20,7 @@ ChatPanel::ChatPanel(QWidget* parent) : QWidget(parent) {
     list->setObjectName(QStringLiteral("chatList"));
     list->setUniformItemSizes(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMinimumHeight(leastLines * list->fontMetrics().lineSpacing() + 2 * list->frameWidth());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(search);

@@ -25,6 +25,11 @@ public:
     void clear();
     // The rows shown now (those the search keeps), oldest first.
     QStringList shownLines() const;
+    // The search field, for a place of the caller's (the corner of the tabs); the panel keeps
+    // using it.
+    QLineEdit* searchField() const { return search; }
+    // The list's least height: a few lines, so that a short screen keeps room for the rest.
+    static constexpr int leastLines = 2;
 
 signals:
     // A row was chosen: the player who said it.

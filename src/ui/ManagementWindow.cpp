@@ -46,11 +46,12 @@ ManagementWindow::ManagementWindow(QWidget* parent)
         if (tidy != text)
             ui->manSetBotsLabel->setText(tidy);
     });
+    // Before the keys are given out, so that the tabs get theirs.
+    setUpChatTab();
     KeyboardAccess::giveCaptionsTheirFields(*this);
     // The menu bar's Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
     setUpPlayerTable();
-    setUpChatTab();
     connectControls();
 }
 
@@ -61,9 +62,22 @@ void ManagementWindow::setUpChatTab() {
     consoleTabs->setObjectName(QStringLiteral("consoleTabs"));
     consoleTabs->setDocumentMode(true);
     chat = new ChatPanel;
+    // On a short screen the console gives way down to a few lines, as the chat does, so the tab
+    // bar above them does not push the window past the screen.
+    QPlainTextEdit& console = *ui->consoleOutput;
+    console.setMinimumHeight(ChatPanel::leastLines * console.fontMetrics().lineSpacing() +
+                             2 * int(console.document()->documentMargin()) + 2 * console.frameWidth());
     consoleTabs->addTab(ui->consoleOutput, tr("Console"));
     consoleTabs->addTab(chat, tr("Chat"));
     splitter.insertWidget(place, consoleTabs);
+    consoleTabs->setMinimumHeight(consoleTabs->tabBar()->sizeHint().height() + console.minimumHeight());
+    // The search field stands in the tabs' corner, shown with the Chat tab, so the chat takes no
+    // more height than the console.
+    QLineEdit* search = chat->searchField();
+    consoleTabs->setCornerWidget(search, Qt::TopRightCorner);
+    search->setVisible(false);
+    connect(consoleTabs, &QTabWidget::currentChanged, search,
+            [this, search](int index) { search->setVisible(consoleTabs->widget(index) == chat); });
     connect(chat, &ChatPanel::playerChosen, this, &ManagementWindow::chatPlayerChosen);
 }
 
