@@ -67,9 +67,8 @@ Figures readChat(const Options& options, const QString& folder, bool withEvents)
     Figures figures;
     QObject context;
     if (withEvents)
-        QObject::connect(&reader, &ServerOutput::received, &context, [&](const QByteArray& chunk) {
-            (void)events.feed(chunk, QDateTime::currentDateTimeUtc());
-        });
+        QObject::connect(&reader, &ServerOutput::received, &context,
+                         [&](const QByteArray& chunk) { (void)events.feed(chunk); });
     QObject::connect(&reader, &ServerOutput::received, &context,
                      [&](const QByteArray& chunk) { answers.feed(chunk); });
     QObject::connect(&reader, &ServerOutput::received, &context,
