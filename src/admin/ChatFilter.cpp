@@ -119,9 +119,9 @@ ChatFilter::Verdict ChatFilter::judge(const PlayerEvent& event) {
                 .arg(who, QString::number(verdict.strikes), QString::number(strikeLimit), event.text);
         return verdict;
     }
-    if (!matches(event.name) || nameKicked.contains(event.client))
+    if (!matches(event.name) || nameKicked.value(event.client, QString()) == event.name)
         return verdict;
-    nameKicked.insert(event.client);
+    nameKicked.insert(event.client, event.name);
     verdict.act = Verdict::Act::Kick;
     verdict.consoleLine = QStringLiteral("The word filter kicks %1 for language: the name.").arg(who);
     return verdict;

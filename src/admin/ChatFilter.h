@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -56,6 +55,7 @@ private:
     QRegularExpression expression;
     // The strikes of this map, by address: a player cannot shed them by a new name or slot.
     QHash<QString, int> strikes;
-    // The slots whose name was found out, so its entry after its connection is not kicked twice.
-    QSet<int> nameKicked;
+    // The slots whose name was found out, and the name, so its entry after its connection (or
+    // the next poll) is not kicked twice.
+    QHash<int, QString> nameKicked;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -266,6 +267,9 @@ private:
     // The events read since the last call: into the history, then past the word filter.
     void handlePlayerEvents();
     void actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict& verdict);
+    // The players a poll shows who were not in the one before pass the word filter's test of
+    // names: a server that prints no connections (the Spearhead server) has its joins found so.
+    void filterNewNames(const QList<PlayerRecord>& records);
     void sendLeadMessages();
     void signOn();
     void signOff();
@@ -291,6 +295,7 @@ private:
     PlayerEventTap eventTap;
     // Supervision thread only.
     ChatFilter chatFilter;
+    QSet<std::pair<int, QString>> previousPollNames;
     PlayerList playerArray;
     BanListString bans;
 

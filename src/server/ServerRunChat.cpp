@@ -60,3 +60,29 @@ void ServerRun::actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict&
         emit actionFinished();
     });
 }
+
+void ServerRun::filterNewNames(const QList<PlayerRecord>& records) {
+    QSet<std::pair<int, QString>> names;
+    QList<PlayerEvent> joins;
+    for (const PlayerRecord& record : records) {
+        if (record.isBot() || record.number.trimmed().isEmpty())
+            continue;
+        const std::pair<int, QString> key{record.clientNumber(), record.plainName().trimmed()};
+        names.insert(key);
+        if (previousPollNames.contains(key) || key.second.isEmpty())
+            continue;
+        PlayerEvent join;
+        join.kind = PlayerEvent::Kind::Connecting;
+        join.client = key.first;
+        join.name = record.plainName();
+        join.address = record.address;
+        joins.append(join);
+    }
+    previousPollNames = std::move(names);
+    chatFilter.configure(currentSettings());
+    for (const PlayerEvent& join : joins) {
+        const ChatFilter::Verdict verdict = chatFilter.judge(join);
+        if (verdict.act != ChatFilter::Verdict::Act::None)
+            actOnFilter(join, verdict);
+    }
+}

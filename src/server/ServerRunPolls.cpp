@@ -46,6 +46,7 @@ bool ServerRun::poll() {
     // After the report, so the table is not held up by the history; the events read before the
     // poll go first.
     handlePlayerEvents();
+    filterNewNames(result.records);
     if (config.pollRecorder)
         if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
             report(QLatin1Char('\n') + line + QLatin1Char('\n'));

@@ -33,14 +33,16 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // One run of the simulated server speaking as OpenMoHAA, with its players' lines, on a virtual
 // clock; the run's history goes into a file of the test's own.
 struct ChatRun {
-    ChatRun() {
+    explicit ChatRun(ServerEngine engine = ServerEngine::OpenMoHAA) {
+        const bool openMohaa = engine == ServerEngine::OpenMoHAA;
         ready = game.isValid() && installSimulatedServer(game.path()) &&
-                writeFileBytes(game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n") &&
+                writeFileBytes(game.filePath(QStringLiteral("simserver-mode.txt")),
+                               openMohaa ? "openmohaa\n" : "") &&
                 writeFileBytes(game.filePath(QStringLiteral("main/mrvsrv.cfg")), "map dm/mohdm1\n");
         config.gameFolder = game.path();
         config.executable = game.filePath(QStringLiteral("mohaas_server"));
         config.arguments = {QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")};
-        config.engine = ServerEngine::OpenMoHAA;
+        config.engine = engine;
         config.settings.enableServMess = false;
         config.settings.leadMessEnabled = false;
         config.settings.enableAutoKick = false;
@@ -181,6 +183,26 @@ private Q_SLOTS:
         QCOMPARE(polite.first().channel, QStringLiteral("team"));
         QCOMPARE(store.searchChat(QStringLiteral("bad phrase")).size(), 0);
         QCOMPARE(store.searchChat(QStringLiteral("BAD   phrase")).size(), 1);
+    }
+
+    // The Spearhead server prints no connections: a name with one of the words is kicked at the
+    // first poll that shows it, once.
+    void filterKicksANameTheFirstPollShows() {
+        ChatRun run(ServerEngine::Spearhead);
+        QVERIFY(run.ready);
+        run.config.settings.chatFilterEnabled = true;
+        run.config.settings.chatFilterWords = QStringLiteral("noob*");
+        QVERIFY(writeFileBytes(run.game.filePath(QStringLiteral("simserver-players.txt")),
+                               "NoobMaster 0 60 198.51.100.9:12203\nPolite 3 50 192.0.2.7:12203\n"));
+        QVERIFY(run.start());
+        run.advance(70s);
+        const QStringList received = run.received();
+        QCOMPARE(received.filter(QStringLiteral("clientkick")), QStringList{"clientkick 0"});
+        QVERIFY(
+            received.contains(QStringLiteral("say \"---- The admin is kicking NoobMaster (language)...\"")));
+        QCOMPARE(
+            run.auditLines(),
+            QStringList{"The word filter kicks NoobMaster (slot 0, 198.51.100.9) for language: the name."});
     }
 };
 
