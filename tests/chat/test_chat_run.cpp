@@ -60,9 +60,17 @@ struct ChatRun {
     ~ChatRun() {
         if (server && !server->hasEnded()) {
             server->requestStop();
-            if (!clock.advanceUntil([this] { return server->hasEnded(); }, 1h, [this] { pump(); }))
+            if (!runToEnd())
                 clock.release();
         }
+    }
+    // Gives the server real time to go as well: its end is read from its output.
+    bool runToEnd() {
+        return clock.advanceUntil([this] { return server->hasEnded(); }, 1h,
+                                  [this] {
+                                      pump();
+                                      std::this_thread::sleep_for(1ms);
+                                  });
     }
     QString historyPath() const { return game.filePath(QStringLiteral("history.sqlite")); }
 
@@ -173,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(chats, 5);
 
         run.server->requestStop();
-        QVERIFY(run.clock.advanceUntil([&] { return run.server->hasEnded(); }, 1min, [&] { run.pump(); }));
+        QVERIFY(run.runToEnd());
         HistoryStore store(run.historyPath());
         QVERIFY(store.open().isEmpty());
         QCOMPARE(store.searchChat(QString()).size(), 5);
