@@ -67,6 +67,8 @@ void ServerRun::supervise() {
         report(QLatin1Char('\n') + RestartGuard::separatorLine(QTime::currentTime()) + QLatin1Char('\n'));
         emit restarted();
     }
+    // The chat of the last moments still goes into the history.
+    handlePlayerEvents();
     if (config.pollRecorder)
         config.pollRecorder->runEnding();
     endOfSupervision();
