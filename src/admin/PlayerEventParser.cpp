@@ -24,33 +24,9 @@ bool isDigit(QLatin1Char c) {
     return c.toLatin1() >= '0' && c.toLatin1() <= '9';
 }
 
-// What follows the name: the kind of event and its details, or nothing when the tail is none of
-// the engine's.
-std::optional<PlayerEvent> readTail(Bytes tail) {
+// A chat tail: "says @all: ...", "says @team (filtered out): ...", "shouts @#3: ...".
+std::optional<PlayerEvent> readChatTail(Bytes tail) {
     PlayerEvent event;
-    if (tail == connectingVerb) {
-        event.kind = Kind::Connecting;
-        return event;
-    }
-    if (tail == enteredVerb) {
-        event.kind = Kind::Entered;
-        return event;
-    }
-    if (tail == leftVerb) {
-        event.kind = Kind::Left;
-        return event;
-    }
-    if (tail == nameIsVerb) {
-        event.kind = Kind::NameIs;
-        return event;
-    }
-    if (tail.startsWith(renameStart) && tail.endsWith(renameEnd) &&
-        tail.size() >= renameStart.size() + renameEnd.size()) {
-        event.kind = Kind::Renamed;
-        event.oldName =
-            QString(tail.sliced(renameStart.size(), tail.size() - renameStart.size() - renameEnd.size()));
-        return event;
-    }
     Bytes rest;
     if (tail.startsWith(saysStart)) {
         rest = tail.sliced(saysStart.size());
@@ -91,6 +67,36 @@ std::optional<PlayerEvent> readTail(Bytes tail) {
         return std::nullopt;
     event.text = QString(rest.sliced(2));
     return event;
+}
+
+// What follows the name: the kind of event and its details, or nothing when the tail is none of
+// the engine's.
+std::optional<PlayerEvent> readTail(Bytes tail) {
+    PlayerEvent event;
+    if (tail == connectingVerb) {
+        event.kind = Kind::Connecting;
+        return event;
+    }
+    if (tail == enteredVerb) {
+        event.kind = Kind::Entered;
+        return event;
+    }
+    if (tail == leftVerb) {
+        event.kind = Kind::Left;
+        return event;
+    }
+    if (tail == nameIsVerb) {
+        event.kind = Kind::NameIs;
+        return event;
+    }
+    if (tail.startsWith(renameStart) && tail.endsWith(renameEnd) &&
+        tail.size() >= renameStart.size() + renameEnd.size()) {
+        event.kind = Kind::Renamed;
+        event.oldName =
+            QString(tail.sliced(renameStart.size(), tail.size() - renameStart.size() - renameEnd.size()));
+        return event;
+    }
+    return readChatTail(tail);
 }
 
 // The first place where a chat tail may begin after a name: " says @" or " shouts @".
@@ -202,22 +208,26 @@ std::optional<PlayerEvent> PlayerEventParser::parse(QByteArrayView lineBytes, co
     // The known client's own text where it is the same: a line costs no copy of it.
     event->address = sameClient ? known->address : QString(host);
     event->time = time;
-    switch (event->kind) {
+    remember(*event);
+    return event;
+}
+
+void PlayerEventParser::remember(const PlayerEvent& event) {
+    switch (event.kind) {
     case Kind::Connecting:
     case Kind::Entered:
     case Kind::NameIs:
     case Kind::Renamed:
-        clients.insert(number, {event->address, event->name, time});
+        clients.insert(event.client, {event.address, event.name, event.time});
         break;
     case Kind::Left:
         // Kept as gone, so that a poll answered before the leave does not bring it back.
-        clients.insert(number, {QString(), QString(), time});
+        clients.insert(event.client, {QString(), QString(), event.time});
         break;
     case Kind::Chat:
     case Kind::MapLoaded:
         break;
     }
-    return event;
 }
 
 void PlayerEventParser::learnPoll(const QList<PlayerRecord>& records, const QDateTime& time) {

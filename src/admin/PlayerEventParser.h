@@ -53,5 +53,8 @@ public:
     static QString addressWithoutPort(QStringView address);
 
 private:
+    // What the event tells of its slot.
+    void remember(const PlayerEvent& event);
+
     QHash<int, Client> clients;
 };
