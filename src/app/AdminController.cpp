@@ -30,6 +30,7 @@ void AdminController::connectControls() {
     connect(man, &ManagementWindow::kickRequested, this, &AdminController::manKickPlayer);
     connect(man, &ManagementWindow::banRequested, this, &AdminController::manBanPlayer);
     connect(man, &ManagementWindow::consoleSendRequested, this, &AdminController::sendConsoleField);
+    connect(man, &ManagementWindow::chatPlayerChosen, this, &AdminController::selectChatPlayer);
     connect(man, &ManagementWindow::previousConsoleLineRequested, this,
             [this] { showConsoleLine(history.previous(deps.managementWindow.consoleFieldText())); });
     connect(man, &ManagementWindow::nextConsoleLineRequested, this,
@@ -57,6 +58,23 @@ void AdminController::attach(ServerRun* newRun) {
     connect(run, &ServerRun::playersMarked, this, &AdminController::reloadPlayerTable);
     connect(run, &ServerRun::actionStarted, this, &AdminController::actionStarted);
     connect(run, &ServerRun::actionFinished, this, &AdminController::actionFinished);
+    deps.managementWindow.clearChat();
+    connect(run, &ServerRun::playerEvents, &deps.managementWindow, &ManagementWindow::showChat);
+}
+
+void AdminController::selectChatPlayer(int client, const QString& name, const QString& address) {
+    ManagementWindow& window = deps.managementWindow;
+    const QList<PlayerRecord>& records = tableModel.records();
+    for (qsizetype row = 0; row < records.size(); ++row) {
+        const PlayerRecord& record = records.at(row);
+        if (record.clientNumber() != client || record.plainName() != name || record.address != address)
+            continue;
+        // The one player of the line, instead of whatever was selected.
+        for (const QModelIndex& index : window.selectedPlayerRows())
+            window.deselectPlayerRow(index);
+        window.selectPlayerRow(tableProxy.mapFromSource(tableModel.index(int(row), 0)));
+        return;
+    }
 }
 
 void AdminController::setManServerStatus(const StatusText& status) {

@@ -77,6 +77,8 @@ private:
     void connectControls();
     // A line of the console history into the console field; none leaves the field as it is.
     void showConsoleLine(const std::optional<QString>& line);
+    // A line of the Chat tab was chosen: its player, when the table shows them, is selected.
+    void selectChatPlayer(int client, const QString& name, const QString& address);
     void showPlayers(const ServerRun::Players& players);
     // A poll that found no players to show: the table and counts are cleared, the status says why.
     void showFailedPoll(const QString& statusText);

@@ -57,6 +57,7 @@ HistoryReader& HistoryController::reader() {
         historyReader = std::make_unique<HistoryReader>(databasePath());
         connect(historyReader.get(), &HistoryReader::searched, this, &HistoryController::showRows);
         connect(historyReader.get(), &HistoryReader::relatedFound, this, &HistoryController::showRelated);
+        connect(historyReader.get(), &HistoryReader::chatFound, this, &HistoryController::showChat);
         connect(historyReader.get(), &HistoryReader::unavailable, this, [this](const QString& reason) {
             deps.dialogs.beep();
             deps.dialogs.alert(QStringLiteral("The player history cannot be read"), reason,
@@ -138,6 +139,7 @@ void HistoryController::selectionChanged() {
     historyWindow->setBanEnabled(bool(row));
     if (!row) {
         historyWindow->showRelated({}, {});
+        historyWindow->showChat({});
         return;
     }
     reader().lookUpRelated(row->name, row->address);
@@ -150,6 +152,19 @@ void HistoryController::showRelated(const QString& name, const QString& address,
         return;
     historyWindow->showRelated(otherNames, otherAddresses);
     emit relatedShown();
+}
+
+void HistoryController::showChat(const QString& name, const QString& address, const QList<ChatRow>& lines) {
+    const std::optional<HistoryRow> row = selectedRow();
+    if (!row || row->name != name || row->address != address)
+        return;
+    QStringList shown;
+    for (const ChatRow& line : lines)
+        shown.append(QStringLiteral("%1  (%2)  %3")
+                         .arg(line.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              line.channel, line.text));
+    historyWindow->showChat(shown);
+    emit chatShown();
 }
 
 void HistoryController::banSelectedAddress() {

@@ -66,6 +66,8 @@ Q_SIGNALS:
     void rowsShown();
     // The two lists show the selected row's other names and addresses.
     void relatedShown();
+    // The selected row's chat is in the window.
+    void chatShown();
 
 private:
     QString databasePath() const;
@@ -74,6 +76,7 @@ private:
     void search();
     void showRows(const QString& text, const QList<HistoryRow>& rows);
     void selectionChanged();
+    void showChat(const QString& name, const QString& address, const QList<ChatRow>& lines);
     void showRelated(const QString& name, const QString& address, const QStringList& otherNames,
                      const QStringList& otherAddresses);
     bool banDuringRun(ServerRun& run, const HistoryRow& row);

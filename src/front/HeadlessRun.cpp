@@ -283,6 +283,8 @@ void HeadlessRun::connectRun() {
     // Each ban goes into the document at once, so a run that is killed or loses its power keeps
     // the bans made before.
     connect(r, &ServerRun::banEntriesChanged, this, &HeadlessRun::saveBanList);
+    connect(r, &ServerRun::playerEvents, this,
+            [this](const QList<PlayerEvent>& events) { lastChat.add(events); });
 }
 
 std::optional<Scheduler::Next> HeadlessRun::nextScheduledTask() const {
@@ -296,7 +298,8 @@ void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     // The file first: whoever reads the line may look at the file at once.
     if (options.statusFile)
         if (const QString reason = StatusFile::write(*options.statusFile, players, now,
-                                                     StatusText::running().text, nextScheduledTask());
+                                                     StatusText::running().text, nextScheduledTask(),
+                                                     lastChat.lines());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));
@@ -308,7 +311,8 @@ void HeadlessRun::showFailedPoll(const QString& statusText) {
     const QDateTime now = QDateTime::currentDateTime();
     if (options.statusFile)
         if (const QString reason =
-                StatusFile::write(*options.statusFile, lastPlayers, now, statusText, nextScheduledTask());
+                StatusFile::write(*options.statusFile, lastPlayers, now, statusText, nextScheduledTask(),
+                                  lastChat.lines());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "admin/TerminalText.h"
+#include "front/ChatTail.h"
 #include "front/NonBlockingOutput.h"
 #include "front/ServerSession.h"
 #include "server/RconAddress.h"
@@ -91,6 +92,7 @@ private:
     Preferences& preferences;
     Clock& clock;
     ServerRun::Players lastPlayers;
+    ChatTail lastChat;
     // The ban list as last written into the document.
     BanEntries savedBanList;
     bool launched = false;

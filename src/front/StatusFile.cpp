@@ -48,6 +48,20 @@ QJsonValue nextTaskValue(const std::optional<Scheduler::Next>& next) {
     };
 }
 
+QJsonObject chatObject(const PlayerEvent& line) {
+    const QDateTime local = line.time.toLocalTime();
+    return QJsonObject{
+        {QStringLiteral("time"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("number"), line.client},
+        {QStringLiteral("name"), line.name},
+        {QStringLiteral("address"), line.address},
+        {QStringLiteral("channel"), line.channelText()},
+        {QStringLiteral("shout"), line.shout},
+        {QStringLiteral("filteredOut"), line.filteredOut},
+        {QStringLiteral("text"), line.text},
+    };
+}
+
 } // namespace
 
 namespace StatusFile {
@@ -62,7 +76,10 @@ QString failedPollLine(const QString& statusText, const QDateTime& time) {
 }
 
 QByteArray json(const ServerRun::Players& players, const QDateTime& time, const QString& statusText,
-                const std::optional<Scheduler::Next>& nextTask) {
+                const std::optional<Scheduler::Next>& nextTask, const QList<PlayerEvent>& chat) {
+    QJsonArray chatLines;
+    for (const PlayerEvent& line : chat)
+        chatLines.append(chatObject(line));
     QJsonArray clients;
     int bots = 0;
     for (const PlayerRecord& record : players.records) {
@@ -78,13 +95,15 @@ QByteArray json(const ServerRun::Players& players, const QDateTime& time, const 
         {QStringLiteral("bots"), bots},
         {QStringLiteral("clients"), clients},
         {QStringLiteral("nextTask"), nextTaskValue(nextTask)},
+        {QStringLiteral("chat"), chatLines},
     };
     return QJsonDocument(status).toJson(QJsonDocument::Indented);
 }
 
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
-              const QString& statusText, const std::optional<Scheduler::Next>& nextTask) {
-    const QByteArray bytes = json(players, time, statusText, nextTask);
+              const QString& statusText, const std::optional<Scheduler::Next>& nextTask,
+              const QList<PlayerEvent>& chat) {
+    const QByteArray bytes = json(players, time, statusText, nextTask, chat);
     // The file is often in a folder others may write (/tmp): a link planted at the path is
     // replaced, never followed.
     if (const FileWriteResult written =

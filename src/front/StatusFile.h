@@ -24,15 +24,19 @@ QString failedPollLine(const QString& statusText, const QDateTime& time);
 // text the server shows for a client connecting, "CNCT", or just gone, "ZMBI"), "address" and
 // "bot"}. A bot has neither ping nor address: both are null. "nextTask" is the scheduled task that
 // comes next, {"action", "argument", "time" (ISO 8601 with offset), "text" (what it does and
-// when)}, or null without a schedule.
+// when)}, or null without a schedule. "chat" holds the last chat lines (ChatTail), oldest first:
+// "time", "number", "name", "address", "channel" ("all", "team" or "#<n>"), "shout",
+// "filteredOut" and "text".
 QByteArray json(const ServerRun::Players& players, const QDateTime& time,
                 const QString& statusText = QStringLiteral("The server is running."),
-                const std::optional<Scheduler::Next>& nextTask = std::nullopt);
+                const std::optional<Scheduler::Next>& nextTask = std::nullopt,
+                const QList<PlayerEvent>& chat = {});
 
 // Replaces the file at path with json(). Returns why it could not; empty when it was written.
 QString write(const QString& path, const ServerRun::Players& players, const QDateTime& time,
               const QString& statusText = QStringLiteral("The server is running."),
-              const std::optional<Scheduler::Next>& nextTask = std::nullopt);
+              const std::optional<Scheduler::Next>& nextTask = std::nullopt,
+              const QList<PlayerEvent>& chat = {});
 
 // Deletes the file at path when it is a regular file; a link there is left, its target untouched.
 void remove(const QString& path);

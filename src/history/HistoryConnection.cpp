@@ -11,6 +11,7 @@ namespace {
 constexpr int cacheKibibytes = 8192;
 
 const QString rowColumns = QStringLiteral("name, address, first_seen, last_seen, sessions, best_score");
+const QString chatColumns = QStringLiteral("said_at, server, client, name, address, channel, text");
 
 } // namespace
 
@@ -87,6 +88,24 @@ QList<HistoryStore::Connection::Statement> HistoryStore::Connection::statements(
          QStringLiteral(
              "DELETE FROM sightings WHERE id IN (SELECT id FROM sightings WHERE last_seen < :cutoff "
              "ORDER BY last_seen LIMIT :step)")},
+        // Plain SQL for the chat log, the text always a bound value.
+        {&Connection::insertChat,
+         QStringLiteral("INSERT INTO chat (") + chatColumns +
+             QStringLiteral(") VALUES (:said, :server, :client, :name, :address, :channel, :text)")},
+        {&Connection::chatSearch,
+         QStringLiteral("SELECT ") + chatColumns +
+             QStringLiteral(
+                 " FROM chat WHERE lower(text) LIKE :pattern1 ESCAPE '\\' OR lower(name) LIKE "
+                 ":pattern2 ESCAPE '\\' OR address LIKE :pattern3 ESCAPE '\\' ORDER BY said_at DESC, "
+                 "id DESC LIMIT :limit")},
+        {&Connection::chatOfPlayer,
+         QStringLiteral("SELECT ") + chatColumns +
+             QStringLiteral(
+                 " FROM chat WHERE name = :name AND address = :address ORDER BY said_at DESC, id DESC "
+                 "LIMIT :limit")},
+        {&Connection::removeOldestChat,
+         QStringLiteral("DELETE FROM chat WHERE id IN (SELECT id FROM chat WHERE said_at < :cutoff ORDER BY "
+                        "said_at LIMIT :step)")},
     };
 }
 
@@ -144,5 +163,19 @@ QSqlQuery* HistoryStore::Connection::writeRow(const HistoryRow& change) {
     if (!insert.exec())
         return &insert;
     insert.finish();
+    return nullptr;
+}
+
+QSqlQuery* HistoryStore::Connection::writeChat(const ChatRow& line) {
+    insertChat.bindValue(0, line.time.toSecsSinceEpoch());
+    insertChat.bindValue(1, line.server);
+    insertChat.bindValue(2, line.client);
+    insertChat.bindValue(3, line.name);
+    insertChat.bindValue(4, line.address);
+    insertChat.bindValue(5, line.channel);
+    insertChat.bindValue(6, line.text);
+    if (!insertChat.exec())
+        return &insertChat;
+    insertChat.finish();
     return nullptr;
 }

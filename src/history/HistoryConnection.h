@@ -22,6 +22,10 @@ struct HistoryStore::Connection {
     QSqlQuery namesAt;
     QSqlQuery addressesOf;
     QSqlQuery removeOldest;
+    QSqlQuery insertChat;
+    QSqlQuery chatSearch;
+    QSqlQuery chatOfPlayer;
+    QSqlQuery removeOldestChat;
 
     // Sets the journal, the syncing and the page cache the store works with; read-only, the page
     // cache alone, since nothing is written. False, with the failure, when one cannot be set.
@@ -38,4 +42,5 @@ struct HistoryStore::Connection {
     bool prepareStatements(QSqlError& failure);
     // One change of a write, inside its transaction: the statement that failed, else nullptr.
     QSqlQuery* writeRow(const HistoryRow& change);
+    QSqlQuery* writeChat(const ChatRow& line);
 };

@@ -37,6 +37,7 @@ public:
 HistoryReader::HistoryReader(QString path, QObject* parent)
     : QObject(parent), latestSearch(std::make_shared<std::atomic<quint64>>(0)) {
     qRegisterMetaType<QList<HistoryRow>>();
+    qRegisterMetaType<QList<ChatRow>>();
     worker = new Worker(std::move(path), *this);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -68,6 +69,7 @@ void HistoryReader::lookUpRelated(const QString& name, const QString& address) {
         QStringList addresses = w->store->addressesOfName(name);
         addresses.removeAll(address);
         emit w->reader.relatedFound(name, address, names, addresses);
+        emit w->reader.chatFound(name, address, w->store->chatOf(name, address));
     });
 }
 

@@ -26,7 +26,8 @@ public:
     ~HistoryReader() override;
 
     void search(const QString& text);
-    // The other names seen from the address and the other addresses of the name.
+    // The other names seen from the address and the other addresses of the name, then the
+    // chat of the name from the address.
     void lookUpRelated(const QString& name, const QString& address);
     // Removes rows last seen before the cutoff; done in the background, answered by removed().
     void removeSeenBefore(const QDateTime& cutoff);
@@ -35,6 +36,8 @@ Q_SIGNALS:
     void searched(const QString& text, const QList<HistoryRow>& rows);
     void relatedFound(const QString& name, const QString& address, const QStringList& otherNames,
                       const QStringList& otherAddresses);
+    // The chat of the name from the address, newest first.
+    void chatFound(const QString& name, const QString& address, const QList<ChatRow>& lines);
     void removed(int rows);
     // The store cannot be opened; the text says why. Said once.
     void unavailable(const QString& reason);

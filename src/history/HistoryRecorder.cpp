@@ -55,15 +55,35 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     if (unusable)
         return {};
     const QDateTime time = now();
-    const QList<HistorySighting> sightings = historySightings(records, previous);
+    const QDateTime recent = time.addSecs(-eventOutweighsPollSeconds);
+    // A player a line said had left just now is gone, whatever an answer printed before showed.
+    QList<PlayerRecord> present;
+    present.reserve(records.size());
+    for (const PlayerRecord& record : records) {
+        const auto left = leftByLine.constFind({record.name.trimmed(), record.address.trimmed()});
+        if (left == leftByLine.cend() || *left < recent)
+            present.append(record);
+    }
+    const QList<HistorySighting> sightings = historySightings(present, previous);
     previous.clear();
     for (const HistorySighting& sighting : sightings)
         previous.insert({sighting.name, sighting.address});
-    QString notice = keep(sightings, time);
+    // A player a line said had joined just now stays in the session, though the answer missed it.
+    for (auto it = joinedByLine.cbegin(); it != joinedByLine.cend(); ++it)
+        if (*it >= recent)
+            previous.insert(it.key());
+    joinedByLine.removeIf([&](const auto& entry) { return entry.value() < recent; });
+    leftByLine.removeIf([&](const auto& entry) { return entry.value() < recent; });
+    const QString notice = keep(sightings, time);
+    return joined(notice, writePending(time));
+}
+
+QString HistoryRecorder::writePending(const QDateTime& time) {
+    QString notice;
     HistoryStore* opened = openedStore(notice);
     if (!opened)
         return notice;
-    const HistoryStore::Written written = opened->write(pending);
+    const HistoryStore::Written written = opened->write(pending, pendingChat);
     if (!written.done) {
         notice = joined(notice, sayOnce(opened->lastFault(), written.notice));
         // A store whose damage could not be set aside is tried afresh at the next poll.
@@ -74,35 +94,122 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     pending.clear();
     pendingIndex.clear();
     pendingLimitSaid = false;
+    pendingChat.clear();
+    pendingChatLimitSaid = false;
     saidFault = HistoryStore::Fault::None;
     removeAndCheckpoint(time);
     return joined(notice, written.notice);
 }
 
+namespace {
+
+bool isRealAddress(const QString& address) {
+    return !address.isEmpty() && address != QLatin1String("IP Error") &&
+           address != QLatin1String("0.0.0.0") && address != QLatin1String("bot");
+}
+
+QDateTime toSecond(const QDateTime& time) {
+    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QString chatChannel(const PlayerEvent& event) {
+    QString channel = event.channelText();
+    if (event.shout)
+        channel += QStringLiteral(" shouted");
+    if (event.filteredOut)
+        channel += QStringLiteral(" filtered");
+    return channel;
+}
+
+} // namespace
+
+QString HistoryRecorder::recordEvents(const QList<PlayerEvent>& events) {
+    if (unusable)
+        return {};
+    using Kind = PlayerEvent::Kind;
+    QString notice;
+    const auto ends = [&](const std::pair<QString, QString>& key, const QDateTime& second) {
+        if (!previous.remove(key))
+            return;
+        notice = joined(notice, keepRow({key.first, key.second, second, second, 0, 0}));
+        leftByLine.insert(key, second);
+        joinedByLine.remove(key);
+    };
+    for (const PlayerEvent& event : events) {
+        const QString name = event.name.trimmed();
+        if (name.isEmpty() || !isRealAddress(event.address))
+            continue;
+        const std::pair<QString, QString> key{name, event.address};
+        const QDateTime second = toSecond(event.time);
+        switch (event.kind) {
+        case Kind::Renamed:
+            ends({event.oldName.trimmed(), event.address}, second);
+            [[fallthrough]];
+        case Kind::Connecting:
+        case Kind::Entered:
+        case Kind::NameIs:
+            leftByLine.remove(key);
+            if (previous.contains(key))
+                break;
+            previous.insert(key);
+            joinedByLine.insert(key, second);
+            notice = joined(notice, keepRow({key.first, key.second, second, second, 1, 0}));
+            break;
+        case Kind::Left:
+            ends(key, second);
+            break;
+        case Kind::Chat:
+            if (pendingChat.size() >= pendingLimit) {
+                if (!pendingChatLimitSaid)
+                    notice =
+                        joined(notice, QStringLiteral("The chat log keeps no more than %1 lines in memory "
+                                                      "while it cannot be written; further lines of this "
+                                                      "run are not recorded.")
+                                           .arg(pendingLimit));
+                pendingChatLimitSaid = true;
+                break;
+            }
+            pendingChat.append(
+                {second, serverName, event.client, name, event.address, chatChannel(event), event.text});
+            break;
+        case Kind::MapLoaded:
+            break;
+        }
+    }
+    if (pending.isEmpty() && pendingChat.isEmpty())
+        return notice;
+    return joined(notice, writePending(now()));
+}
+
+QString HistoryRecorder::keepRow(const HistoryRow& row) {
+    const std::pair<QString, QString> key{row.name, row.address};
+    if (const auto found = pendingIndex.constFind(key); found != pendingIndex.cend()) {
+        HistoryRow& kept = pending[*found];
+        kept.firstSeen = std::min(kept.firstSeen, row.firstSeen);
+        kept.lastSeen = std::max(kept.lastSeen, row.lastSeen);
+        kept.sessions += row.sessions;
+        kept.bestScore = std::max(kept.bestScore, row.bestScore);
+        return {};
+    }
+    if (pending.size() >= pendingLimit) {
+        if (pendingLimitSaid)
+            return {};
+        pendingLimitSaid = true;
+        return QStringLiteral("The player history keeps no more than %1 players in memory while it "
+                              "cannot be written; further players of this run are not recorded.")
+            .arg(pendingLimit);
+    }
+    pendingIndex.insert(key, pending.size());
+    pending.append(row);
+    return {};
+}
+
 QString HistoryRecorder::keep(const QList<HistorySighting>& sightings, const QDateTime& time) {
     const QDateTime second = QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
     QString notice;
-    for (const HistorySighting& sighting : sightings) {
-        const std::pair<QString, QString> key{sighting.name, sighting.address};
-        if (const auto found = pendingIndex.constFind(key); found != pendingIndex.cend()) {
-            HistoryRow& row = pending[*found];
-            row.lastSeen = second;
-            row.sessions += sighting.newSession ? 1 : 0;
-            row.bestScore = std::max(row.bestScore, sighting.score);
-            continue;
-        }
-        if (pending.size() >= pendingLimit) {
-            if (!pendingLimitSaid)
-                notice = QStringLiteral("The player history keeps no more than %1 players in memory while it "
-                                        "cannot be written; further players of this run are not recorded.")
-                             .arg(pendingLimit);
-            pendingLimitSaid = true;
-            continue;
-        }
-        pendingIndex.insert(key, pending.size());
-        pending.append(
-            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
-    }
+    for (const HistorySighting& sighting : sightings)
+        notice = joined(notice, keepRow({sighting.name, sighting.address, second, second,
+                                         sighting.newSession ? 1 : 0, sighting.score}));
     return notice;
 }
 
@@ -184,13 +291,16 @@ void HistoryRecorder::runEnding() {
     finishCheckpoint();
     // One last try for the polls kept while the store was busy or full; there is no console left
     // to say it did not work.
-    if (store && !pending.isEmpty() && store->write(pending).done) {
+    if (store && (!pending.isEmpty() || !pendingChat.isEmpty()) && store->write(pending, pendingChat).done) {
         pending.clear();
         pendingIndex.clear();
+        pendingChat.clear();
     }
     // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();
+    joinedByLine.clear();
+    leftByLine.clear();
     lastRemoval = {};
     removing = false;
     // Polls not yet written stay for the next run of this recorder; its trouble is said afresh.

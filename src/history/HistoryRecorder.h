@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "admin/PlayerEvent.h"
 #include "admin/PlayerRecord.h"
 #include "history/HistoryRow.h"
 #include "history/HistoryStore.h"
@@ -53,12 +54,23 @@ public:
     ~HistoryRecorder() override;
 
     QString recordPoll(const QList<PlayerRecord>& records) override;
+    // Joins and leaves set a session's first and last seen to the second; chat lines go into the
+    // chat log. Written at once, with whatever polls wait.
+    QString recordEvents(const QList<PlayerEvent>& events) override;
+    void setServer(const QString& server) override { serverName = server; }
     void runEnding() override;
+    // How long what a line said of a player outweighs a poll: the poll's answer may have been
+    // printed before that line and be recorded after it.
+    static constexpr int eventOutweighsPollSeconds = 5;
 
 private:
     QDateTime now() const;
     // Adds the poll to what waits to be written; a line when the bound is first reached.
     QString keep(const QList<HistorySighting>& sightings, const QDateTime& time);
+    // One row into what waits to be written, merged with the row of the same name and address.
+    QString keepRow(const HistoryRow& row);
+    // Writes what waits; a line for the console, or an empty text.
+    QString writePending(const QDateTime& time);
     // The store, opened if need be; null (with the line to say in notice) when it cannot be.
     HistoryStore* openedStore(QString& notice);
     // The line for the console, unless the same trouble has been said since the last write.
@@ -71,6 +83,13 @@ private:
     std::unique_ptr<HistoryStore> store;
     bool unusable = false;
     QSet<std::pair<QString, QString>> previous;
+    // The names and addresses that lines said joined or left lately, and when.
+    QHash<std::pair<QString, QString>, QDateTime> joinedByLine;
+    QHash<std::pair<QString, QString>, QDateTime> leftByLine;
+    // The chat lines that wait to be written, at most pendingLimit of them.
+    QList<ChatRow> pendingChat;
+    bool pendingChatLimitSaid = false;
+    QString serverName;
     // What the polls saw since the last write, in the order first seen.
     QList<HistoryRow> pending;
     QHash<std::pair<QString, QString>, qsizetype> pendingIndex;

@@ -26,5 +26,20 @@ struct HistorySighting {
     bool newSession = true;
 };
 
+// One line of the chat log.
+struct ChatRow {
+    QDateTime time; // UTC, to the second
+    QString server; // the host and port of the server it was said on
+    int client = -1;
+    QString name;
+    QString address;
+    QString channel; // "all", "team" or "#<n>"; a shout or a filtered line says so after a space
+    QString text;
+
+    bool operator==(const ChatRow& other) const = default;
+};
+
 Q_DECLARE_METATYPE(HistoryRow)
+Q_DECLARE_METATYPE(ChatRow)
+Q_DECLARE_METATYPE(QList<ChatRow>)
 Q_DECLARE_METATYPE(QList<HistoryRow>)

@@ -9,11 +9,11 @@
 
 namespace {
 
-// Version 3: one row per name and address, numbered in the order its latest session began. The
-// trigram index finds a text anywhere in a name or address; the prefix indexes answer one or two
-// characters, which are too short for trigrams. The index of the last time seen lets the removal
-// of old rows look at those rows alone instead of every page of the table; a poll of players who
-// stay moves their entries to its newest end, a few pages that stay in the cache.
+// Version 3 (and 4, which adds the chat log below): one row per name and address, numbered in the order its
+// latest session began. The trigram index finds a text anywhere in a name or address; the prefix indexes
+// answer one or two characters, which are too short for trigrams. The index of the last time seen lets the
+// removal of old rows look at those rows alone instead of every page of the table; a poll of players who stay
+// moves their entries to its newest end, a few pages that stay in the cache.
 const QStringList currentSchema = {
     QStringLiteral("CREATE TABLE sightings (id INTEGER PRIMARY KEY, name TEXT NOT NULL, address TEXT NOT "
                    "NULL, first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, sessions INTEGER NOT "
@@ -32,6 +32,18 @@ const QStringList currentSchema = {
                    "INSERT INTO sightings_text (sightings_text, rowid, name, address) VALUES ('delete', "
                    "old.id, old.name, old.address); INSERT INTO sightings_text (rowid, name, address) "
                    "VALUES (new.id, new.name, new.address); END"),
+};
+
+// Version 4: the chat log, one row per line said, with the indexes of its removal (by time) and
+// of a player's lines.
+const QStringList chatTable = {
+    QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS chat (id INTEGER PRIMARY KEY, said_at INTEGER NOT NULL, server TEXT NOT "
+        "NULL, "
+        "client INTEGER NOT NULL, name TEXT NOT NULL, address TEXT NOT NULL, channel TEXT NOT NULL, "
+        "text TEXT NOT NULL)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS chat_said_at ON chat (said_at)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS chat_player ON chat (name, address)"),
 };
 
 // From version 1: the rows move into the new table (its triggers fill the trigram index).
@@ -75,7 +87,13 @@ QSqlError HistorySchema::bringUpToDate(QSqlDatabase& database, int version) {
     QSqlQuery transaction(database);
     if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return transaction.lastError();
-    QStringList statements = version == 2 ? fromVersion2 : currentSchema;
+    QStringList statements;
+    if (version == 2)
+        statements = fromVersion2 + chatTable;
+    else if (version == 3)
+        statements = chatTable;
+    else
+        statements = currentSchema + chatTable;
     if (version == 1)
         statements += fromVersion1;
     statements += QStringLiteral("PRAGMA user_version = %1").arg(HistoryStore::schemaVersion);

@@ -22,13 +22,13 @@ class QSqlQuery;
 // best_score); version 2 keeps the same rows as sightings, numbered in the order their latest
 // session began, with the indexes the search needs: a trigram index of names and addresses and
 // prefix indexes of both; version 3 adds an index of the last time seen, which the removal of old
-// rows walks.
+// rows walks; version 4 adds the chat log, a table of its own.
 //
 // A file is set aside only when SQLite itself calls it damaged; a store that is busy, full or
 // read-only is left as it is and said to be so.
 class HistoryStore {
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
     // The most rows a search answers with, most recently seen first.
     static constexpr int searchLimit = 500;
 
@@ -86,7 +86,7 @@ public:
         bool done = false;
         QString notice;
     };
-    Written write(const QList<HistoryRow>& changes);
+    Written write(const QList<HistoryRow>& changes, const QList<ChatRow>& chat = {});
     // One poll, written as above. Returns an empty text, else a line for the console.
     QString record(const QList<HistorySighting>& sightings, const QDateTime& when);
     // Rows whose name or address holds the text (one or two characters: begins with it), ignoring
@@ -97,10 +97,16 @@ public:
     // seen first.
     QStringList namesAtAddress(const QString& address);
     QStringList addressesOfName(const QString& name);
+    // The chat lines whose name, address or text holds the text (ignoring case; all lines for an
+    // empty text), newest first, at most limit of them.
+    QList<ChatRow> searchChat(const QString& text, int limit = searchLimit);
+    // The lines of one name from one address, newest first.
+    QList<ChatRow> chatOf(const QString& name, const QString& address, int limit = searchLimit);
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);
-    // One step of that removal, the oldest rows first along the index of the last time seen: true
-    // while more may be left. Adds the rows removed to removed.
+    // One step of that removal, the oldest rows first along the index of the last time seen (and
+    // the chat lines said before the time, along theirs): true while more may be left. Adds the
+    // rows removed to removed.
     bool removeStep(const QDateTime& cutoff, int& removed);
     // Copies the journal into the database without waiting for anyone (the run's connection
     // leaves this to a thread of its own, so a poll never pays for it).
@@ -121,7 +127,8 @@ private:
     QString openConnection();
     QString openingNotice(const QString& failure, bool existed);
     QString setAside(const QString& reason);
-    QString writeChanges(const QList<HistoryRow>& changes);
+    QString writeChanges(const QList<HistoryRow>& changes, const QList<ChatRow>& chat);
+    QList<ChatRow> chatRows(QSqlQuery& query);
     // Keeps the error's text and kind; returns the text.
     QString failed(const QSqlError& sqlError);
     // The texts a look-up query finds for one value; empty, with the error kept, when it fails.

@@ -135,3 +135,40 @@ QStringList HistoryStore::relatedTexts(QSqlQuery& query, const QString& placehol
     }
     return readTexts(query);
 }
+
+QList<ChatRow> HistoryStore::chatRows(QSqlQuery& query) {
+    QList<ChatRow> rows;
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return rows;
+    }
+    while (query.next())
+        rows.append({fromSeconds(query.value(0).toLongLong()), query.value(1).toString(),
+                     query.value(2).toInt(), query.value(3).toString(), query.value(4).toString(),
+                     query.value(5).toString(), query.value(6).toString()});
+    query.finish();
+    return rows;
+}
+
+QList<ChatRow> HistoryStore::searchChat(const QString& text, int limit) {
+    if (!connection)
+        return {};
+    QSqlQuery& query = connection->chatSearch;
+    // SQL's lower() folds ASCII letters only, so the pattern is folded the same way.
+    const QString pattern = u'%' + likeLiteral(asciiLower(text.trimmed())) + u'%';
+    query.bindValue(QStringLiteral(":pattern1"), pattern);
+    query.bindValue(QStringLiteral(":pattern2"), pattern);
+    query.bindValue(QStringLiteral(":pattern3"), u'%' + likeLiteral(text.trimmed()) + u'%');
+    query.bindValue(QStringLiteral(":limit"), limit);
+    return chatRows(query);
+}
+
+QList<ChatRow> HistoryStore::chatOf(const QString& name, const QString& address, int limit) {
+    if (!connection)
+        return {};
+    QSqlQuery& query = connection->chatOfPlayer;
+    query.bindValue(QStringLiteral(":name"), name);
+    query.bindValue(QStringLiteral(":address"), address);
+    query.bindValue(QStringLiteral(":limit"), limit);
+    return chatRows(query);
+}

@@ -22,10 +22,10 @@ QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDat
     return write(changes).notice;
 }
 
-HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
+HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes, const QList<ChatRow>& chat) {
     if (!connection)
         return {};
-    const QString failure = writeChanges(changes);
+    const QString failure = writeChanges(changes, chat);
     if (failure.isEmpty())
         return {true, {}};
     switch (fault) {
@@ -33,7 +33,7 @@ HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
         // A database that went bad under the run is set aside like one found bad at the start; the
         // changes then go into the new one.
         const QString notice = setAside(failure);
-        return {connection && writeChanges(changes).isEmpty(), notice};
+        return {connection && writeChanges(changes, chat).isEmpty(), notice};
     }
     case Fault::Busy:
         return {false,
@@ -48,7 +48,7 @@ HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
     return {false, QStringLiteral("The player history could not record a poll: %1.").arg(failure)};
 }
 
-QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
+QString HistoryStore::writeChanges(const QList<HistoryRow>& changes, const QList<ChatRow>& chat) {
     Connection& c = *connection;
     const auto failedIn = [&](QSqlQuery& query) {
         const QString text = failed(query.lastError());
@@ -63,6 +63,9 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
     c.begin.finish();
     for (const HistoryRow& change : changes)
         if (QSqlQuery* failedQuery = c.writeRow(change))
+            return failedIn(*failedQuery);
+    for (const ChatRow& line : chat)
+        if (QSqlQuery* failedQuery = c.writeChat(line))
             return failedIn(*failedQuery);
     if (!c.commit.exec())
         return failedIn(c.commit);
@@ -84,7 +87,17 @@ bool HistoryStore::removeStep(const QDateTime& cutoff, int& removed) {
     const int count = std::max(0, query.numRowsAffected());
     query.finish();
     removed += count;
-    return count == removalStep;
+    QSqlQuery& chat = connection->removeOldestChat;
+    chat.bindValue(0, cutoff.toSecsSinceEpoch());
+    chat.bindValue(1, removalStep);
+    if (!chat.exec()) {
+        failed(chat.lastError());
+        chat.finish();
+        return false;
+    }
+    const int chatCount = std::max(0, chat.numRowsAffected());
+    chat.finish();
+    return count == removalStep || chatCount == removalStep;
 }
 
 int HistoryStore::removeSeenBefore(const QDateTime& cutoff) {

@@ -2,7 +2,7 @@
 
 ConsoleBuffer::ConsoleBuffer(QObject* parent) : QObject(parent) {}
 
-QString ConsoleBuffer::decodeOutput(const QByteArray& chunk) {
+QString ConsoleBuffer::decodeOutput(QByteArrayView chunk) {
     QString decoded(chunk.size(), Qt::Uninitialized);
     QChar* out = decoded.data();
     for (const char byte : chunk) {

@@ -51,7 +51,7 @@ public:
 
     // The server's output as text: 7-bit ASCII; a byte above 127 and a NUL byte show as "?",
     // every other byte (line ends and other control characters included) as it is.
-    static QString decodeOutput(const QByteArray& chunk);
+    static QString decodeOutput(QByteArrayView chunk);
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "admin/PlayerEvent.h"
 #include "admin/PlayerRecord.h"
 
 // Something that keeps what each complete poll of a run found, such as the player history. The run
@@ -15,6 +16,15 @@ public:
     // The players of one complete status block, in list order. Returns a line for the run's console
     // (a problem the administrator should know of), or an empty text.
     virtual QString recordPoll(const QList<PlayerRecord>& records) = 0;
+    // The players' events read from the console since the last call (joins, leaves, chat), in
+    // order; called on the same thread, before each poll is recorded and on the run's tick.
+    // Returns a line for the console, or an empty text.
+    virtual QString recordEvents(const QList<PlayerEvent>& events) {
+        (void)events;
+        return {};
+    }
+    // The server the run's records belong to ("<host>:<port>"), before anything is recorded.
+    virtual void setServer(const QString& server) { (void)server; }
     // The run's supervision is ending: whatever the recorder holds open on this thread is closed.
     virtual void runEnding() = 0;
 };

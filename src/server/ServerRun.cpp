@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QSysInfo>
 
 // The run's life on the main thread: its texts, its start and end, the console log and the
 // links to its servers. The supervision loop, the polls and the administrator's actions have
@@ -88,6 +89,7 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
     if (webhooks)
         webhooks->setReport(
             [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
+    qRegisterMetaType<QList<PlayerEvent>>();
     channel.setRefusalReport(
         [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
 }
@@ -140,6 +142,9 @@ QString ServerRun::start() {
         reportLogFailure(logFailure);
     else
         writeLog(consoleBuffer.snapshot().toUtf8());
+    if (config.pollRecorder)
+        config.pollRecorder->setServer(QSysInfo::machineHostName() + u':' +
+                                       QString::number(config.settings.netPort));
     actions = std::make_unique<ActionQueue>(clock);
     // Joined here, before the thread exists, so a virtual clock waits for it from the first step.
     clock.join();
@@ -258,7 +263,15 @@ void ServerRun::attachOutput(std::shared_ptr<ServerLink> next) {
         reader->stop();
     }
     answers.reset();
+    eventTap.reset();
     reader = next->output(consoleBuffer);
+    // The players' events go first, so those printed before a poll's answer are there for the
+    // run's thread when the answer is.
+    connect(reader.get(), &ServerOutput::received, this, [this](const QByteArray& chunk) {
+        const QList<PlayerEvent> events = eventTap.feed(chunk);
+        if (!events.isEmpty())
+            emit playerEvents(events);
+    });
     // The poll's answer is taken from the stream itself, before the console's bound can drop it.
     connect(reader.get(), &ServerOutput::received, this,
             [this](const QByteArray& chunk) { answers.feed(chunk); });

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -17,6 +18,8 @@
 #include <set>
 #include <thread>
 
+#include "admin/ChatFilter.h"
+#include "admin/PlayerEvent.h"
 #include "admin/PlayerList.h"
 #include "admin/PlayerRecord.h"
 #include "admin/StatusParseResult.h"
@@ -31,6 +34,7 @@
 #include "server/CommandChannel.h"
 #include "server/ConsoleBuffer.h"
 #include "server/ConsoleLog.h"
+#include "server/PlayerEventTap.h"
 #include "server/PollRecorder.h"
 #include "server/Scheduler.h"
 #include "server/ServerEngine.h"
@@ -128,6 +132,9 @@ public:
         // Where the run's notices go besides its notified signal; without it, the run makes a
         // sender of its own for the settings' web hooks (when there are any).
         std::shared_ptr<WebhookSender> webhooks;
+        // Told every step of the word filter (its console line), on the run's thread: the place
+        // for an audit of the administration; optional.
+        std::function<void(const QString&)> filterAudit;
     };
 
     // An exit that ends a run this soon after its start is a failure to start, shown with the
@@ -277,6 +284,8 @@ Q_SIGNALS:
     void serverIdChanged(const QString& id);
     // Each chunk of the server's output as it arrives (already in the console).
     void outputReceived(const QByteArray& chunk);
+    // The players' events of each chunk of output (joins, leaves, names, chat), in order.
+    void playerEvents(const QList<PlayerEvent>& events);
     // Text the program itself adds to the console: the server-list exchanges, an unexpected end,
     // a restart, the steps of a stop.
     void programText(const QString& text);
@@ -335,6 +344,12 @@ private:
     void keepEngineBansRecord();
     QString addBan(const QString& address, const QString& reason, BanDuration duration, const QString& by,
                    const std::optional<PlayerRecord>& player);
+    // The events read since the last call: into the history, then past the word filter.
+    void handlePlayerEvents();
+    void actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict& verdict);
+    // The players a poll shows who were not in the one before pass the word filter's test of
+    // names: a server that prints no connections (the Spearhead server) has its joins found so.
+    void filterNewNames(const QList<PlayerRecord>& records);
     void sendLeadMessages();
     void signOn();
     void signOff();
@@ -363,6 +378,10 @@ private:
     ConsoleBuffer consoleBuffer;
     CommandChannel channel;
     StatusAnswerTap answers;
+    PlayerEventTap eventTap;
+    // Supervision thread only.
+    ChatFilter chatFilter;
+    QSet<std::pair<int, QString>> previousPollNames;
     PlayerList playerArray;
     SharedBanEntries bans;
     // The addresses the run has given the engine with "banaddr" (actions' thread, under its lock).

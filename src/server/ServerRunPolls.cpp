@@ -5,6 +5,7 @@
 #include "server/RconPacket.h"
 #include "server/ServerLink.h"
 
+#include <QDateTime>
 #include <QTime>
 
 // The polls of the supervision loop: "status" and its answer, the player list it gives, and what
@@ -77,8 +78,12 @@ bool ServerRun::poll() {
     lastAnswer = QTime::currentTime();
     emit pollState(StatusParseResult::ServerState::Running);
     playerArray.replace(result.records);
+    eventTap.learnPoll(result.records, QDateTime::currentDateTimeUtc());
     emit playersChanged(Players{result.map, result.countText(), int(result.records.size()), result.records});
-    // After the report, so the table is not held up by the history.
+    // After the report, so the table is not held up by the history; the events read before the
+    // poll go first.
+    handlePlayerEvents();
+    filterNewNames(result.records);
     if (config.pollRecorder)
         if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
             report(QLatin1Char('\n') + line + QLatin1Char('\n'));

@@ -74,6 +74,8 @@ void ServerRun::supervise() {
             notify(NotificationEvent::CrashRestart,
                    QStringLiteral("The server was started again after an unexpected end."));
     }
+    // The chat of the last moments still goes into the history.
+    handlePlayerEvents();
     if (config.pollRecorder)
         config.pollRecorder->runEnding();
     endOfSupervision();
@@ -218,6 +220,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         return;
     }
 
+    handlePlayerEvents();
     ServerSettings now = currentSettings();
     releaseNotices();
     // Before the poll, whose wait for an answer would make a task late.

@@ -104,6 +104,10 @@ constexpr DocumentKey documentTable[] = {
     onOffKey("enableIPv6", &S::enableIPv6),
     {"banEntries", KeyKind::BanEntries},
     listKey("selectedMaps", &S::selectedMapArray),
+    onOffKey("chatFilterEnabled", &S::chatFilterEnabled),
+    textKey("chatFilterWords", &S::chatFilterWords),
+    textKey("chatFilterStrikes", &S::chatFilterStrikes),
+    textKey("chatFilterWarning", &S::chatFilterWarning),
     {"gameType", KeyKind::GameType},
 };
 

@@ -81,6 +81,9 @@ constexpr TextFieldLimit limitTable[] = {
     {&S::botsLabel, "bots", numberTextLength},
     {&S::teamKillWarn, "team kill warning", numberTextLength},
     {&S::teamKillKick, "team kill kick", numberTextLength},
+    {&S::chatFilterWords, "word filter", 8191},
+    {&S::chatFilterStrikes, "word filter strikes", numberTextLength},
+    {&S::chatFilterWarning, "word filter warning", 200},
 };
 
 // The most any text field takes when the table does not name it.

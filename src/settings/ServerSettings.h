@@ -10,6 +10,11 @@
 // The game takes at most this many clients, bots included; the form's bots fields go no higher.
 inline constexpr int maximumBots = 64;
 
+// The private warning of the word filter, unless the configuration has its own.
+inline QString defaultChatFilterWarning() {
+    return QStringLiteral("Mind your language on this server: say that again and you are kicked.");
+}
+
 // One server configuration, the one the settings form edits. A field that a document stores is
 // named as the form control that shows it (and mostly as its key, see ConfigDocument). A slider
 // setting keeps both the slider's value (what the launch reads: netPort, shown by netPortSlider)
@@ -96,6 +101,12 @@ struct ServerSettings {
     // and compare as before.
     QList<ScheduledTask> schedule;
     QString notifyWebhooks;
+    // The word filter: the words or phrases one a line ("*" for any letters), the strikes in one
+    // map that get a player kicked, and the private warning of each strike before.
+    bool chatFilterEnabled = false;
+    QString chatFilterWords;
+    QString chatFilterStrikes = QStringLiteral("3");
+    QString chatFilterWarning = defaultChatFilterWarning();
 
     // Game type (index of the pop-up item, not the server's number) and the rotation
     int gameType = 0;

@@ -5,7 +5,10 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -26,6 +29,16 @@ HistoryWindow::HistoryWindow(QWidget* parent)
                                       static_cast<QAbstractScrollArea*>(ui->otherNames),
                                       static_cast<QAbstractScrollArea*>(ui->otherAddresses)})
         view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
+    // The chat of the selected row's player, beside the other names and addresses.
+    auto* chatLayout = new QVBoxLayout;
+    auto* chatCaption = new QLabel(tr("Chat of this player:"), this);
+    playerChat = new QListWidget(this);
+    playerChat->setObjectName(QStringLiteral("playerChat"));
+    playerChat->setMinimumHeight(3 * playerChat->fontMetrics().lineSpacing() + 2 * playerChat->frameWidth());
+    chatCaption->setBuddy(playerChat);
+    chatLayout->addWidget(chatCaption);
+    chatLayout->addWidget(playerChat);
+    ui->historyRelatedLayout->addLayout(chatLayout, 2);
     connect(ui->historySearch, &QLineEdit::textChanged, this, &HistoryWindow::searchTextChanged);
     connect(ui->banAddressButton, &QPushButton::clicked, this, &HistoryWindow::banAddressRequested);
 }
@@ -74,4 +87,9 @@ void HistoryWindow::showEvent(QShowEvent* event) {
     else if (!event->spontaneous())
         keepPlaceWhenShownAgain(*this);
     QWidget::showEvent(event);
+}
+
+void HistoryWindow::showChat(const QStringList& lines) {
+    playerChat->clear();
+    playerChat->addItems(lines);
 }

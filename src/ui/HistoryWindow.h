@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QListWidget;
+
 namespace Ui {
 class HistoryWindow;
 }
@@ -31,6 +33,8 @@ public:
     void setBanEnabled(bool enabled);
     // The other names of the selected row's address and the other addresses of its name.
     void showRelated(const QStringList& otherNames, const QStringList& otherAddresses);
+    // What the selected row's name said from its address, one line each.
+    void showChat(const QStringList& lines);
 
 signals:
     void searchTextChanged(const QString& text);
@@ -45,4 +49,5 @@ private:
     // The form is the window's own: the controllers use the methods and signals above.
     std::unique_ptr<Ui::HistoryWindow> ui;
     bool placed = false;
+    QListWidget* playerChat = nullptr;
 };

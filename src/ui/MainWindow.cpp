@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -24,6 +25,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     // other command; its submenu is filled by whoever keeps the list of recent documents.
     ui->fileRecentMenuItem->setMenu(new QMenu(this));
     addScheduleEditor();
+    // The word filter's list shows three lines; longer lists scroll within it.
+    QPlainTextEdit& words = *ui->chatFilterWords;
+    words.setFixedHeight(3 * words.fontMetrics().lineSpacing() + 2 * int(words.document()->documentMargin()) +
+                         2 * words.frameWidth());
     PageScrollArea::wrapPages(*ui->settingsTabs);
     KeyboardAccess::giveCaptionsTheirFields(*this);
     KeyboardAccess::keepSlidersOutOfTabChain(*this);

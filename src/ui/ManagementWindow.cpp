@@ -3,6 +3,7 @@
 
 #include "settings/NumberFieldText.h"
 #include "settings/ServerSettings.h"
+#include "ui/ChatPanel.h"
 #include "ui/ColouredText.h"
 #include "ui/ConsoleView.h"
 #include "ui/KeyboardAccess.h"
@@ -20,6 +21,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <utility>
 
@@ -43,11 +46,47 @@ ManagementWindow::ManagementWindow(QWidget* parent)
         if (tidy != text)
             ui->manSetBotsLabel->setText(tidy);
     });
+    // Before the keys are given out, so that the tabs get theirs.
+    setUpChatTab();
     KeyboardAccess::giveCaptionsTheirFields(*this);
     // The menu bar's Server and Help.
     KeyboardAccess::assignMnemonics(*this, QStringLiteral("sh"));
     setUpPlayerTable();
     connectControls();
+}
+
+void ManagementWindow::setUpChatTab() {
+    QSplitter& splitter = *ui->managementSplitter;
+    const int place = splitter.indexOf(ui->consoleOutput);
+    consoleTabs = new QTabWidget;
+    consoleTabs->setObjectName(QStringLiteral("consoleTabs"));
+    consoleTabs->setDocumentMode(true);
+    chat = new ChatPanel;
+    // On a short screen the console gives way down to a few lines, as the chat does, so the tab
+    // bar above them does not push the window past the screen.
+    QPlainTextEdit& console = *ui->consoleOutput;
+    console.setMinimumHeight(ChatPanel::leastLines * console.fontMetrics().lineSpacing() +
+                             2 * int(console.document()->documentMargin()) + 2 * console.frameWidth());
+    consoleTabs->addTab(ui->consoleOutput, tr("Console"));
+    consoleTabs->addTab(chat, tr("Chat"));
+    splitter.insertWidget(place, consoleTabs);
+    consoleTabs->setMinimumHeight(consoleTabs->tabBar()->sizeHint().height() + console.minimumHeight());
+    // The search field stands in the tabs' corner, shown with the Chat tab, so the chat takes no
+    // more height than the console.
+    QLineEdit* search = chat->searchField();
+    consoleTabs->setCornerWidget(search, Qt::TopRightCorner);
+    search->setVisible(false);
+    connect(consoleTabs, &QTabWidget::currentChanged, search,
+            [this, search](int index) { search->setVisible(consoleTabs->widget(index) == chat); });
+    connect(chat, &ChatPanel::playerChosen, this, &ManagementWindow::chatPlayerChosen);
+}
+
+void ManagementWindow::showChat(const QList<PlayerEvent>& events) {
+    chat->addLines(events);
+}
+
+void ManagementWindow::clearChat() {
+    chat->clear();
 }
 
 ManagementWindow::~ManagementWindow() = default;
@@ -209,6 +248,11 @@ void ManagementWindow::selectPlayerRow(const QModelIndex& index) {
         selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+void ManagementWindow::deselectPlayerRow(const QModelIndex& index) {
+    if (QItemSelectionModel* selection = ui->playerTable->selectionModel())
+        selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
 void ManagementWindow::setVisible(bool visible) {
     // The window's fonts are chosen just before it first shows, before its layout: a start-up
     // that launches nothing never looks up the fixed-pitch font.
@@ -244,8 +288,10 @@ int ManagementWindow::playerTableHeight(int rows) const {
 int ManagementWindow::consoleHeight(int lines) const {
     const QPlainTextEdit& console = *ui->consoleOutput;
     // The lines, the document's margins, the frame and the scroll bar that long lines bring.
+    // The tab bar above it, with the Chat tab, takes its own height.
     return lines * console.fontMetrics().lineSpacing() + 2 * int(console.document()->documentMargin()) +
-           2 * console.frameWidth() + console.horizontalScrollBar()->sizeHint().height();
+           2 * console.frameWidth() + console.horizontalScrollBar()->sizeHint().height() +
+           consoleTabs->tabBar()->sizeHint().height();
 }
 
 void ManagementWindow::showEvent(QShowEvent* event) {

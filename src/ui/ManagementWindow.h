@@ -10,8 +10,11 @@
 
 #include "ui/RunState.h"
 
+class ChatPanel;
 class ConsoleBuffer;
 class ConsoleView;
+class QTabWidget;
+struct PlayerEvent;
 class QAction;
 class QMenu;
 
@@ -58,6 +61,10 @@ public:
     // The console shows buffer's text from now on, as long as the view returned lives.
     std::unique_ptr<ConsoleView> showConsole(ConsoleBuffer& buffer);
     void showServerName(const QString& name);
+    // The Chat tab beside the console: the chat among the events goes to its end; a new run
+    // begins it afresh.
+    void showChat(const QList<PlayerEvent>& events);
+    void clearChat();
     // The status line below the table, and its spinner, turning while an action is under way.
     void showStatus(const QString& text, const QColor& colour);
     void setBusy(bool busy);
@@ -87,6 +94,7 @@ public:
     // The selected rows of the table's model; none before the table has its model.
     QModelIndexList selectedPlayerRows() const;
     void selectPlayerRow(const QModelIndex& index);
+    void deselectPlayerRow(const QModelIndex& index);
 
 signals:
     void kickRequested();
@@ -101,6 +109,8 @@ signals:
     void nextConsoleLineRequested();
     void playerSortRequested(int column, Qt::SortOrder order);
     void stopRequested();
+    // A line of the Chat tab was chosen: its player.
+    void chatPlayerChosen(int client, const QString& name, const QString& address);
     void forceStopRequested();
 
     // Someone asked the window to close (its close button). The window stays open: while a
@@ -116,6 +126,8 @@ protected:
 
 private:
     void setUpPlayerTable();
+    // Puts the console into a tab and the chat into the tab beside it.
+    void setUpChatTab();
     void connectControls();
 
     void setUpFonts();
@@ -132,6 +144,8 @@ private:
     bool placeAgainWhenResized = false;
     QMenu* serverMenuOfWindow = nullptr;
     QMenu* helpMenuOfWindow = nullptr;
+    QTabWidget* consoleTabs = nullptr;
+    ChatPanel* chat = nullptr;
     // The form is the window's own: the controllers use the methods and signals above.
     std::unique_ptr<Ui::ManagementWindow> ui;
 };

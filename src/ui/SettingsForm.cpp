@@ -25,6 +25,7 @@ void tidy(const SettingsForm::NumberField& field) {
 SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
     : QObject(parent), ui(ui), lists(std::move(lists)) {
     limitTextLengths();
+    limitWordListLength();
     connectChanges();
     keepNumberFieldsToNumbers();
     connectEditingEnds();
@@ -72,6 +73,7 @@ QList<SettingsForm::NumberField> SettingsForm::numberFields() const {
     fields.append({ui.teamKillKick, 0, INT_MAX});
     fields.append({ui.servMessTime, 0, INT_MAX});
     fields.append({ui.servMessWait, 0, INT_MAX});
+    fields.append({ui.chatFilterStrikes, 1, 99});
     return fields;
 }
 
@@ -108,6 +110,8 @@ QList<SettingsForm::TextField> SettingsForm::textFields() const {
         {&S::adminEmail, ui.adminEmail},
         {&S::servMessTime, ui.servMessTime},
         {&S::servMessWait, ui.servMessWait},
+        {&S::chatFilterStrikes, ui.chatFilterStrikes},
+        {&S::chatFilterWarning, ui.chatFilterWarning},
     };
 }
 
@@ -124,6 +128,18 @@ void SettingsForm::limitTextLengths() {
             return;
         messages->setPlainText(cutToLength(text, messageLength));
         messages->moveCursor(QTextCursor::End);
+    });
+}
+
+void SettingsForm::limitWordListLength() {
+    const int wordsLength = maximumLengthOf(&ServerSettings::chatFilterWords);
+    QPlainTextEdit* words = ui.chatFilterWords;
+    connect(words, &QPlainTextEdit::textChanged, this, [words, wordsLength] {
+        const QString text = words->toPlainText();
+        if (text.size() <= wordsLength)
+            return;
+        words->setPlainText(cutToLength(text, wordsLength));
+        words->moveCursor(QTextCursor::End);
     });
 }
 
@@ -215,6 +231,10 @@ void readGeneralSettings(const Ui::MainWindow& ui, ServerSettings& s) {
     s.servMessWait = ui.servMessWait->text();
     s.servMessText = ui.servMessText->toPlainText();
     s.leadMessEnabled = ui.leadMessEnabled->isChecked();
+    s.chatFilterEnabled = ui.chatFilterEnabled->isChecked();
+    s.chatFilterWords = ui.chatFilterWords->toPlainText();
+    s.chatFilterStrikes = ui.chatFilterStrikes->text();
+    s.chatFilterWarning = ui.chatFilterWarning->text();
 }
 
 } // namespace
@@ -317,6 +337,11 @@ void writeGeneralSettings(Ui::MainWindow& ui, const ServerSettings& s) {
     if (ui.servMessText->toPlainText() != s.servMessText)
         ui.servMessText->setPlainText(s.servMessText);
     ui.leadMessEnabled->setChecked(s.leadMessEnabled);
+    ui.chatFilterEnabled->setChecked(s.chatFilterEnabled);
+    if (ui.chatFilterWords->toPlainText() != s.chatFilterWords)
+        ui.chatFilterWords->setPlainText(s.chatFilterWords);
+    putText(ui.chatFilterStrikes, s.chatFilterStrikes);
+    putText(ui.chatFilterWarning, s.chatFilterWarning);
 }
 
 } // namespace
@@ -401,16 +426,17 @@ void SettingsForm::connectChanges() {
         ui.timeLimitLabel, ui.roundLimitLabel,   ui.captureLimitLabel, ui.gravityLabel,
         ui.botsLabel,      ui.teamKillWarn,      ui.teamKillKick,      ui.serverName,
         ui.serverLocation, ui.serverHours,       ui.adminName,         ui.adminEmail,
-        ui.servMessTime,   ui.servMessWait,
+        ui.servMessTime,   ui.servMessWait,      ui.chatFilterStrikes, ui.chatFilterWarning,
     };
     for (QLineEdit* text : texts)
         connect(text, &QLineEdit::textChanged, this, &SettingsForm::notifyChange);
     connect(ui.servMessText, &QPlainTextEdit::textChanged, this, &SettingsForm::notifyChange);
+    connect(ui.chatFilterWords, &QPlainTextEdit::textChanged, this, &SettingsForm::notifyChange);
     const QList<QCheckBox*> boxes{
         ui.isOnlineServer, ui.setGameSpy,       ui.showInMRVServerList, ui.setDiffMapVersion,
         ui.enableAutoKick, ui.setAllowVoting,   ui.setForceBalance,     ui.setFriendlyFire,
         ui.setSpectateOwn, ui.setAllowCheating, ui.dropHealthPack,      ui.enableRealism,
-        ui.enableServMess, ui.leadMessEnabled,  ui.enableIPv6,
+        ui.enableServMess, ui.leadMessEnabled,  ui.enableIPv6,          ui.chatFilterEnabled,
     };
     for (QCheckBox* box : boxes)
         connect(box, &QCheckBox::toggled, this, &SettingsForm::notifyChange);

@@ -101,6 +101,8 @@ private:
     void connectEditingEnds();
     void connectChanges();
     void limitTextLengths();
+    // The word filter's list, cut at its limit as the messages are.
+    void limitWordListLength();
     void keepNumberFieldsToNumbers();
     void notifyChange();
     void sliderMoved(const SliderField& field);

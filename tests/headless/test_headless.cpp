@@ -325,6 +325,9 @@ private Q_SLOTS:
         Headless h;
         h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
         QVERIFY(h.writeDocument(testSettings({QStringLiteral("198.51.100.7")})));
+        // A player's chat, printed before the answer to the first "status".
+        QVERIFY(writeBytes(h.gameFile("simserver-chat.txt"),
+                           "0 is preparing for deployment\n0 says @all: hello from Sniper\n"));
         h.startRun(program);
 
         QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
@@ -358,6 +361,14 @@ private Q_SLOTS:
                  QStringLiteral("Bot_Alpha"));
         QVERIFY(clients.at(3).toObject().value(QStringLiteral("ping")).isNull());
         QVERIFY(clients.at(3).toObject().value(QStringLiteral("bot")).toBool());
+        // The chat is on standard output with the console, and in the status file.
+        QVERIFY(h.standardOutput().contains(
+            QStringLiteral("{#0 | 192.0.2.10:12203} Sniper says @all: hello from Sniper")));
+        const QJsonArray chat = status.value(QStringLiteral("chat")).toArray();
+        QCOMPARE(chat.size(), 1);
+        QCOMPARE(chat.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Sniper"));
+        QCOMPARE(chat.at(0).toObject().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("hello from Sniper"));
 
         // The document's ban list kicks Medic (client 1) after the poll.
         QVERIFY(

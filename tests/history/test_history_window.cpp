@@ -28,6 +28,7 @@
 #include "ui/BanListEditor.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
 
 namespace {
@@ -224,6 +225,67 @@ private Q_SLOTS:
         f.app->launchController().stopWithoutQuestion();
         QVERIFY(f.waitUntil([&f] { return !f.app->launchController().runInProgress(); }));
         QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
+    }
+
+    // A run's chat shows in the Chat tab beside the console, where the search keeps the lines
+    // that hold its text and a line selects its player in the table; the history window shows
+    // the chat of the selected row's player.
+    void chatInTheChatTabAndTheHistory() {
+        Fixture f;
+        QVERIFY(writeFileBytes(f.game + QStringLiteral("/simserver-players.txt"),
+                               "Sniper 12 48 192.0.2.10:12203\nMedic 20 95 198.51.100.7:1024\n"));
+        QVERIFY(writeFileBytes(
+            f.game + QStringLiteral("/simserver-chat.txt"),
+            "0 is preparing for deployment\n1 has entered the battle\n"
+            "0 says @all: hello there\n1 says @team: need a medic\n0 says @all: medic here\n"));
+        f.app->start();
+        child<QPushButton>(f.app->mainWindow(), "launchButton")->click();
+        ManagementWindow& management = f.app->managementWindow();
+        QListWidget& chat = *child<QListWidget>(management, "chatList");
+        QTableView& table = *child<QTableView>(management, "playerTable");
+        QVERIFY(f.waitUntil(
+            [&] { return chat.count() == 3 && table.model() && table.model()->rowCount() == 2; }));
+        const auto shownChat = [&chat] {
+            QStringList lines;
+            for (int row = 0; row < chat.count(); ++row)
+                if (!chat.item(row)->isHidden())
+                    lines.append(chat.item(row)->text().section(u' ', 1));
+            return lines;
+        };
+        QCOMPARE(shownChat(), (QStringList{"Sniper (all): hello there", "Medic (team): need a medic",
+                                           "Sniper (all): medic here"}));
+        child<QLineEdit>(management, "chatSearchField")->setText(QStringLiteral("MEDIC"));
+        QCOMPARE(shownChat(), (QStringList{"Medic (team): need a medic", "Sniper (all): medic here"}));
+        child<QLineEdit>(management, "chatSearchField")->setText(QStringLiteral("hello"));
+        QCOMPARE(shownChat(), QStringList{"Sniper (all): hello there"});
+        child<QLineEdit>(management, "chatSearchField")->clear();
+
+        chat.setCurrentRow(1);
+        QModelIndexList selected = management.selectedPlayerRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(table.model()->index(selected.first().row(), PlayerRecord::Name).data().toString().trimmed(),
+                 QStringLiteral("Medic"));
+        chat.setCurrentRow(0);
+        selected = management.selectedPlayerRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(table.model()->index(selected.first().row(), PlayerRecord::Name).data().toString().trimmed(),
+                 QStringLiteral("Sniper"));
+
+        QVERIFY(f.waitUntil([&f] {
+            HistoryStore store(f.historyPath());
+            return QFile::exists(f.historyPath()) && store.open().isEmpty() &&
+                   store.searchChat(QString()).size() == 3;
+        }));
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
+        QVERIFY(shown.wait(5000));
+        QSignalSpy chatShown(&f.history(), &HistoryController::chatShown);
+        QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
+        QVERIFY(chatShown.wait(5000));
+        const QStringList lines = Fixture::texts(*child<QListWidget>(f.window(), "playerChat"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.first().endsWith(QStringLiteral("(all)  medic here")));
+        QVERIFY(lines.last().endsWith(QStringLiteral("(all)  hello there")));
     }
 
     void oldRowsGoAtStartUpAndTheFieldKeepsTheDays() {

@@ -315,7 +315,7 @@ private Q_SLOTS:
     void writerPutsTheKeysInItsOrder() {
         const QByteArray xml = configDocumentBytes(unusualSettings(), "1.5");
         const QStringList keys = documentKeys();
-        QCOMPARE(keys.size(), 51);
+        QCOMPARE(keys.size(), 55);
         QCOMPARE(keys.first(), "mrvversion");
         QCOMPARE(keys.last(), "gameType");
         QCOMPARE(keysInOrder(xml), keys);

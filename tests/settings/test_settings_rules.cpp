@@ -365,7 +365,10 @@ private Q_SLOTS:
         const ServerSettings defaults = newConfiguration(generateDefaultRconPassword());
         for (const TextFieldLimit& limit : textFieldLimits()) {
             QVERIFY2((defaults.*limit.field).size() <= limit.maximumLength, limit.title);
-            QVERIFY2(limit.maximumLength <= 255 || limit.field == &ServerSettings::servMessText, limit.title);
+            // The word filter's list stays in the program; the engine never reads it.
+            QVERIFY2(limit.maximumLength <= 255 || limit.field == &ServerSettings::servMessText ||
+                         limit.field == &ServerSettings::chatFilterWords,
+                     limit.title);
             QCOMPARE(maximumLengthOf(limit.field), limit.maximumLength);
         }
         QVERIFY(emptyServerMessagesPlaceholder().size() <= maximumLengthOf(&ServerSettings::servMessText));

@@ -36,6 +36,12 @@
 //                          it to the command, one per line, flushed at once
 //   simserver-players-next.txt  read at the next "status" (then deleted): the clients from then on,
 //                          in the players file's form
+//   simserver-chat.txt     read at the next "status" (then deleted), after the next players
+//                          file, before the answer: the players' lines to print, one a line,
+//                          "<slot> <what>" printed as OpenMoHAA does with sv_logContext on,
+//                          "{#<slot> | <address>} <name> <what>" (see simserver_chat.h; "raw
+//                          <text>" prints the text as it stands). "tell N TEXT" is taken
+//                          silently, as the engine's private message to a client
 //   simserver-players.txt  read: the connected clients in slot order, one per line,
 //                          "name score ping address [state]": address as ip:port, [ip6]:port or
 //                          bot for a bot; a name in double quotes may hold spaces or be empty
@@ -119,6 +125,7 @@
 
 #include "RemoteConsole.h"
 #include "SimBans.h"
+#include "simserver_chat.h"
 
 namespace {
 
@@ -636,6 +643,8 @@ private:
             banCommand(words);
         } else if (sameName(verb, "say")) {
             say(words);
+        } else if (sameName(verb, "tell")) {
+            // A private message reaches the client alone; the console shows nothing.
         } else if (sameName(verb, "set") || sameName(verb, "seta") || sameName(verb, "sets")) {
             set(words);
         } else if (sameName(verb, "exec")) {
@@ -765,6 +774,7 @@ private:
             std::remove("simserver-players-next.txt");
             refuseBannedClients();
         }
+        printScriptedChat();
         if (!running()) {
             writeOut("Server is not running.\n");
             return;
@@ -777,6 +787,19 @@ private:
         const auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                   std::chrono::duration<double>(*mode.statusDelay));
         lateAnswers.emplace_back(due, answer);
+    }
+
+    void printScriptedChat() {
+        bool found = false;
+        const std::string script = readFile("simserver-chat.txt", found);
+        if (!found)
+            return;
+        std::remove("simserver-chat.txt");
+        std::vector<ChatClient> chatClients;
+        for (const Client& client : clients)
+            if (!client.isBot())
+                chatClients.push_back({client.number, client.name, client.address});
+        writeOut(scriptedPlayerLines(script, chatClients));
     }
 
     std::string spearheadStatus() const {
