@@ -297,9 +297,9 @@ void HeadlessRun::showPlayers(const ServerRun::Players& players) {
     const QDateTime now = QDateTime::currentDateTime();
     // The file first: whoever reads the line may look at the file at once.
     if (options.statusFile)
-        if (const QString reason = StatusFile::write(*options.statusFile, players, now,
-                                                     StatusText::running().text, nextScheduledTask(),
-                                                     lastChat.lines());
+        if (const QString reason =
+                StatusFile::write(*options.statusFile, players, now, StatusText::running().text,
+                                  nextScheduledTask(), lastChat.lines());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));
@@ -310,9 +310,8 @@ void HeadlessRun::showFailedPoll(const QString& statusText) {
     lastPlayers = {};
     const QDateTime now = QDateTime::currentDateTime();
     if (options.statusFile)
-        if (const QString reason =
-                StatusFile::write(*options.statusFile, lastPlayers, now, statusText, nextScheduledTask(),
-                                  lastChat.lines());
+        if (const QString reason = StatusFile::write(*options.statusFile, lastPlayers, now, statusText,
+                                                     nextScheduledTask(), lastChat.lines());
             !reason.isEmpty())
             complain(QStringLiteral("the status could not be written to %1: %2.")
                          .arg(*options.statusFile, reason));

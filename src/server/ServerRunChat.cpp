@@ -51,8 +51,8 @@ void ServerRun::actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict&
     emit actionStarted(KickCommands::kickStatus(record));
     actions->post([this, record] {
         // Through the same check as every kick: the slot must still hold the player.
-        if (!stopAsked &&
-            kickIfStillThere(record, KickCommands::kickLines(record, ChatFilter::kickReason(), engineKeepsBans()))) {
+        if (!stopAsked && kickIfStillThere(record, KickCommands::kickLines(record, ChatFilter::kickReason(),
+                                                                           engineKeepsBans()))) {
             if (const auto found = playerArray.find(record.number, record.name))
                 playerArray.replaceName(found->first, found->second, KickCommands::kickedMarker);
             emit playersMarked(playerArray.copy());

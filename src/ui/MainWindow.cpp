@@ -52,7 +52,7 @@ void MainWindow::addScheduleEditor() {
     scheduleEditor = new ScheduleEditor(group);
     layout->addWidget(scheduleEditor);
     pageLayout->addWidget(group);
-    ui->settingsTabs->addTab(page, QStringLiteral("S&chedule"));
+    ui->settingsTabs->addTab(page, QStringLiteral("Scheduled &jobs"));
     // Not in the document's snapshot: the administrator's edit is what marks the document.
     connect(scheduleEditor, &ScheduleEditor::edited, this, &MainWindow::untrackedSettingEdited);
 }

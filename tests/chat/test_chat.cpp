@@ -386,8 +386,8 @@ private Q_SLOTS:
                                   QStringLiteral("192.0.2.10"), readAt));
         tail.add(events);
         const QJsonObject status =
-            QJsonDocument::fromJson(
-                StatusFile::json({}, readAt, QStringLiteral("The server is running."), tail.lines()))
+            QJsonDocument::fromJson(StatusFile::json({}, readAt, QStringLiteral("The server is running."),
+                                                     std::nullopt, tail.lines()))
                 .object();
         const QJsonArray chat = status.value(QStringLiteral("chat")).toArray();
         QCOMPARE(chat.size(), 20);

@@ -159,10 +159,10 @@ private Q_SLOTS:
                                      "tell 0 \"Language, please!\""}));
         // OpenMoHAA takes the kick's reason itself.
         QVERIFY(received.contains(QStringLiteral("clientkick 0 \"language\"")));
-        QVERIFY(
-            received.contains(QStringLiteral("say \"---- The admin is kicking Bad Mouth: language\"")));
+        QVERIFY(received.contains(QStringLiteral("say \"---- The admin is kicking Bad Mouth: language\"")));
         QVERIFY(received.contains(QStringLiteral("clientkick 2 \"language\"")));
-        QVERIFY(received.indexOf(QStringLiteral("clientkick 0 \"language\"")) > received.lastIndexOf(tells.last()));
+        QVERIFY(received.indexOf(QStringLiteral("clientkick 0 \"language\"")) >
+                received.lastIndexOf(tells.last()));
 
         const QString console = run.server->console().snapshot();
         QVERIFY(console.contains(
@@ -207,8 +207,7 @@ private Q_SLOTS:
         run.advance(70s);
         const QStringList received = run.received();
         QCOMPARE(received.filter(QStringLiteral("clientkick")), QStringList{"clientkick 0"});
-        QVERIFY(
-            received.contains(QStringLiteral("say \"---- The admin is kicking NoobMaster: language\"")));
+        QVERIFY(received.contains(QStringLiteral("say \"---- The admin is kicking NoobMaster: language\"")));
         QCOMPARE(
             run.auditLines(),
             QStringList{"The word filter kicks NoobMaster (slot 0, 198.51.100.9) for language: the name."});
