@@ -135,6 +135,10 @@ void LaunchController::attachRemote(const RconAddress& address, const QByteArray
     // The server's own password is the one given; its port is the address's.
     plan.settings.setRconPass.clear();
     plan.settings.netPort = address.port;
+    // The remote console does not say which engine answers: that of the server program chosen
+    // here is taken (OpenMoHAA gets its own ban lines, the Spearhead server auto-kick alone).
+    if (deps.serverProgram)
+        plan.program = deps.serverProgram();
     plan.restartCrashedServer = false;
     const RemoteLink::Options link{address, password, {}};
     Clock& clock = deps.clock;

@@ -184,6 +184,7 @@ std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
     plan.settings = launchSettingsOf(document, QString(), &cutLines);
     plan.settings.setRconPass.clear();
     plan.settings.netPort = options.attach->port;
+    plan.program.engine = attachedEngine();
     plan.documentNotes = cutLines;
     if (options.statusFile)
         StatusFile::removeLeftOvers(*options.statusFile);
@@ -202,6 +203,17 @@ std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
     connectRun();
     tell(QStringLiteral("Attaching to %1...").arg(options.attach->text()));
     return std::nullopt;
+}
+
+ServerEngine HeadlessRun::attachedEngine() const {
+    // The remote console does not say which engine answers: the engine chosen in the
+    // preferences, else that of the game folder's server program. Taken wrongly, OpenMoHAA's
+    // own ban lines are left out (auto-kick still acts) or answered as unknown commands.
+    if (const std::optional<ServerEngine> chosen = preferences.serverEngine())
+        return *chosen;
+    if (const std::optional<QString> folder = chooseGameFolder())
+        return serverProgram(*folder).engine;
+    return ServerEngine::Spearhead;
 }
 
 std::optional<QString> HeadlessRun::chooseGameFolder() const {

@@ -71,6 +71,8 @@ private:
     std::optional<int> attach(const LoadedDocument& document);
     // Says why the session refused the launch and gives the exit status.
     int refusalStatus(const ServerSession::Refused& refused, const QString& folder);
+    // The engine an attached run takes the server elsewhere to be.
+    ServerEngine attachedEngine() const;
     std::optional<QString> chooseGameFolder() const;
     ServerProgram serverProgram(const QString& folder) const;
     std::optional<QString> checkGameFolder(const QString& folder, const QString& program) const;

@@ -1,5 +1,6 @@
 #include "front/ServerSession.h"
 
+#include "admin/PlayerEvent.h"
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
 #include "online/Webhooks.h"
@@ -98,6 +99,13 @@ QString ServerSession::attachBanner(const QString& address) {
 void ServerSession::attach(Plan attachPlan, const QString& address,
                            std::function<std::shared_ptr<ServerLink>()> makeLink) {
     plan = std::move(attachPlan);
+    // A server this program did not start cannot be started again by it, and its console
+    // output never reaches this program: the chat log and the players' events need a server
+    // started here.
+    QStringList notes = plan.documentNotes;
+    plan.settings.schedule = ServerRun::scheduleForAttachedRun(plan.settings.schedule, notes);
+    notes << PlayerEvent::chatLogNeedsOwnServerText();
+    plan.documentNotes = notes;
     ServerRun::Config config = runConfig(plan);
     config.makeLink = std::move(makeLink);
     // Its end is a disconnection, never a crash to restart.
