@@ -28,6 +28,7 @@
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/ConsoleCommands.h"
+#include "admin/PlayerEvent.h"
 #include "admin/TerminalText.h"
 #include "app/LaunchController.h"
 #include "front/CommandLine.h"
@@ -39,6 +40,7 @@
 #include "server/StopEscalation.h"
 #include "settings/ConfigDocument.h"
 #include "settings/DocumentBanList.h"
+#include "settings/ScheduledTask.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SliderRanges.h"
 #include "ui/MainWindow.h"
@@ -457,6 +459,47 @@ private Q_SLOTS:
                      {QStringLiteral("--history"), QStringLiteral("Medic")});
         QVERIFY(lookUp.waitForFinished(20000));
         QVERIFY(lookUp.readAllStandardOutput().contains("198.51.100.7"));
+    }
+
+    // An attached OpenMoHAA server keeps the bans itself; a restart of the schedule cannot be
+    // made by a program that did not start the server, and its chat never reaches the program.
+    void attachedOpenMohaaGetsTheBansAndNoRestarts() {
+        Headless h;
+        h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
+        h.preferences().setServerEngine(ServerEngine::OpenMoHAA);
+        RemoteConsoleServer server(h.gameFolder(), {QStringLiteral("openmohaa")});
+        // Started by hand on a map of its own, as OpenMoHAA runs one: "+exec" with its script.
+        QVERIFY(QDir(h.gameFolder()).mkpath(QStringLiteral("main")));
+        QVERIFY(writeBytes(h.gameFolder() + QStringLiteral("/main/mrvsrv.cfg"), "map obj/obj_team2\n"));
+        QVERIFY(server.start({QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")}));
+        ServerSettings settings = testSettings({QStringLiteral("198.51.100.7")});
+        ScheduledTask restart;
+        restart.action = ScheduledTask::Action::Restart;
+        restart.everyMinutes = 60;
+        ScheduledTask say;
+        say.action = ScheduledTask::Action::Command;
+        say.argument = QStringLiteral("say hourly");
+        say.everyMinutes = 60;
+        settings.schedule = {restart, say};
+        QVERIFY(h.writeDocument(settings));
+        const QString passwordFile = h.dir.filePath(QStringLiteral("rcon-password"));
+        QVERIFY(writeBytes(passwordFile, QByteArray(RemoteConsoleServer::password) + '\n'));
+        QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+        h.start({QStringLiteral("--attach"), server.addressText(), QStringLiteral("--password-file"),
+                 passwordFile, QStringLiteral("--poll-interval"), QStringLiteral("1000"), h.document()},
+                QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+
+        QVERIFY2(h.waitForServerLine([](const QString& line) {
+            return line.startsWith(QLatin1String("banaddr 198.51.100.7"));
+        }),
+                 qPrintable(h.standardOutput()));
+        QVERIFY(h.standardOutput().contains(
+            QStringLiteral("is left out: this program did not start the server")));
+        QVERIFY(h.standardOutput().contains(PlayerEvent::chatLogNeedsOwnServerText()));
+        QCOMPARE(h.endWith(SIGTERM), 0);
+        QVERIFY(server.isRunning());
+        QVERIFY(!h.serverInput().contains(QStringLiteral("quit")));
+        QVERIFY(!h.serverInput().contains(QStringLiteral("flushbans")));
     }
 
     void oneRemoteCommand_data() {

@@ -41,11 +41,11 @@ quint16 RemoteConsoleServer::freeUdpPort() {
     return ntohs(address.sin_port);
 }
 
-bool RemoteConsoleServer::start() {
+bool RemoteConsoleServer::start(const QStringList& arguments) {
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process.setStandardErrorFile(file("simserver-console.txt"));
-    process.start(file("mohaas_server"), {});
+    process.start(file("mohaas_server"), arguments);
     if (!process.waitForStarted(5000))
         return false;
     RconSocket socket;

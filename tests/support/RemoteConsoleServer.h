@@ -19,8 +19,8 @@ public:
     // A UDP port of 127.0.0.1 that nothing is bound to right now.
     static quint16 freeUdpPort();
 
-    // Starts it and waits until it answers getinfo.
-    bool start();
+    // Starts it with these arguments and waits until it answers getinfo.
+    bool start(const QStringList& arguments = {});
     RconAddress address() const { return {QStringLiteral("127.0.0.1"), port}; }
     QString addressText() const { return address().text(); }
     QString file(const char* name) const { return folder + u'/' + QString::fromLatin1(name); }
