@@ -13,6 +13,7 @@
 #include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "history/StoreLocation.h"
 #include "server/RealClock.h"
 #include "server/SystemLog.h"
 #include "settings/AtomicFileWrite.h"
@@ -164,8 +165,17 @@ std::optional<int> HeadlessRun::start() {
     plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
     plan.advertise = preferences.advertise();
     plan.pollInterval = options.pollInterval;
-    plan.pollRecorder = std::make_shared<HistoryRecorder>(
-        HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
+    const QString database = options.database && !options.database->trimmed().isEmpty()
+                                 ? options.database->trimmed()
+                                 : preferences.historyDatabase();
+    // A database address that cannot be used (one with a password in it) stops the run before it
+    // starts, rather than running without the shared bans and history.
+    if (QString refusal; !StoreLocation::parse(database, HistoryStore::defaultPath(), refusal)) {
+        complain(refusal);
+        return badRequest;
+    }
+    plan.pollRecorder =
+        std::make_shared<HistoryRecorder>(HistoryRecorder::Options{database, preferences.historyDays(), {}});
     session.launch(std::move(plan));
     connectRun();
     tell(QStringLiteral("Launching the server..."));
@@ -371,7 +381,7 @@ int runHeadless(const CommandLine& commandLine) {
     Preferences preferences;
     RealClock clock;
     HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(),
-                          commandLine.statusFile(), commandLine.pollInterval()},
+                          commandLine.statusFile(), commandLine.pollInterval(), commandLine.database()},
                          preferences, clock);
     ConsoleInput input(STDIN_FILENO);
     QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);

@@ -37,6 +37,8 @@ public:
         // Where each poll's result is written as JSON.
         std::optional<QString> statusFile;
         std::optional<std::chrono::milliseconds> pollInterval;
+        // Instead of the preferences' database.
+        std::optional<QString> database = {};
     };
 
     HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);

@@ -4,8 +4,11 @@
 #include "front/LaunchConfig.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
+#include "server/PollRecorder.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
+
+#include <QSysInfo>
 
 namespace {
 
@@ -65,6 +68,11 @@ QString ServerSession::folderWarning(const Plan& plan) {
 
 void ServerSession::launch(Plan launchPlan) {
     plan = std::move(launchPlan);
+    // Several servers may share one history: its rows name the server by this machine and port.
+    if (plan.pollRecorder)
+        plan.pollRecorder->serverIs(QSysInfo::machineHostName() + u':' +
+                                        QString::number(plan.settings.netPort),
+                                    plan.settings.serverName);
     // No server of ours runs here now: a script still there was left by one that ended abnormally.
     if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(plan.gameFolder);
         !removal.error.isEmpty())

@@ -27,7 +27,8 @@ int runTerminalMode(const CommandLine& commandLine) {
                      qPrintable(commandLine.helpHint()));
         return HeadlessRun::badRequest;
     case CommandLine::Mode::History:
-        return printHistory(commandLine.historyQuery());
+        return printHistory(commandLine.historyQuery(), commandLine.database().value_or(QString()),
+                            commandLine.historyServer());
     case CommandLine::Mode::Headless:
         return runHeadless(commandLine);
     case CommandLine::Mode::Windows:

@@ -5,6 +5,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+// A text bound as a value: never NULL, since the columns hold no NULL (an empty text is "").
+inline QString boundText(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // The connection and its prepared statements; the statements go before the connection is removed.
 struct HistoryStore::Connection {
     QSqlDatabase database;
@@ -22,6 +27,15 @@ struct HistoryStore::Connection {
     QSqlQuery namesAt;
     QSqlQuery addressesOf;
     QSqlQuery removeOldest;
+    // The server's name as last seen.
+    QSqlQuery serverNamed;
+    // A text in the names or addresses of one server (and, in PostgreSQL, of all servers).
+    QSqlQuery serverRows;
+    QSqlQuery textRows;
+    // PostgreSQL: a whole write in one statement, its rows as one bound JSON text.
+    QSqlQuery writeRows;
+    bool postgreSql = false;
+    bool withServers = true;
 
     // Sets the journal, the syncing and the page cache the store works with; read-only, the page
     // cache alone, since nothing is written. False, with the failure, when one cannot be set.
@@ -31,11 +45,17 @@ struct HistoryStore::Connection {
         QSqlQuery Connection::*query;
         QString text;
     };
-    static QList<Statement> statements();
+    // The statements of the dialect; withServers false for an older SQLite history read as it is,
+    // which has no server column: its rows read with an empty server and nothing is written.
+    static QList<Statement> statements(bool postgreSql, bool withServers);
 
     // Prepares every statement above on the open database. False, with the failure, when one
     // cannot be prepared.
-    bool prepareStatements(QSqlError& failure);
+    bool prepareStatements(bool withServers, QSqlError& failure);
     // One change of a write, inside its transaction: the statement that failed, else nullptr.
     QSqlQuery* writeRow(const HistoryRow& change);
+    // The servers' names of a write, then (in PostgreSQL) all its rows at once: the statement that
+    // failed, else nullptr.
+    QSqlQuery* writeServers(const QList<HistoryRow>& changes);
+    QSqlQuery* writeAllRows(const QList<HistoryRow>& changes);
 };

@@ -1,6 +1,7 @@
 #include "history/HistoryRecorder.h"
 
 #include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
 
 #include <QHash>
 
@@ -39,6 +40,45 @@ HistoryRecorder::~HistoryRecorder() {
     runEnding();
 }
 
+void HistoryRecorder::serverIs(const QString& address, const QString& name) {
+    options.server = address;
+    options.serverName = name;
+}
+
+void HistoryRecorder::record(AuditEntry entry) {
+    if (entry.admin.isEmpty())
+        entry.admin = localAdmin();
+    if (entry.machine.isEmpty())
+        entry.machine = localMachine();
+    if (!entry.when.isValid())
+        entry.when = now();
+    std::lock_guard lock(auditMutex);
+    if (entry.server.isEmpty())
+        entry.server = options.server;
+    if (audit.size() < HistoryWriter::keptLimit)
+        audit.append(std::move(entry));
+}
+
+QList<AuditEntry> HistoryRecorder::takeAudit() {
+    std::lock_guard lock(auditMutex);
+    return std::exchange(audit, {});
+}
+
+QString HistoryRecorder::recordIntoWriter(const QList<HistorySighting>& sightings, const QDateTime& time) {
+    if (!writer)
+        writer = std::make_unique<HistoryWriter>(options.path);
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
+    QList<HistoryRow> changes;
+    changes.reserve(sightings.size());
+    for (const HistorySighting& sighting : sightings)
+        changes.append({sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0,
+                        sighting.score, options.server, options.serverName});
+    // What the writer found since the last poll is said now, on the run's thread.
+    const QStringList notices = writer->takeNotices();
+    writer->submit(changes, takeAudit(), time);
+    return notices.join(u'\n');
+}
+
 QDateTime HistoryRecorder::now() const {
     return options.now ? options.now() : QDateTime::currentDateTimeUtc();
 }
@@ -59,6 +99,8 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     previous.clear();
     for (const HistorySighting& sighting : sightings)
         previous.insert({sighting.name, sighting.address});
+    if (StoreLocation::isPostgreSqlText(options.path))
+        return recordIntoWriter(sightings, time);
     QString notice = keep(sightings, time);
     HistoryStore* opened = openedStore(notice);
     if (!opened)
@@ -75,6 +117,10 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     pendingIndex.clear();
     pendingLimitSaid = false;
     saidFault = HistoryStore::Fault::None;
+    if (const QList<AuditEntry> actions = takeAudit(); !actions.isEmpty())
+        if (const QString failure = opened->writeAudit(actions); !failure.isEmpty())
+            notice = joined(
+                notice, QStringLiteral("The audit of admin actions could not be written: %1.").arg(failure));
     removeAndCheckpoint(time);
     return joined(notice, written.notice);
 }
@@ -100,8 +146,8 @@ QString HistoryRecorder::keep(const QList<HistorySighting>& sightings, const QDa
             continue;
         }
         pendingIndex.insert(key, pending.size());
-        pending.append(
-            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+        pending.append({sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0,
+                        sighting.score, options.server, options.serverName});
     }
     return notice;
 }
@@ -135,6 +181,7 @@ QString HistoryRecorder::sayOnce(HistoryStore::Fault fault, const QString& notic
     case HistoryStore::Fault::Busy:
         return notice + QStringLiteral(" The polls are kept and recorded once it is free.");
     case HistoryStore::Fault::CannotWrite:
+    case HistoryStore::Fault::Unreachable:
     case HistoryStore::Fault::Other:
         return notice + QStringLiteral(" The run goes on without recording; its polls are kept and recorded "
                                        "once the history can be written again.");
@@ -181,6 +228,11 @@ void HistoryRecorder::finishCheckpoint() {
 }
 
 void HistoryRecorder::runEnding() {
+    if (writer) {
+        // The writer's last try, and its end.
+        writer->submit({}, takeAudit(), now());
+        writer.reset();
+    }
     finishCheckpoint();
     // One last try for the polls kept while the store was busy or full; there is no console left
     // to say it did not work.
@@ -188,6 +240,9 @@ void HistoryRecorder::runEnding() {
         pending.clear();
         pendingIndex.clear();
     }
+    if (store)
+        if (const QList<AuditEntry> actions = takeAudit(); !actions.isEmpty())
+            store->writeAudit(actions);
     // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();

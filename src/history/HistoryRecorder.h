@@ -9,13 +9,17 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "admin/PlayerRecord.h"
 #include "history/HistoryRow.h"
 #include "history/HistoryStore.h"
+#include "server/AuditLog.h"
 #include "server/PollRecorder.h"
+
+class HistoryWriter;
 
 // What a poll's players give the history: each player once (the best score when a name and
 // address stand twice), trimmed names, no bots, no empty names and no address that was not cut
@@ -34,7 +38,14 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 // file) is kept in memory, up to pendingLimit names and addresses, and written with the next poll
 // that can be; the trouble is said once, and again only after the history was written meanwhile.
 // A store SQLite finds damaged is set aside and the kept polls go into a new one.
-class HistoryRecorder : public PollRecorder {
+//
+// A history in PostgreSQL (a postgresql:// path) is written by a HistoryWriter instead, on a
+// thread of its own: the database may be on another machine, and may go away and come back
+// during the run.
+//
+// The recorder is the run's audit log too: the admin actions it is told of are written with the
+// next poll.
+class HistoryRecorder : public PollRecorder, public AuditLog {
 public:
     struct Options {
         QString path;
@@ -43,6 +54,9 @@ public:
         std::function<QDateTime()> now;
         // How long a poll waits for a lock another program holds on the store.
         int busyWaitMilliseconds = HistoryStore::defaultBusyWaitMilliseconds;
+        // The server of the polls (address and port) and its name; serverIs sets them too.
+        QString server = {};
+        QString serverName = {};
     };
     static constexpr int dayInSeconds = 24 * 60 * 60;
     static constexpr int pollsBetweenCheckpoints = 20;
@@ -54,6 +68,8 @@ public:
 
     QString recordPoll(const QList<PlayerRecord>& records) override;
     void runEnding() override;
+    void serverIs(const QString& address, const QString& name) override;
+    void record(AuditEntry entry) override;
 
 private:
     QDateTime now() const;
@@ -66,6 +82,8 @@ private:
     void removeAndCheckpoint(const QDateTime& time);
     void startCheckpoint();
     void finishCheckpoint();
+    QString recordIntoWriter(const QList<HistorySighting>& sightings, const QDateTime& time);
+    QList<AuditEntry> takeAudit();
 
     Options options;
     std::unique_ptr<HistoryStore> store;
@@ -83,4 +101,7 @@ private:
     int pollsSinceCheckpoint = 0;
     std::thread checkpointer;
     std::atomic<bool> checkpointing{false};
+    std::unique_ptr<HistoryWriter> writer;
+    std::mutex auditMutex;
+    QList<AuditEntry> audit;
 };

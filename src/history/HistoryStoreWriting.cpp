@@ -12,13 +12,14 @@ constexpr int removalStep = 2000;
 
 } // namespace
 
-QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
+QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when,
+                             const QString& server, const QString& serverName) {
     const QDateTime second = QDateTime::fromSecsSinceEpoch(when.toSecsSinceEpoch(), Qt::UTC);
     QList<HistoryRow> changes;
     changes.reserve(sightings.size());
     for (const HistorySighting& sighting : sightings)
-        changes.append(
-            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+        changes.append({sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0,
+                        sighting.score, server, serverName});
     return write(changes).notice;
 }
 
@@ -37,9 +38,12 @@ HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes) {
     }
     case Fault::Busy:
         return {false,
-                QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath)};
+                QStringLiteral("The player history %1 is busy: another program holds it.").arg(storeName())};
     case Fault::CannotWrite:
-        return {false, QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure)};
+        return {false,
+                QStringLiteral("The player history %1 cannot be written: %2.").arg(storeName(), failure)};
+    case Fault::Unreachable:
+        return {false, QStringLiteral("The database %1 cannot be reached: %2.").arg(storeName(), failure)};
     case Fault::None:
     case Fault::NewerSchema:
     case Fault::Other:
@@ -61,9 +65,16 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
     if (!c.begin.exec())
         return failedIn(c.begin);
     c.begin.finish();
-    for (const HistoryRow& change : changes)
-        if (QSqlQuery* failedQuery = c.writeRow(change))
+    if (QSqlQuery* failedQuery = c.writeServers(changes))
+        return failedIn(*failedQuery);
+    if (c.postgreSql) {
+        if (QSqlQuery* failedQuery = c.writeAllRows(changes))
             return failedIn(*failedQuery);
+    } else {
+        for (const HistoryRow& change : changes)
+            if (QSqlQuery* failedQuery = c.writeRow(change))
+                return failedIn(*failedQuery);
+    }
     if (!c.commit.exec())
         return failedIn(c.commit);
     c.commit.finish();

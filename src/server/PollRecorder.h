@@ -17,4 +17,10 @@ public:
     virtual QString recordPoll(const QList<PlayerRecord>& records) = 0;
     // The run's supervision is ending: whatever the recorder holds open on this thread is closed.
     virtual void runEnding() = 0;
+    // The server the run's polls are of: its address and port, and its name; said before the run
+    // starts. A recorder of one server may ignore it.
+    virtual void serverIs(const QString& address, const QString& name) {
+        (void)address;
+        (void)name;
+    }
 };

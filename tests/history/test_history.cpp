@@ -582,7 +582,7 @@ private Q_SLOTS:
         OtherProgram other(path);
         QSqlQuery query(QSqlDatabase::database(QStringLiteral("other-program")));
         QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
-        QCOMPARE(query.value(0).toInt(), 3);
+        QCOMPARE(query.value(0).toInt(), HistoryStore::schemaVersion);
         QVERIFY(query.exec(QStringLiteral(
                     "SELECT count(*) FROM sqlite_master WHERE name = 'sightings_last_seen'")) &&
                 query.next());

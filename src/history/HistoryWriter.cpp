@@ -1,0 +1,159 @@
+#include "history/HistoryWriter.h"
+
+#include "history/HistoryStore.h"
+#include <algorithm>
+#include <utility>
+
+HistoryWriter::HistoryWriter(QString location) : location(std::move(location)) {
+    thread = std::thread([this] { run(); });
+}
+
+HistoryWriter::~HistoryWriter() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        hasWork = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+QString HistoryWriter::keyOf(const HistoryRow& row) const {
+    return row.server + QChar(0) + row.name + QChar(0) + row.address;
+}
+
+void HistoryWriter::keep(const QList<HistoryRow>& changes, bool older) {
+    // Older changes (a write that failed) go in front, in their order.
+    auto position = older ? kept.begin() : kept.end();
+    for (const HistoryRow& change : changes) {
+        const QString key = keyOf(change);
+        HistoryRow row = change;
+        if (const auto found = keptIndex.find(key); found != keptIndex.end()) {
+            const HistoryRow& other = **found;
+            row.firstSeen = std::min(row.firstSeen, other.firstSeen);
+            row.lastSeen = std::max(row.lastSeen, other.lastSeen);
+            row.sessions += other.sessions;
+            row.bestScore = std::max(row.bestScore, other.bestScore);
+            // The name seen last stays.
+            if (older)
+                row.serverName = other.serverName;
+            if (*found == position)
+                ++position;
+            kept.erase(*found);
+            keptIndex.erase(found);
+        }
+        keptIndex.insert(key, kept.insert(position, row));
+    }
+    while (qsizetype(kept.size()) > keptLimit) {
+        keptIndex.remove(keyOf(kept.front()));
+        kept.pop_front();
+        ++dropped;
+    }
+}
+
+void HistoryWriter::keepAudit(QList<AuditEntry> entries, bool older) {
+    keptAudit = older ? entries + keptAudit : keptAudit + entries;
+    if (const qsizetype over = keptAudit.size() - keptLimit; over > 0) {
+        keptAudit.remove(0, over);
+        dropped += over;
+    }
+}
+
+void HistoryWriter::submit(const QList<HistoryRow>& changes, QList<AuditEntry> audit, const QDateTime& now) {
+    {
+        std::lock_guard lock(mutex);
+        keep(changes, false);
+        keepAudit(std::move(audit), false);
+        latest = now;
+        hasWork = true;
+    }
+    wake.notify_all();
+}
+
+QStringList HistoryWriter::takeNotices() {
+    std::lock_guard lock(mutex);
+    return std::exchange(notices, {});
+}
+
+void HistoryWriter::waitUntilTried() {
+    std::unique_lock lock(mutex);
+    tried.wait(lock, [this] { return !hasWork && !busy; });
+}
+
+qint64 HistoryWriter::droppedCount() const {
+    std::lock_guard lock(mutex);
+    return dropped;
+}
+
+qsizetype HistoryWriter::keptCount() const {
+    std::lock_guard lock(mutex);
+    return qsizetype(kept.size()) + keptAudit.size();
+}
+
+QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit) {
+    if (!store || !store->isOpen()) {
+        store = std::make_unique<HistoryStore>(location);
+        if (const QString notice = store->open(); !store->isOpen())
+            return notice.isEmpty() ? store->lastError() : notice;
+    }
+    if (!changes.isEmpty())
+        if (const HistoryStore::Written written = store->write(changes); !written.done) {
+            store.reset();
+            return written.notice;
+        }
+    if (!audit.isEmpty())
+        if (const QString failure = store->writeAudit(audit); !failure.isEmpty()) {
+            store.reset();
+            return failure;
+        }
+    return {};
+}
+
+void HistoryWriter::run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return hasWork; });
+        hasWork = false;
+        // While the database is away, a write is tried again only once its pause is over (the end
+        // of the run tries once more).
+        const bool due = !down || stopping || !retryAt.isValid() || latest >= retryAt;
+        if (due && (!kept.empty() || !keptAudit.isEmpty())) {
+            busy = true;
+            const QList<HistoryRow> changes(kept.begin(), kept.end());
+            const QList<AuditEntry> audit = std::exchange(keptAudit, {});
+            kept.clear();
+            keptIndex.clear();
+            const QDateTime startedAt = latest;
+            lock.unlock();
+            const QString failure = write(changes, audit);
+            lock.lock();
+            busy = false;
+            if (failure.isEmpty()) {
+                if (down)
+                    notices.append(QStringLiteral("The database is back: %1 kept writes were written, %2 "
+                                                  "dropped.")
+                                       .arg(changes.size() + audit.size())
+                                       .arg(dropped - droppedSaid));
+                droppedSaid = dropped;
+                down = false;
+                pause = firstPause;
+                retryAt = {};
+            } else {
+                keep(changes, true);
+                keepAudit(audit, true);
+                if (!down)
+                    notices.append(failure + QStringLiteral(" The run goes on and keeps up to %1 writes in "
+                                                            "memory (the oldest are dropped first) until the "
+                                                            "database is back.")
+                                                 .arg(keptLimit));
+                down = true;
+                retryAt = startedAt.addSecs(pause.count());
+                pause = std::min(pause * 2, longestPause);
+            }
+        }
+        const bool end = stopping;
+        tried.notify_all();
+        if (end)
+            break;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "history/HistoryRow.h"
+#include "server/AuditLog.h"
+
+class HistoryStore;
+
+// The writes of one run into a database that lives elsewhere (PostgreSQL): a thread of its own
+// holds the connection, so a poll or a window never waits for the network or for a database that
+// has gone away.
+//
+// What cannot be written is kept, at most keptLimit history writes (a name and address of one
+// server, merged over the polls) and as many audit entries; beyond that the oldest are dropped
+// and counted. The database's loss is said once (takeNotices), and it is tried again after
+// pauses that grow from one second to a minute, reckoned on the times the run gives with its
+// writes, so a test's virtual clock drives them. When it is back, what was kept is written and that
+// is said too.
+class HistoryWriter {
+public:
+    static constexpr qsizetype keptLimit = 10000;
+    static constexpr std::chrono::seconds firstPause{1};
+    static constexpr std::chrono::seconds longestPause{60};
+
+    explicit HistoryWriter(QString location);
+    // Writes what it can in one last try, then ends the thread.
+    ~HistoryWriter();
+
+    HistoryWriter(const HistoryWriter&) = delete;
+    HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+    // Hands over one poll's changes (and the audit entries since the last call) at the time now;
+    // returns at once.
+    void submit(const QList<HistoryRow>& changes, QList<AuditEntry> audit, const QDateTime& now);
+    // The lines for the console since the last call, oldest first.
+    QStringList takeNotices();
+    // Returns when everything handed over so far has been tried once (for tests and the run's end).
+    void waitUntilTried();
+    qint64 droppedCount() const;
+    qsizetype keptCount() const;
+
+private:
+    void run();
+    // Under the lock: the changes put back in front of what came meanwhile, then the bound kept.
+    void keep(const QList<HistoryRow>& changes, bool older);
+    void keepAudit(QList<AuditEntry> entries, bool older);
+    QString keyOf(const HistoryRow& row) const;
+    // On the thread: opens the store if need be and writes; an empty text when all was written.
+    QString write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit);
+
+    QString location;
+    std::unique_ptr<HistoryStore> store;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable tried;
+    std::list<HistoryRow> kept;
+    QHash<QString, std::list<HistoryRow>::iterator> keptIndex;
+    QList<AuditEntry> keptAudit;
+    QStringList notices;
+    qint64 dropped = 0;
+    qint64 droppedSaid = 0;
+    bool hasWork = false;
+    bool busy = false;
+    bool stopping = false;
+    bool down = false;
+    QDateTime latest;
+    QDateTime retryAt;
+    std::chrono::seconds pause = firstPause;
+    std::thread thread;
+};
