@@ -158,12 +158,23 @@ QList<HistoryStore::Connection::Statement> HistoryStore::Connection::statements(
            };
 }
 
+bool HistoryStore::Connection::control(QSqlQuery& statement) {
+    if (!postgreSql)
+        return statement.exec();
+    return statement.exec(&statement == &begin    ? QStringLiteral("BEGIN")
+                          : &statement == &commit ? QStringLiteral("COMMIT")
+                                                  : QStringLiteral("ROLLBACK"));
+}
+
 bool HistoryStore::Connection::prepareStatements(bool withServers, QSqlError& failure) {
     this->withServers = withServers;
     for (const Statement& statement : statements(postgreSql, withServers)) {
         QSqlQuery& query = this->*statement.query;
         query = QSqlQuery(database);
         query.setForwardOnly(true);
+        if (postgreSql && (statement.query == &Connection::begin || statement.query == &Connection::commit ||
+                           statement.query == &Connection::rollback))
+            continue;
         if (!query.prepare(statement.text)) {
             failure = query.lastError();
             return false;

@@ -52,6 +52,9 @@ struct HistoryStore::Connection {
     // Prepares every statement above on the open database. False, with the failure, when one
     // cannot be prepared.
     bool prepareStatements(bool withServers, QSqlError& failure);
+    // Runs BEGIN, COMMIT or ROLLBACK: prepared in SQLite, sent as it stands to PostgreSQL, which
+    // prepares no transaction control.
+    bool control(QSqlQuery& statement);
     // One change of a write, inside its transaction: the statement that failed, else nullptr.
     QSqlQuery* writeRow(const HistoryRow& change);
     // The servers' names of a write, then (in PostgreSQL) all its rows at once: the statement that

@@ -59,6 +59,11 @@ void HistoryRecorder::record(AuditEntry entry) {
         audit.append(std::move(entry));
 }
 
+void HistoryRecorder::waitForWrites() {
+    if (writer)
+        writer->waitUntilTried();
+}
+
 QList<AuditEntry> HistoryRecorder::takeAudit() {
     std::lock_guard lock(auditMutex);
     return std::exchange(audit, {});

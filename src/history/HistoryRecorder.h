@@ -70,6 +70,9 @@ public:
     void runEnding() override;
     void serverIs(const QString& address, const QString& name) override;
     void record(AuditEntry entry) override;
+    // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
+    // for SQLite, whose polls are written as they come.
+    void waitForWrites();
 
 private:
     QDateTime now() const;

@@ -44,7 +44,7 @@ QString HistoryStore::writeAudit(const QList<AuditEntry>& entries) {
     const auto failedIn = [&](QSqlQuery& query) {
         const QString text = failed(query.lastError());
         query.finish();
-        c.rollback.exec();
+        c.control(c.rollback);
         c.rollback.finish();
         return text;
     };
@@ -52,7 +52,7 @@ QString HistoryStore::writeAudit(const QList<AuditEntry>& entries) {
                                        "reason) VALUES (:happened, :admin, :machine, :server, :action, "
                                        ":target, :reason)")))
         return failed(insert.lastError());
-    if (!c.begin.exec())
+    if (!c.control(c.begin))
         return failedIn(c.begin);
     c.begin.finish();
     for (const AuditEntry& entry : entries) {
@@ -67,7 +67,7 @@ QString HistoryStore::writeAudit(const QList<AuditEntry>& entries) {
         if (!insert.exec())
             return failedIn(insert);
     }
-    if (!c.commit.exec())
+    if (!c.control(c.commit))
         return failedIn(c.commit);
     c.commit.finish();
     return {};

@@ -58,11 +58,11 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
         const QString text = failed(query.lastError());
         query.finish();
         // A statement that failed may have ended the transaction already; then this does nothing.
-        c.rollback.exec();
+        c.control(c.rollback);
         c.rollback.finish();
         return text;
     };
-    if (!c.begin.exec())
+    if (!c.control(c.begin))
         return failedIn(c.begin);
     c.begin.finish();
     if (QSqlQuery* failedQuery = c.writeServers(changes))
@@ -75,7 +75,7 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
             if (QSqlQuery* failedQuery = c.writeRow(change))
                 return failedIn(*failedQuery);
     }
-    if (!c.commit.exec())
+    if (!c.control(c.commit))
         return failedIn(c.commit);
     c.commit.finish();
     return {};
