@@ -2,6 +2,7 @@
 
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
+#include "server/AuditLog.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
 #include "server/PollRecorder.h"
@@ -31,6 +32,8 @@ ServerRun::Config runConfig(const ServerSession::Plan& plan) {
     if (plan.pollInterval)
         config.pollInterval = *plan.pollInterval;
     config.pollRecorder = plan.pollRecorder;
+    // The player history's recorder keeps the audit of admin actions too, in the same store.
+    config.auditLog = std::dynamic_pointer_cast<AuditLog>(plan.pollRecorder);
     config.pollWhenEngineUp = plan.pollWhenEngineUp;
     return config;
 }

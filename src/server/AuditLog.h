@@ -9,15 +9,15 @@ struct AuditEntry {
     QString action;
     // The player (name and address), the map, the bot count or the command line.
     QString target;
-    QString reason;
+    QString reason = {};
     // The administrator's name and the machine the action came from; empty: this machine's user and
     // host name.
-    QString admin;
-    QString machine;
+    QString admin = {};
+    QString machine = {};
     // The server's address and port; empty: the run's.
-    QString server;
+    QString server = {};
     // Empty: now.
-    QDateTime when;
+    QDateTime when = {};
 };
 
 // Where a run's admin actions are written down. Any thread may record; the entry is kept and

@@ -34,6 +34,7 @@
 #include "settings/ServerSettings.h"
 
 class ActionQueue;
+class AuditLog;
 class RestartGuard;
 struct ServerListOutcome;
 class ServerLink;
@@ -102,6 +103,8 @@ public:
         std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
         // Given every complete poll on the run's thread (the player history); optional.
         std::shared_ptr<PollRecorder> pollRecorder;
+        // Told of every admin action of the run (kick, ban, map, bots, console command); optional.
+        std::shared_ptr<AuditLog> auditLog;
         // The first poll comes as soon as the engine says it is up, and again right after each
         // map it loads, rather than only on the interval (off only for tests of the interval).
         bool pollWhenEngineUp = true;
@@ -266,6 +269,7 @@ private:
     ServerSettings currentSettings() const;
     // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);
+    void audit(const QString& action, const QString& target);
     void logOutput(const QByteArray& chunk);
     // Into the console log; a log that cannot be written is said in the console and system log.
     void writeLog(const QByteArray& bytes);

@@ -3,6 +3,7 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "server/ActionQueue.h"
+#include "server/AuditLog.h"
 #include "server/ServerLink.h"
 #include "server/StopEscalation.h"
 
@@ -58,6 +59,7 @@ void ServerRun::kickPlayer(const PlayerRecord& record) {
     actions->post([this, record] {
         // The slot must still hold the player the administrator chose, by a fresh answer.
         if (!stopAsked && kickIfStillThere(record, KickCommands::kickLines(record))) {
+            audit(QStringLiteral("kick"), record.name + u' ' + record.address);
             if (const auto found = playerArray.find(record.number, record.name))
                 playerArray.replaceName(found->first, found->second, KickCommands::kickedMarker);
             clock.sleepFor(kickSettle);
@@ -72,18 +74,27 @@ void ServerRun::banPlayer(const PlayerRecord& record) {
         return;
     if (bans.append(record.address))
         bansChanged = true;
+    audit(QStringLiteral("ban"), record.name + u' ' + record.address);
     emit banListUpdated(bans.get());
     postLines(KickCommands::banStatus(record), {KickCommands::banAnnouncement(record)});
 }
 
+void ServerRun::audit(const QString& action, const QString& target) {
+    if (config.auditLog)
+        config.auditLog->record({action, target});
+}
+
 void ServerRun::sendConsoleText(const QString& text) {
+    audit(QStringLiteral("console command"), text);
     postLines(ConsoleCommands::consoleFieldStatus(), {ConsoleCommands::consoleFieldLine(text)});
 }
 
 void ServerRun::changeMap(const QString& mapName) {
+    audit(QStringLiteral("map"), mapName);
     postLines(ConsoleCommands::mapChangeStatus(), ConsoleCommands::mapChangeLines(mapName));
 }
 
 void ServerRun::changeBots(int bots) {
+    audit(QStringLiteral("bots"), QString::number(bots));
     postLines(ConsoleCommands::botsChangeStatus(), ConsoleCommands::botsChangeLines(bots, config.engine));
 }

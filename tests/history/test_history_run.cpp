@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,10 +147,13 @@ private Q_SLOTS:
         QVERIFY2(sniper.out.startsWith(QStringLiteral("Name")), qPrintable(sniper.out));
         QCOMPARE(sniper.out.count(u'\n'), 2);
         const QStringList cells = Program::cellsOf(sniper.out, QStringLiteral("Sniper"));
-        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.size(), 7);
         QCOMPARE(cells.at(1), QStringLiteral("192.0.2.10"));
         QCOMPARE(cells.at(4), QStringLiteral("2"));  // sessions
         QCOMPARE(cells.at(5), QStringLiteral("15")); // best score
+        // The server: its name, this machine and the document's port.
+        QCOMPARE(cells.at(6),
+                 QStringLiteral("Linux power server (%1:12203)").arg(QSysInfo::machineHostName()));
 
         // The odd name is stored as it is, and found as text: "%_" matches no other name.
         for (const QString& query : {QStringLiteral("\"%_"), QStringLiteral("%_;"), QStringLiteral("DROP --"),
@@ -158,7 +162,7 @@ private Q_SLOTS:
             QCOMPARE(odd.status, 0);
             QCOMPARE(odd.out.count(u'\n'), 2);
             const QStringList oddCells = Program::cellsOf(odd.out, oddName);
-            QCOMPARE(oddCells.size(), 6);
+            QCOMPARE(oddCells.size(), 7);
             QCOMPARE(oddCells.at(4), QStringLiteral("1"));
         }
         // Bots are not players of the history.
