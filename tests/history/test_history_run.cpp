@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "TestFiles.h"
+#include "TestPostgres.h"
 #include "front/Preferences.h"
 #include "history/HistoryStore.h"
 #include "settings/ConfigDocument.h"
@@ -20,7 +21,7 @@ namespace {
 // a data folder of its own; a poll every second.
 class Program {
 public:
-    Program() {
+    explicit Program(int port = 12203) {
         QVERIFY(installSimulatedServer(gameFolder()));
         QDir(dir.path()).mkpath(QStringLiteral("config/MORV"));
         Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf")))
@@ -35,6 +36,8 @@ public:
         ServerSettings settings = newConfiguration(QStringLiteral("installation-password"));
         settings.setRconPass = QStringLiteral("document-password");
         settings.showInMRVServerList = false;
+        settings.netPort = port;
+        settings.netPortLabel = QString::number(port);
         // A rotation without any map could not be launched.
         settings.selectedMapArray = {QStringLiteral("obj/obj_team1")};
         QVERIFY(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
@@ -54,8 +57,9 @@ public:
     void start() {
         run.setProcessEnvironment(environment);
         run.start(QStringLiteral(MORVANE_EXECUTABLE),
-                  {QStringLiteral("--headless"), QStringLiteral("--poll-interval"), QStringLiteral("1000"),
-                   document()});
+                  QStringList{QStringLiteral("--headless"), QStringLiteral("--poll-interval"),
+                              QStringLiteral("1000"), document()} +
+                      extraArguments);
     }
     QString output() {
         out += run.readAllStandardOutput();
@@ -90,10 +94,11 @@ public:
         QString out;
         QString err;
     };
-    Answer history(const QString& query) {
+    Answer history(const QString& query, const QStringList& more = {}) {
         QProcess lookUp;
         lookUp.setProcessEnvironment(environment);
-        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE), {QStringLiteral("--history"), query});
+        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE),
+                     QStringList{QStringLiteral("--history"), query} + extraArguments + more);
         if (!lookUp.waitForFinished(20000))
             return {};
         return {lookUp.exitCode(), QString::fromLocal8Bit(lookUp.readAllStandardOutput()),
@@ -110,6 +115,8 @@ public:
     QTemporaryDir dir;
     QProcessEnvironment environment;
     QProcess run;
+    // Given to the run and to the look-ups (--database URL).
+    QStringList extraArguments;
 
 private:
     QByteArray out;
@@ -211,6 +218,59 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(p.historyPath()).path()).entryList(QDir::Files),
                  QStringList{"history.sqlite"});
         QCOMPARE(readFileBytes(p.historyPath()), garbage);
+    }
+
+    // Two servers of one machine keep their players in one PostgreSQL database; a look-up finds both
+    // with their servers, or those of one server.
+    void twoServersShareOneDatabase() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("shared"));
+        Program front(12203);
+        Program back(12204);
+        for (Program* p : {&front, &back})
+            p->extraArguments = {QStringLiteral("--database"), url};
+        QVERIFY(writeFileBytes(front.gameFile("simserver-players.txt"), sniperLine));
+        QVERIFY(writeFileBytes(back.gameFile("simserver-players.txt"), sniperLine + oddLine));
+        front.start();
+        back.start();
+        QVERIFY2(front.waitForPolls(2) && back.waitForPolls(2), qPrintable(front.output() + back.output()));
+        QCOMPARE(front.stop(), 0);
+        QCOMPARE(back.stop(), 0);
+        QVERIFY2(!front.output().contains(QStringLiteral("database")), qPrintable(front.output()));
+        // Nothing went into the machine's own file.
+        QVERIFY(!QFile::exists(front.historyPath()));
+
+        const QString host = QSysInfo::machineHostName();
+        const Program::Answer all = front.history(QString());
+        QCOMPARE(all.status, 0);
+        QCOMPARE(all.out.count(u'\n'), 4);
+        QVERIFY2(all.out.contains(QStringLiteral("Linux power server (%1:12203)").arg(host)) &&
+                     all.out.contains(QStringLiteral("Linux power server (%1:12204)").arg(host)),
+                 qPrintable(all.out));
+        const Program::Answer onBack = front.history(
+            QStringLiteral("Sniper"), {QStringLiteral("--server"), host + QStringLiteral(":12204")});
+        QCOMPARE(onBack.status, 0);
+        QCOMPARE(onBack.out.count(u'\n'), 2);
+        QCOMPARE(Program::cellsOf(onBack.out, QStringLiteral("Sniper")).value(6),
+                 QStringLiteral("Linux power server (%1:12204)").arg(host));
+    }
+
+    // A password in the database's address is refused before anything starts.
+    void aPasswordInTheDatabaseAddressIsRefused() {
+        Program p;
+        p.extraArguments = {QStringLiteral("--database"),
+                            QStringLiteral("postgresql://admin:secret@127.0.0.1/servers")};
+        p.start();
+        QVERIFY(p.run.waitForFinished(20000));
+        QCOMPARE(p.run.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(p.run.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("holds a password")) && !err.contains(QStringLiteral("secret")),
+                 qPrintable(err));
     }
 
     void noHistoryYet() {
