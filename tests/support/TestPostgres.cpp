@@ -134,7 +134,8 @@ bool TestPostgres::start() {
     const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
                                            "-c full_page_writes=off")
                                 .arg(serverPort)
-                                .arg(socketFolder);
+                                .arg(socketFolder) +
+                            u' ' + serverOptions;
     running =
         runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataFolder, QStringLiteral("-l"),
                                            socketFolder + QStringLiteral("/server.log"), QStringLiteral("-o"),

@@ -19,6 +19,9 @@ public:
     TestPostgres(const TestPostgres&) = delete;
     TestPostgres& operator=(const TestPostgres&) = delete;
 
+    // Server settings for the next start (postgres -c ... options), after the tests' own, which
+    // trade durability for speed (fsync=off); a benchmark gives them back.
+    void setServerOptions(const QString& options) { serverOptions = options; }
     // Makes the cluster at the first call, then starts the server; false when PostgreSQL is not
     // installed (skipReason says so) or it could not be started (failure says why).
     bool start();
@@ -43,6 +46,7 @@ private:
     QString dataFolder;
     QString socketFolder;
     int serverPort = 0;
+    QString serverOptions;
     bool initialised = false;
     bool running = false;
     QString missing;
