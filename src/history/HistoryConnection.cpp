@@ -123,8 +123,11 @@ QList<HistoryStore::Connection::Statement> HistoryStore::Connection::statements(
                    {&Connection::writeRows,
                     QStringLiteral(
                         "WITH poll AS (SELECT * FROM json_to_recordset(CAST(:rows AS json)) AS "
-                        "r(server text, name text, address text, first_seen bigint, last_seen bigint, "
-                        "sessions integer, best_score integer)), stayed AS (UPDATE sightings s SET "
+                        "r(server text, server_name text, name text, address text, first_seen bigint, "
+                        "last_seen bigint, sessions integer, best_score integer)), named AS (INSERT INTO "
+                        "servers (server, server_name) SELECT DISTINCT ON (server) server, server_name FROM "
+                        "poll WHERE server <> '' ORDER BY server ON CONFLICT (server) DO UPDATE SET "
+                        "server_name = excluded.server_name), stayed AS (UPDATE sightings s SET "
                         "last_seen = greatest(s.last_seen, p.last_seen), best_score = "
                         "greatest(s.best_score, p.best_score) FROM poll p WHERE p.sessions = 0 AND "
                         "s.server = p.server AND s.name = p.name AND s.address = p.address RETURNING "
@@ -267,6 +270,7 @@ QSqlQuery* HistoryStore::Connection::writeAllRows(const QList<HistoryRow>& chang
     for (const HistoryRow& change : merged)
         rows.append(QJsonObject{
             {QStringLiteral("server"), change.server},
+            {QStringLiteral("server_name"), change.serverName},
             {QStringLiteral("name"), change.name},
             {QStringLiteral("address"), change.address},
             {QStringLiteral("first_seen"), change.firstSeen.toSecsSinceEpoch()},

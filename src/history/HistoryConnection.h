@@ -32,7 +32,8 @@ struct HistoryStore::Connection {
     // A text in the names or addresses of one server (and, in PostgreSQL, of all servers).
     QSqlQuery serverRows;
     QSqlQuery textRows;
-    // PostgreSQL: a whole write in one statement, its rows as one bound JSON text.
+    // PostgreSQL: a whole write in one statement, and so one transaction and one round trip, its
+    // rows (with their servers' names) as one bound JSON text.
     QSqlQuery writeRows;
     bool postgreSql = false;
     bool withServers = true;
@@ -57,8 +58,8 @@ struct HistoryStore::Connection {
     bool control(QSqlQuery& statement);
     // One change of a write, inside its transaction: the statement that failed, else nullptr.
     QSqlQuery* writeRow(const HistoryRow& change);
-    // The servers' names of a write, then (in PostgreSQL) all its rows at once: the statement that
-    // failed, else nullptr.
+    // SQLite: the servers' names of a write, inside its transaction. PostgreSQL: the whole write in
+    // one statement. The statement that failed, else nullptr.
     QSqlQuery* writeServers(const QList<HistoryRow>& changes);
     QSqlQuery* writeAllRows(const QList<HistoryRow>& changes);
 };

@@ -122,8 +122,11 @@ bool HistoryStore::isOpen() const {
 void HistoryStore::close() {
     if (!connection)
         return;
-    connection->database.close();
+    // The prepared statements go while the connection is still open (PostgreSQL frees them there).
+    QSqlDatabase database = connection->database;
     connection.reset();
+    database.close();
+    database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
 

@@ -62,19 +62,23 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes) {
         c.rollback.finish();
         return text;
     };
+    if (c.postgreSql) {
+        // One statement is a transaction of its own.
+        if (QSqlQuery* failedQuery = c.writeAllRows(changes)) {
+            const QString text = failed(failedQuery->lastError());
+            failedQuery->finish();
+            return text;
+        }
+        return {};
+    }
     if (!c.control(c.begin))
         return failedIn(c.begin);
     c.begin.finish();
     if (QSqlQuery* failedQuery = c.writeServers(changes))
         return failedIn(*failedQuery);
-    if (c.postgreSql) {
-        if (QSqlQuery* failedQuery = c.writeAllRows(changes))
+    for (const HistoryRow& change : changes)
+        if (QSqlQuery* failedQuery = c.writeRow(change))
             return failedIn(*failedQuery);
-    } else {
-        for (const HistoryRow& change : changes)
-            if (QSqlQuery* failedQuery = c.writeRow(change))
-                return failedIn(*failedQuery);
-    }
     if (!c.control(c.commit))
         return failedIn(c.commit);
     c.commit.finish();
