@@ -8,6 +8,7 @@
 #include "server/PollRecorder.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
+#include "server/SharedBanList.h"
 
 #include <QSysInfo>
 
@@ -34,6 +35,8 @@ ServerRun::Config runConfig(const ServerSession::Plan& plan) {
     config.pollRecorder = plan.pollRecorder;
     // The player history's recorder keeps the audit of admin actions too, in the same store.
     config.auditLog = std::dynamic_pointer_cast<AuditLog>(plan.pollRecorder);
+    // And, in a database several runs share, their bans.
+    config.sharedBans = std::dynamic_pointer_cast<SharedBanList>(plan.pollRecorder);
     config.pollWhenEngineUp = plan.pollWhenEngineUp;
     return config;
 }

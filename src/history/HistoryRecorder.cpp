@@ -60,8 +60,32 @@ void HistoryRecorder::record(AuditEntry entry) {
 }
 
 void HistoryRecorder::waitForWrites() {
+    std::lock_guard lock(writerMutex);
     if (writer)
         writer->waitUntilTried();
+}
+
+bool HistoryRecorder::isShared() const {
+    return StoreLocation::isPostgreSqlText(options.path);
+}
+
+HistoryWriter& HistoryRecorder::sharedWriter() {
+    if (!writer)
+        writer = std::make_unique<HistoryWriter>(options.path, options.server);
+    return *writer;
+}
+
+QSet<QString> HistoryRecorder::sharedAddresses() const {
+    std::lock_guard lock(writerMutex);
+    return writer ? writer->sharedAddresses() : QSet<QString>();
+}
+
+void HistoryRecorder::banned(const PlayerRecord& record) {
+    if (!isShared() || record.address.trimmed().isEmpty())
+        return;
+    std::lock_guard lock(writerMutex);
+    sharedWriter().addBan({record.address.trimmed(), QString(), record.name.trimmed(), QString(),
+                           localAdmin() + u'@' + localMachine(), now()});
 }
 
 QList<AuditEntry> HistoryRecorder::takeAudit() {
@@ -70,8 +94,8 @@ QList<AuditEntry> HistoryRecorder::takeAudit() {
 }
 
 QString HistoryRecorder::recordIntoWriter(const QList<HistorySighting>& sightings, const QDateTime& time) {
-    if (!writer)
-        writer = std::make_unique<HistoryWriter>(options.path);
+    std::lock_guard lock(writerMutex);
+    HistoryWriter& writer = sharedWriter();
     const QDateTime second = QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC);
     QList<HistoryRow> changes;
     changes.reserve(sightings.size());
@@ -79,8 +103,8 @@ QString HistoryRecorder::recordIntoWriter(const QList<HistorySighting>& sighting
         changes.append({sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0,
                         sighting.score, options.server, options.serverName});
     // What the writer found since the last poll is said now, on the run's thread.
-    const QStringList notices = writer->takeNotices();
-    writer->submit(changes, takeAudit(), time);
+    const QStringList notices = writer.takeNotices();
+    writer.submit(changes, takeAudit(), time);
     return notices.join(u'\n');
 }
 
@@ -104,7 +128,7 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
     previous.clear();
     for (const HistorySighting& sighting : sightings)
         previous.insert({sighting.name, sighting.address});
-    if (StoreLocation::isPostgreSqlText(options.path))
+    if (isShared())
         return recordIntoWriter(sightings, time);
     QString notice = keep(sightings, time);
     HistoryStore* opened = openedStore(notice);
@@ -233,10 +257,13 @@ void HistoryRecorder::finishCheckpoint() {
 }
 
 void HistoryRecorder::runEnding() {
-    if (writer) {
-        // The writer's last try, and its end.
-        writer->submit({}, takeAudit(), now());
-        writer.reset();
+    {
+        std::lock_guard lock(writerMutex);
+        if (writer) {
+            // The writer's last try, and its end.
+            writer->submit({}, takeAudit(), now());
+            writer.reset();
+        }
     }
     finishCheckpoint();
     // One last try for the polls kept while the store was busy or full; there is no console left

@@ -18,6 +18,7 @@
 #include "history/HistoryStore.h"
 #include "server/AuditLog.h"
 #include "server/PollRecorder.h"
+#include "server/SharedBanList.h"
 
 class HistoryWriter;
 
@@ -44,8 +45,10 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 // during the run.
 //
 // The recorder is the run's audit log too: the admin actions it is told of are written with the
-// next poll.
-class HistoryRecorder : public PollRecorder, public AuditLog {
+// next poll. In PostgreSQL it is also the run's share of the bans every run of the database keeps:
+// a ban made in the run is written there for every server, and the addresses banned there are
+// enforced beside the document's (SQLite keeps no shared bans).
+class HistoryRecorder : public PollRecorder, public AuditLog, public SharedBanList {
 public:
     struct Options {
         QString path;
@@ -70,6 +73,8 @@ public:
     void runEnding() override;
     void serverIs(const QString& address, const QString& name) override;
     void record(AuditEntry entry) override;
+    QSet<QString> sharedAddresses() const override;
+    void banned(const PlayerRecord& record) override;
     // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
     // for SQLite, whose polls are written as they come.
     void waitForWrites();
@@ -86,6 +91,9 @@ private:
     void startCheckpoint();
     void finishCheckpoint();
     QString recordIntoWriter(const QList<HistorySighting>& sightings, const QDateTime& time);
+    bool isShared() const;
+    // The writer of a shared database, made at its first use; under writerMutex.
+    HistoryWriter& sharedWriter();
     QList<AuditEntry> takeAudit();
 
     Options options;
@@ -104,6 +112,7 @@ private:
     int pollsSinceCheckpoint = 0;
     std::thread checkpointer;
     std::atomic<bool> checkpointing{false};
+    mutable std::mutex writerMutex;
     std::unique_ptr<HistoryWriter> writer;
     std::mutex auditMutex;
     QList<AuditEntry> audit;

@@ -121,7 +121,10 @@ QSqlError run(QSqlDatabase& database, const QStringList& statements) {
 int HistorySchema::versionOf(QSqlDatabase& database, QSqlError& error) {
     QSqlQuery query(database);
     if (isPostgreSql(database)) {
-        if (!query.exec(QStringLiteral("SELECT to_regclass('morvane_schema') IS NOT NULL")) ||
+        // Read from the catalog's table itself: a name looked up before (to_regclass) may still be
+        // remembered as missing after another connection made it.
+        if (!query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = "
+                                       "current_schema() AND tablename = 'morvane_schema')")) ||
             !query.next()) {
             error = query.lastError();
             return -1;

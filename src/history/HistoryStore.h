@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "history/HistoryRow.h"
 #include "history/StoreLocation.h"
@@ -122,6 +124,24 @@ public:
     // The admin actions whose admin, action, target or reason holds the text (all for an empty
     // one), of one server or all, newest first.
     QList<AuditEntry> searchAudit(const QString& text, int limit = searchLimit, const QString& server = {});
+    // A ban of the database every run shares: an address, for every server (an empty server) or
+    // for one (its address and port).
+    struct SharedBan {
+        QString address;
+        QString server;
+        QString name;
+        QString reason;
+        QString madeBy;
+        QDateTime made;
+        bool operator==(const SharedBan& other) const = default;
+    };
+    // Writes the bans in one transaction (a ban of the same address and server is replaced); an
+    // empty text, else why not.
+    QString writeSharedBans(const QList<SharedBan>& bans);
+    // The addresses banned for every server or for the one given; every shared ban, oldest first.
+    // Without a value when they cannot be read.
+    std::optional<QSet<QString>> sharedBanAddresses(const QString& server);
+    QList<SharedBan> sharedBans();
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);
     // One step of that removal, the oldest rows first along the index of the last time seen: true

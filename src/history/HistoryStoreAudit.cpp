@@ -4,8 +4,8 @@
 #include <QSqlError>
 #include <QVariant>
 
-// The servers and the audit of admin actions: small tables, read and written now and then, with
-// statements prepared when they are used.
+// The servers, the audit of admin actions and the shared bans: small tables, read and written now
+// and then, with statements prepared when they are used.
 
 namespace {
 
@@ -106,4 +106,83 @@ QList<AuditEntry> HistoryStore::searchAudit(const QString& text, int limit, cons
                                 query.value(2).toString(), query.value(3).toString(),
                                 QDateTime::fromSecsSinceEpoch(query.value(0).toLongLong(), Qt::UTC)});
     return found;
+}
+
+QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
+    if (!connection)
+        return error.isEmpty() ? QStringLiteral("the history is not open") : error;
+    Connection& c = *connection;
+    QSqlQuery insert(c.database);
+    const auto failedIn = [&](QSqlQuery& query) {
+        const QString text = failed(query.lastError());
+        query.finish();
+        c.control(c.rollback);
+        c.rollback.finish();
+        return text;
+    };
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO shared_bans (address, server, name, reason, made_by, made) VALUES "
+                           "(:address, :server, "
+                           ":name, :reason, :madeBy, :made) ON CONFLICT (address, server) DO UPDATE SET name "
+                           "= excluded.name, "
+                           "reason = excluded.reason, made_by = excluded.made_by, made = excluded.made")))
+        return failed(insert.lastError());
+    if (!c.control(c.begin))
+        return failedIn(c.begin);
+    c.begin.finish();
+    for (const SharedBan& ban : bans) {
+        insert.bindValue(0, boundText(ban.address));
+        insert.bindValue(1, boundText(ban.server));
+        insert.bindValue(2, boundText(ban.name));
+        insert.bindValue(3, boundText(ban.reason));
+        insert.bindValue(4, boundText(ban.madeBy));
+        insert.bindValue(
+            5, (ban.made.isValid() ? ban.made : QDateTime::currentDateTimeUtc()).toSecsSinceEpoch());
+        if (!insert.exec())
+            return failedIn(insert);
+    }
+    if (!c.control(c.commit))
+        return failedIn(c.commit);
+    c.commit.finish();
+    return {};
+}
+
+std::optional<QSet<QString>> HistoryStore::sharedBanAddresses(const QString& server) {
+    if (!connection || !connection->withServers)
+        return std::nullopt;
+    QSqlQuery query(connection->database);
+    query.setForwardOnly(true);
+    if (!query.prepare(
+            QStringLiteral("SELECT address FROM shared_bans WHERE server = '' OR server = :server"))) {
+        failed(query.lastError());
+        return std::nullopt;
+    }
+    query.bindValue(0, boundText(server));
+    if (!query.exec()) {
+        failed(query.lastError());
+        return std::nullopt;
+    }
+    QSet<QString> addresses;
+    while (query.next())
+        addresses.insert(query.value(0).toString());
+    return addresses;
+}
+
+QList<HistoryStore::SharedBan> HistoryStore::sharedBans() {
+    if (!connection || !connection->withServers)
+        return {};
+    QSqlQuery query(connection->database);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT address, server, name, reason, made_by, made FROM shared_bans ORDER BY "
+                           "made, id"))) {
+        failed(query.lastError());
+        return {};
+    }
+    QList<SharedBan> bans;
+    while (query.next())
+        bans.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString(), query.value(4).toString(),
+                     QDateTime::fromSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC)});
+    return bans;
 }

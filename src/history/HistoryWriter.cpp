@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-HistoryWriter::HistoryWriter(QString location) : location(std::move(location)) {
+HistoryWriter::HistoryWriter(QString location, QString server)
+    : location(std::move(location)), server(std::move(server)) {
     thread = std::thread([this] { run(); });
 }
 
@@ -70,6 +71,25 @@ void HistoryWriter::submit(const QList<HistoryRow>& changes, QList<AuditEntry> a
     wake.notify_all();
 }
 
+void HistoryWriter::addBan(HistoryStore::SharedBan ban) {
+    {
+        std::lock_guard lock(mutex);
+        keptBans.append(std::move(ban));
+        if (const qsizetype over = keptBans.size() - keptLimit; over > 0) {
+            keptBans.remove(0, over);
+            dropped += over;
+        }
+        // The ban goes out now, not with the next poll (unless the database is away).
+        hasWork = true;
+    }
+    wake.notify_all();
+}
+
+QSet<QString> HistoryWriter::sharedAddresses() const {
+    std::lock_guard lock(mutex);
+    return shared;
+}
+
 QStringList HistoryWriter::takeNotices() {
     std::lock_guard lock(mutex);
     return std::exchange(notices, {});
@@ -87,15 +107,21 @@ qint64 HistoryWriter::droppedCount() const {
 
 qsizetype HistoryWriter::keptCount() const {
     std::lock_guard lock(mutex);
-    return qsizetype(kept.size()) + keptAudit.size();
+    return qsizetype(kept.size()) + keptAudit.size() + keptBans.size();
 }
 
-QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit) {
+QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit,
+                             const QList<HistoryStore::SharedBan>& bans) {
     if (!store || !store->isOpen()) {
         store = std::make_unique<HistoryStore>(location);
         if (const QString notice = store->open(); !store->isOpen())
             return notice.isEmpty() ? store->lastError() : notice;
     }
+    if (!bans.isEmpty())
+        if (const QString failure = store->writeSharedBans(bans); !failure.isEmpty()) {
+            store.reset();
+            return failure;
+        }
     if (!changes.isEmpty())
         if (const HistoryStore::Written written = store->write(changes); !written.done) {
             store.reset();
@@ -109,30 +135,60 @@ QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<Audit
     return {};
 }
 
+bool HistoryWriter::refreshSharedBans() {
+    if (!store || !store->isOpen())
+        return false;
+    const std::optional<QSet<QString>> addresses = store->sharedBanAddresses(server);
+    if (!addresses) {
+        store.reset();
+        return false;
+    }
+    std::lock_guard lock(mutex);
+    shared = *addresses;
+    return true;
+}
+
 void HistoryWriter::run() {
     std::unique_lock lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return hasWork; });
+        // Between writes, the shared bans are read again now and then while the database is there.
+        const bool woken = wake.wait_for(lock, sharedBansRefresh, [this] { return hasWork; });
+        if (!woken) {
+            if (down || !store)
+                continue;
+            busy = true;
+            lock.unlock();
+            // A lost connection is found by the next write, which says so.
+            refreshSharedBans();
+            lock.lock();
+            busy = false;
+            continue;
+        }
         hasWork = false;
         // While the database is away, a write is tried again only once its pause is over (the end
         // of the run tries once more).
         const bool due = !down || stopping || !retryAt.isValid() || latest >= retryAt;
-        if (due && (!kept.empty() || !keptAudit.isEmpty())) {
+        if (due && (!kept.empty() || !keptAudit.isEmpty() || !keptBans.isEmpty() || !store)) {
             busy = true;
             const QList<HistoryRow> changes(kept.begin(), kept.end());
             const QList<AuditEntry> audit = std::exchange(keptAudit, {});
+            const QList<HistoryStore::SharedBan> bans = std::exchange(keptBans, {});
             kept.clear();
             keptIndex.clear();
             const QDateTime startedAt = latest;
             lock.unlock();
-            const QString failure = write(changes, audit);
+            const QString failure = write(changes, audit, bans);
+            // What was written stays written; a connection lost before the bans were read again is
+            // found by the next write.
+            if (failure.isEmpty())
+                refreshSharedBans();
             lock.lock();
             busy = false;
             if (failure.isEmpty()) {
                 if (down)
                     notices.append(QStringLiteral("The database is back: %1 kept writes were written, %2 "
                                                   "dropped.")
-                                       .arg(changes.size() + audit.size())
+                                       .arg(changes.size() + audit.size() + bans.size())
                                        .arg(dropped - droppedSaid));
                 droppedSaid = dropped;
                 down = false;
@@ -141,6 +197,7 @@ void HistoryWriter::run() {
             } else {
                 keep(changes, true);
                 keepAudit(audit, true);
+                keptBans = bans + keptBans;
                 if (!down)
                     notices.append(failure + QStringLiteral(" The run goes on and keeps up to %1 writes in "
                                                             "memory (the oldest are dropped first) until the "

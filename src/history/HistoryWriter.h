@@ -14,9 +14,8 @@
 #include <thread>
 
 #include "history/HistoryRow.h"
+#include "history/HistoryStore.h"
 #include "server/AuditLog.h"
-
-class HistoryStore;
 
 // The writes of one run into a database that lives elsewhere (PostgreSQL): a thread of its own
 // holds the connection, so a poll or a window never waits for the network or for a database that
@@ -28,13 +27,20 @@ class HistoryStore;
 // pauses that grow from one second to a minute, reckoned on the times the run gives with its
 // writes, so a test's virtual clock drives them. When it is back, what was kept is written and that
 // is said too.
+//
+// The writer also keeps the run's view of the shared bans: a ban made in the run is written at once,
+// and the addresses banned for every server or for the run's are read again after each write and
+// every few seconds in between, so a ban made by another run is enforced at this one's next poll.
 class HistoryWriter {
 public:
     static constexpr qsizetype keptLimit = 10000;
     static constexpr std::chrono::seconds firstPause{1};
     static constexpr std::chrono::seconds longestPause{60};
+    // How often the shared bans are read again while nothing is written.
+    static constexpr std::chrono::seconds sharedBansRefresh{2};
 
-    explicit HistoryWriter(QString location);
+    // server: the run's address and port, whose shared bans are read.
+    explicit HistoryWriter(QString location, QString server = {});
     // Writes what it can in one last try, then ends the thread.
     ~HistoryWriter();
 
@@ -44,6 +50,10 @@ public:
     // Hands over one poll's changes (and the audit entries since the last call) at the time now;
     // returns at once.
     void submit(const QList<HistoryRow>& changes, QList<AuditEntry> audit, const QDateTime& now);
+    // A ban made during the run: written at once (or kept with the rest).
+    void addBan(HistoryStore::SharedBan ban);
+    // The shared addresses that apply to the run's server, as last read.
+    QSet<QString> sharedAddresses() const;
     // The lines for the console since the last call, oldest first.
     QStringList takeNotices();
     // Returns when everything handed over so far has been tried once (for tests and the run's end).
@@ -58,9 +68,13 @@ private:
     void keepAudit(QList<AuditEntry> entries, bool older);
     QString keyOf(const HistoryRow& row) const;
     // On the thread: opens the store if need be and writes; an empty text when all was written.
-    QString write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit);
+    QString write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit,
+                  const QList<HistoryStore::SharedBan>& bans);
+    // On the thread, after a write: the shared bans read again; false when the database failed.
+    bool refreshSharedBans();
 
     QString location;
+    QString server;
     std::unique_ptr<HistoryStore> store;
 
     mutable std::mutex mutex;
@@ -69,6 +83,8 @@ private:
     std::list<HistoryRow> kept;
     QHash<QString, std::list<HistoryRow>::iterator> keptIndex;
     QList<AuditEntry> keptAudit;
+    QList<HistoryStore::SharedBan> keptBans;
+    QSet<QString> shared;
     QStringList notices;
     qint64 dropped = 0;
     qint64 droppedSaid = 0;

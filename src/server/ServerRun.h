@@ -35,6 +35,7 @@
 
 class ActionQueue;
 class AuditLog;
+class SharedBanList;
 class RestartGuard;
 struct ServerListOutcome;
 class ServerLink;
@@ -105,6 +106,8 @@ public:
         std::shared_ptr<PollRecorder> pollRecorder;
         // Told of every admin action of the run (kick, ban, map, bots, console command); optional.
         std::shared_ptr<AuditLog> auditLog;
+        // The bans shared with the other runs of one database; optional.
+        std::shared_ptr<SharedBanList> sharedBans;
         // The first poll comes as soon as the engine says it is up, and again right after each
         // map it loads, rather than only on the interval (off only for tests of the interval).
         bool pollWhenEngineUp = true;

@@ -5,6 +5,7 @@
 #include "server/ActionQueue.h"
 #include "server/AuditLog.h"
 #include "server/ServerLink.h"
+#include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
 
 // The administrator's actions, called on the main thread and carried out one after the other on
@@ -75,6 +76,8 @@ void ServerRun::banPlayer(const PlayerRecord& record) {
     if (bans.append(record.address))
         bansChanged = true;
     audit(QStringLiteral("ban"), record.name + u' ' + record.address);
+    if (config.sharedBans)
+        config.sharedBans->banned(record);
     emit banListUpdated(bans.get());
     postLines(KickCommands::banStatus(record), {KickCommands::banAnnouncement(record)});
 }

@@ -3,6 +3,7 @@
 #include "admin/KickCommands.h"
 #include "admin/LeadMessages.h"
 #include "server/ServerLink.h"
+#include "server/SharedBanList.h"
 
 #include <QTime>
 
@@ -49,7 +50,10 @@ bool ServerRun::poll() {
 }
 
 void ServerRun::autoKickPlayers() {
-    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(bans.entries(), playerArray.copy());
+    QSet<QString> banned = bans.entries();
+    if (config.sharedBans)
+        banned.unite(config.sharedBans->sharedAddresses());
+    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(banned, playerArray.copy());
     if (kicks.isEmpty())
         return;
     // Each kick checks its slot against an answer of its own: a sweep of many kicks takes long

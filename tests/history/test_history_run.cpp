@@ -241,7 +241,8 @@ private Q_SLOTS:
         QVERIFY2(front.waitForPolls(2) && back.waitForPolls(2), qPrintable(front.output() + back.output()));
         QCOMPARE(front.stop(), 0);
         QCOMPARE(back.stop(), 0);
-        QVERIFY2(!front.output().contains(QStringLiteral("database")), qPrintable(front.output()));
+        QVERIFY2(!front.output().contains(QStringLiteral("database")),
+                 qPrintable(front.output().split(u'\n').filter(QStringLiteral("database")).join(u'\n')));
         // Nothing went into the machine's own file.
         QVERIFY(!QFile::exists(front.historyPath()));
 

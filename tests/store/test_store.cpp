@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 #include "TestPostgres.h"
 #include "history/HistoryRecorder.h"
@@ -182,6 +183,24 @@ private slots:
             newer.open().contains(QStringLiteral("was written by a newer version of the program; it is left "
                                                  "as it is and this run is not recorded.")));
         QCOMPARE(newer.lastFault(), HistoryStore::Fault::NewerSchema);
+    }
+
+    // Runs that start together on a new database wait for each other's schema instead of making it
+    // twice.
+    void runsStartingTogetherMakeTheSchemaOnce() {
+        if (!postgresAvailable())
+            return;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QString location = postgres.createDatabase(QStringLiteral("together_%1").arg(attempt));
+            QString first;
+            QString second;
+            std::thread one([&] { first = HistoryStore(location).open(); });
+            std::thread other([&] { second = HistoryStore(location).open(); });
+            one.join();
+            other.join();
+            QCOMPARE(first, QString());
+            QCOMPARE(second, QString());
+        }
     }
 
     void twoServersShareOneHistory_data() { bothDialects(); }
