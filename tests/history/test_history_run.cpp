@@ -261,6 +261,51 @@ private Q_SLOTS:
                  QStringLiteral("Linux power server (%1:12204)").arg(host));
     }
 
+    // A ban made on one server reaches the other through the database: the other kicks the player.
+    void aBanMadeOnOneServerIsEnforcedByTheOther() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("bans"));
+        Program banning(12203);
+        Program kicking(12204);
+        for (Program* p : {&banning, &kicking}) {
+            p->extraArguments = {QStringLiteral("--database"), url};
+            QVERIFY(writeFileBytes(p->gameFile("simserver-players.txt"), sniperLine));
+            p->start();
+        }
+        QVERIFY(banning.waitForPolls(1) && kicking.waitForPolls(1));
+        banning.run.write("!ban 0\n");
+        const auto kicked = [](Program& p) {
+            return QTest::qWaitFor(
+                [&] {
+                    return QString::fromLatin1(readFileBytes(p.gameFile("simserver-input.log")))
+                        .split(u'\n')
+                        .contains(QStringLiteral("clientkick 0"));
+                },
+                20000);
+        };
+        QVERIFY(kicked(banning));
+        QVERIFY2(kicked(kicking), qPrintable(kicking.output()));
+        QCOMPARE(banning.stop(), 0);
+        QCOMPARE(kicking.stop(), 0);
+        // The ban is in the database for every server, and in the audit of the server that made it.
+        HistoryStore store(url);
+        QCOMPARE(store.open(), QString());
+        const QList<HistoryStore::SharedBan> bans = store.sharedBans();
+        QCOMPARE(bans.size(), 1);
+        QCOMPARE(bans.at(0).address, QStringLiteral("192.0.2.10"));
+        QCOMPARE(bans.at(0).server, QString());
+        QCOMPARE(bans.at(0).name, QStringLiteral("Sniper"));
+        const QList<AuditEntry> audit = store.searchAudit(QStringLiteral("Sniper"));
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.at(0).action, QStringLiteral("ban"));
+        QCOMPARE(audit.at(0).server, QSysInfo::machineHostName() + QStringLiteral(":12203"));
+    }
+
     // A password in the database's address is refused before anything starts.
     void aPasswordInTheDatabaseAddressIsRefused() {
         Program p;
