@@ -14,7 +14,7 @@
 #include "server/ConsoleBuffer.h"
 #include "server/OutputReader.h"
 
-#include "app/ConsoleView.h"
+#include "ui/ConsoleView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -33,18 +33,19 @@
 #include <vector>
 
 #include "EventLoopWatch.h"
+#include "FormChild.h"
 #include "JumpingClock.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/Application.h"
 #include "app/LaunchController.h"
-#include "app/SettingsForm.h"
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
 #include "server/ServerRun.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/SettingsForm.h"
 #include "ui/Spinner.h"
 
 using namespace std::chrono_literals;
@@ -113,9 +114,10 @@ public:
         settings.isOnlineServer = true;
         settings.showInMRVServerList = false;
         app->form().write(settings);
-        ui().showInMRVServerList->click();
+        child<QCheckBox>(settingsWindow(), "showInMRVServerList")->click();
         // Watched while the sign-on hangs, past the launch's own one-second wait.
-        results[Launch] = timed([this] { ui().launchButton->click(); }, [] { return false; }, 1500ms);
+        results[Launch] = timed([this] { child<QPushButton>(settingsWindow(), "launchButton")->click(); },
+                                [] { return false; }, 1500ms);
         if (web.requestTargets().isEmpty())
             return fail("the launch asked the server list nothing");
         web.setStandingReply(withBehaviour(Behaviour::CloseAtOnce));
@@ -124,23 +126,25 @@ public:
             return fail("the server did not start");
 
         clock.jump(ServerRun::pollInterval);
-        QAbstractItemModel& table = *man().playerTable->model();
+        QAbstractItemModel& table = *child<QTableView>(man(), "playerTable")->model();
         if (!watch.runUntil([&table] { return table.rowCount() >= 3; }, 15s))
             return fail("no players were listed");
 
-        const auto actionDone = [this] { return !man().manSpinner->isSpinning(); };
+        const auto actionDone = [this] { return !child<Spinner>(man(), "manSpinner")->isSpinning(); };
         select(table, 0);
-        results[Kick] = timed([this] { man().manKickButton->click(); }, actionDone, 10s);
+        results[Kick] =
+            timed([this] { child<QPushButton>(man(), "manKickButton")->click(); }, actionDone, 10s);
         select(table, 1);
-        results[Ban] = timed([this] { man().manBanButton->click(); }, actionDone, 10s);
-        man().mapSelector->setCurrentIndex(1);
-        results[MapChange] = timed([this] { man().mapSelectorButton->click(); }, actionDone, 10s);
+        results[Ban] = timed([this] { child<QPushButton>(man(), "manBanButton")->click(); }, actionDone, 10s);
+        child<QComboBox>(man(), "mapSelector")->setCurrentIndex(1);
+        results[MapChange] =
+            timed([this] { child<QPushButton>(man(), "mapSelectorButton")->click(); }, actionDone, 10s);
         return true;
     }
 
 private:
-    Ui::MainWindow& ui() { return app->mainWindow().ui; }
-    Ui::ManagementWindow& man() { return app->managementWindow().ui; }
+    MainWindow& settingsWindow() { return app->mainWindow(); }
+    ManagementWindow& man() { return app->managementWindow(); }
 
     Measured timed(const std::function<void()>& action, const std::function<bool()>& done,
                    std::chrono::milliseconds limit) {
@@ -152,8 +156,9 @@ private:
         return {watch.longestStall(), double(elapsed.nsecsElapsed()) / 1e6};
     }
     void select(QAbstractItemModel& table, int row) {
-        man().playerTable->selectionModel()->select(table.index(row, 0), QItemSelectionModel::ClearAndSelect |
-                                                                             QItemSelectionModel::Rows);
+        child<QTableView>(man(), "playerTable")
+            ->selectionModel()
+            ->select(table.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     static bool fail(const char* why) {
         std::fprintf(stderr, "%s\n", why);

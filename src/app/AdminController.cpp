@@ -1,79 +1,49 @@
 #include "app/AdminController.h"
 
-#include <QAction>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QTableView>
-
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
-#include "ui/OnFirstShow.h"
-#include "ui/Spinner.h"
 
 AdminController::AdminController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(dependencies) {
     tableProxy.setSortRole(PlayerTableModel::sortRole);
     tableProxy.setDynamicSortFilter(true);
-    auto& man = deps.managementWindow.ui;
-    man.playerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Tab leaves the table for the next control rather than walking it cell by cell (a full table
-    // would take 160 presses); the arrows move within it.
-    man.playerTable->setTabKeyNavigation(false);
-    // A click on a header sorts the view only; without a click the rows stand in list order. The
-    // header turns its own indicator on each click (the same column again reverses it), so the
-    // view follows the indicator rather than keeping an order of its own.
-    QHeaderView* header = man.playerTable->horizontalHeader();
-    header->setSectionsClickable(true);
-    // Names take the free width; the numbers and the address only what they need.
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // The table gets its rows when the management window first shows: a start-up that launches
-    // nothing never connects the view, the sorting and the players' list.
-    new OnFirstShow(
-        *man.playerTable,
-        [this, table = man.playerTable, header] {
+    deps.managementWindow.showPlayers(
+        [this] {
             tableProxy.setSourceModel(&tableModel);
-            table->setModel(&tableProxy);
-            header->setSectionResizeMode(PlayerRecord::Name, QHeaderView::Stretch);
+            return &tableProxy;
         },
-        this);
-    header->setSortIndicatorShown(false);
-    connect(header, &QHeaderView::sortIndicatorChanged, this,
-            [this, header](int column, Qt::SortOrder order) {
-                header->setSortIndicatorShown(true);
-                tableProxy.sort(column, order);
-            });
+        PlayerRecord::Name);
     connectControls();
 }
 
 void AdminController::connectControls() {
-    auto& ui = deps.mainWindow.ui;
-    auto& man = deps.managementWindow.ui;
-    connect(man.mapSelector, &QComboBox::activated, this, &AdminController::updateMapChangeEnabled);
-    connect(man.mapSelector, &QComboBox::currentIndexChanged, this, &AdminController::updateMapChangeEnabled);
-    connect(man.mapSelectorButton, &QPushButton::clicked, this, &AdminController::changeMap);
-    connect(ui.mapMenuItem, &QAction::triggered, this, &AdminController::changeMap);
-    connect(man.manSetBotsButton, &QPushButton::clicked, this, &AdminController::changeBotsAmount);
-    connect(ui.talkMenuItem, &QAction::triggered, this, &AdminController::talkToPlayers);
-    connect(ui.kickMenuItem, &QAction::triggered, this, &AdminController::manKickPlayer);
-    connect(ui.banMenuItem, &QAction::triggered, this, &AdminController::manBanPlayer);
-    connect(man.manKickButton, &QPushButton::clicked, this, &AdminController::manKickPlayer);
-    connect(man.manBanButton, &QPushButton::clicked, this, &AdminController::manBanPlayer);
-    connect(man.consoleSendButton, &QPushButton::clicked, this, &AdminController::sendConsoleField);
-    man.consoleField->installEventFilter(this);
-    man.playerTable->setContextMenuPolicy(Qt::ActionsContextMenu);
-    man.playerTable->addAction(ui.kickMenuItem);
-    man.playerTable->addAction(ui.banMenuItem);
+    ManagementWindow* man = &deps.managementWindow;
+    connect(man, &ManagementWindow::playerSortRequested, this,
+            [this](int column, Qt::SortOrder order) { tableProxy.sort(column, order); });
+    connect(man, &ManagementWindow::mapChoiceChanged, this, &AdminController::updateMapChangeEnabled);
+    connect(man, &ManagementWindow::mapChangeRequested, this, &AdminController::changeMap);
+    connect(man, &ManagementWindow::botsChangeRequested, this, &AdminController::changeBotsAmount);
+    connect(man, &ManagementWindow::kickRequested, this, &AdminController::manKickPlayer);
+    connect(man, &ManagementWindow::banRequested, this, &AdminController::manBanPlayer);
+    connect(man, &ManagementWindow::consoleSendRequested, this, &AdminController::sendConsoleField);
+    connect(man, &ManagementWindow::previousConsoleLineRequested, this,
+            [this] { showConsoleLine(history.previous(deps.managementWindow.consoleFieldText())); });
+    connect(man, &ManagementWindow::nextConsoleLineRequested, this,
+            [this] { showConsoleLine(history.next()); });
+    MainWindow* main = &deps.mainWindow;
+    connect(main, &MainWindow::mapChangeRequested, this, &AdminController::changeMap);
+    connect(main, &MainWindow::talkRequested, this, &AdminController::talkToPlayers);
+    connect(main, &MainWindow::kickRequested, this, &AdminController::manKickPlayer);
+    connect(main, &MainWindow::banRequested, this, &AdminController::manBanPlayer);
+}
+
+void AdminController::showConsoleLine(const std::optional<QString>& line) {
+    if (line)
+        deps.managementWindow.setConsoleFieldText(*line);
 }
 
 void AdminController::attach(ServerRun* newRun) {
@@ -90,64 +60,53 @@ void AdminController::attach(ServerRun* newRun) {
 }
 
 void AdminController::setManServerStatus(const StatusText& status) {
-    setColouredText(*deps.managementWindow.ui.manServerStatus, status.text, namedColour(status.colour));
+    deps.managementWindow.showStatus(status.text, namedColour(status.colour));
 }
 
 void AdminController::actionStarted(const StatusText& status) {
-    deps.managementWindow.ui.manSpinner->start();
+    deps.managementWindow.setBusy(true);
     setManServerStatus(status);
 }
 
 void AdminController::actionFinished() {
-    deps.managementWindow.ui.manSpinner->stop();
+    deps.managementWindow.setBusy(false);
 }
 
 void AdminController::showPlayers(const ServerRun::Players& players) {
     lastCount = players.count;
-    deps.managementWindow.ui.manCurrentMap->setText(players.map);
-    deps.managementWindow.ui.noOfPlayers->setText(players.countText);
+    deps.managementWindow.showGame(players.map, players.countText);
     reloadPlayerTable(players.records);
 }
 
 void AdminController::showFailedPoll(const QString& statusText) {
     lastCount = 0;
-    deps.managementWindow.ui.manCurrentMap->clear();
-    deps.managementWindow.ui.noOfPlayers->clear();
+    deps.managementWindow.showGame(QString(), QString());
     reloadPlayerTable({});
     setManServerStatus({statusText, StatusColour::Red});
 }
 
 void AdminController::reloadPlayerTable(const QList<PlayerRecord>& records) {
-    QTableView* table = deps.managementWindow.ui.playerTable;
+    ManagementWindow& window = deps.managementWindow;
     // The selection stays with the players (same client number and name), wherever the new list
     // puts them; a player who has gone is no longer selected.
     QList<PlayerRecord> selected;
-    if (QItemSelectionModel* selection = table->selectionModel())
-        for (const QModelIndex& index : selection->selectedRows())
-            selected.append(tableModel.records().value(tableProxy.mapToSource(index).row()));
+    for (const QModelIndex& index : window.selectedPlayerRows())
+        selected.append(tableModel.records().value(tableProxy.mapToSource(index).row()));
     tableModel.setRecords(records);
-    QItemSelectionModel* selection = table->selectionModel();
-    if (!selection)
-        return;
     for (qsizetype row = 0; row < records.size(); ++row) {
         const PlayerRecord& record = records.at(row);
         const bool wasSelected = std::any_of(selected.begin(), selected.end(), [&](const PlayerRecord& s) {
             return s.number == record.number && s.name == record.name;
         });
-        if (!wasSelected)
-            continue;
-        const QModelIndex index = tableProxy.mapFromSource(tableModel.index(int(row), 0));
-        selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (wasSelected)
+            window.selectPlayerRow(tableProxy.mapFromSource(tableModel.index(int(row), 0)));
     }
 }
 
 std::optional<PlayerRecord> AdminController::selectedPlayer() const {
     if (!run)
         return std::nullopt;
-    const QItemSelectionModel* selection = deps.managementWindow.ui.playerTable->selectionModel();
-    if (!selection)
-        return std::nullopt;
-    const QModelIndexList rows = selection->selectedRows();
+    const QModelIndexList rows = deps.managementWindow.selectedPlayerRows();
     if (rows.size() != 1)
         return std::nullopt;
     const int row = tableProxy.mapToSource(rows.first()).row();
@@ -177,8 +136,7 @@ void AdminController::manBanPlayer() {
 }
 
 void AdminController::sendConsoleField() {
-    QLineEdit& field = *deps.managementWindow.ui.consoleField;
-    const QString text = field.text();
+    const QString text = deps.managementWindow.consoleFieldText();
     // An empty field sends nothing: a "say" of nothing would only put a blank line on every
     // player's screen.
     if (!run || text.isEmpty())
@@ -200,69 +158,48 @@ void AdminController::sendConsoleField() {
     run->sendConsoleText(text);
     history.add(text);
     // The next line starts afresh; Up brings this one back.
-    field.clear();
-}
-
-bool AdminController::eventFilter(QObject* watched, QEvent* event) {
-    QLineEdit& field = *deps.managementWindow.ui.consoleField;
-    if (watched != &field || event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
-        return false;
-    std::optional<QString> line;
-    if (key->key() == Qt::Key_Up)
-        line = history.previous(field.text());
-    else if (key->key() == Qt::Key_Down)
-        line = history.next();
-    else
-        return false;
-    if (line)
-        field.setText(*line);
-    return true;
+    deps.managementWindow.setConsoleFieldText(QString());
 }
 
 void AdminController::changeMap() {
-    auto& man = deps.managementWindow.ui;
-    if (!run || !ConsoleCommands::mapChangeEnabled(man.mapSelector->currentIndex()))
+    const ManagementWindow& window = deps.managementWindow;
+    if (!run || !ConsoleCommands::mapChangeEnabled(window.chosenMapIndex()))
         return;
-    run->changeMap(man.mapSelector->currentText());
+    run->changeMap(window.chosenMap());
 }
 
 void AdminController::updateMapChangeEnabled() {
     // A chosen map, on a server that runs and is not going down.
-    const bool enabled =
-        ConsoleCommands::mapChangeEnabled(deps.managementWindow.ui.mapSelector->currentIndex()) && run &&
-        !run->hasEnded() && !run->stopRequested();
-    deps.managementWindow.ui.mapSelectorButton->setEnabled(enabled);
-    deps.mainWindow.ui.mapMenuItem->setEnabled(enabled);
+    const bool enabled = ConsoleCommands::mapChangeEnabled(deps.managementWindow.chosenMapIndex()) && run &&
+                         !run->hasEnded() && !run->stopRequested();
+    deps.managementWindow.setMapChangeEnabled(enabled);
+    deps.mainWindow.setMapChangeEnabled(enabled);
 }
 
 void AdminController::changeBotsAmount() {
     if (!run)
         return;
-    auto& man = deps.managementWindow.ui;
-    deps.mainWindow.ui.botsLabel->setText(man.manSetBotsLabel->text());
+    deps.mainWindow.showBots(deps.managementWindow.botsText());
     checkBotsValue();
     // The run may have ended while the bots question was open.
     if (!run)
         return;
-    run->changeBots(ConsoleCommands::botsFromText(man.manSetBotsLabel->text()));
+    run->changeBots(ConsoleCommands::botsFromText(deps.managementWindow.botsText()));
     emit botsChanged();
 }
 
 void AdminController::checkBotsValue() {
-    auto& ui = deps.mainWindow.ui;
+    MainWindow& main = deps.mainWindow;
     const ConsoleCommands::BotsCheck check =
-        ConsoleCommands::botsCheckNeeded(ui.botsLabel->text(), ui.maxPlayersSlider->value());
-    if (check.botsText != ui.botsLabel->text())
-        ui.botsLabel->setText(check.botsText);
+        ConsoleCommands::botsCheckNeeded(main.botsText(), main.maxPlayers());
+    if (check.botsText != main.botsText())
+        main.showBots(check.botsText);
     if (!check.alert)
         return;
     deps.dialogs.beep();
     if (deps.dialogs.ask(check.title, check.message, check.buttons) == Answer::First) {
-        ui.botsLabel->setText(QStringLiteral("0"));
-        deps.managementWindow.ui.manSetBotsLabel->setText(ui.botsLabel->text());
+        main.showBots(QStringLiteral("0"));
+        deps.managementWindow.showBots(main.botsText());
     }
 }
 
@@ -273,6 +210,5 @@ void AdminController::checkBotsValueAction() {
 void AdminController::talkToPlayers() {
     deps.managementWindow.raise();
     deps.managementWindow.activateWindow();
-    deps.managementWindow.ui.consoleField->setFocus();
-    deps.managementWindow.ui.consoleField->selectAll();
+    deps.managementWindow.focusConsoleField();
 }

@@ -73,12 +73,10 @@ Q_SIGNALS:
     // The bots of the form changed during a run; the run's copy of the settings must follow.
     void botsChanged();
 
-protected:
-    // Up and Down in the console field step through the lines sent before.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void connectControls();
+    // A line of the console history into the console field; none leaves the field as it is.
+    void showConsoleLine(const std::optional<QString>& line);
     void showPlayers(const ServerRun::Players& players);
     // A poll that found no players to show: the table and counts are cleared, the status says why.
     void showFailedPoll(const QString& statusText);

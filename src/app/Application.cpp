@@ -1,14 +1,11 @@
 #include "app/Application.h"
 
 #include "app/AdminController.h"
-#include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/FirstPaint.h"
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/PrefsPanelState.h"
-#include "app/RotationEditor.h"
-#include "app/SettingsForm.h"
 #include "bans/BanListString.h"
 #include "front/Preferences.h"
 #include "history/HistoryRecorder.h"
@@ -18,10 +15,13 @@
 #include "settings/SettingsDefaults.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationIcon.h"
+#include "ui/BanListEditor.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
 #include "ui/QtDialogs.h"
+#include "ui/RotationEditor.h"
+#include "ui/SettingsForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +67,20 @@ private:
 struct Application::Parts {
     explicit Parts(Options options) : options(std::move(options)) {}
 
+    // The services the options leave out are the program's own: the real dialogs and clock, the
+    // usual preferences file, the system log and the desktop's icon.
+    void takeServices();
+    // The two windows and the settings form's editors over the main window's form.
+    void buildWindowsAndEditors();
+    void buildControllers(Application& application);
+    void buildLaunchController();
+    void buildHistoryController();
+    // The Help menu's and the File menu's commands that no controller owns.
+    void connectMenus(Application& application);
+    QString defaultRconPassword() const {
+        return preferences->defaultRconPassword(&generateDefaultRconPassword);
+    }
+
     Options options;
     std::unique_ptr<QtDialogs> ownDialogs;
     std::unique_ptr<RealClock> ownClock;
@@ -90,138 +104,163 @@ struct Application::Parts {
     std::unique_ptr<HistoryController> historyController;
 };
 
-Application::Application() : Application(Options{}) {}
-
-Application::Application(Options options) : parts(std::make_unique<Parts>(std::move(options))) {
-    Parts& p = *parts;
-    if (p.options.dialogs) {
-        p.dialogs = p.options.dialogs;
+void Application::Parts::takeServices() {
+    if (options.dialogs) {
+        dialogs = options.dialogs;
     } else {
-        p.ownDialogs = std::make_unique<QtDialogs>();
-        p.dialogs = p.ownDialogs.get();
+        ownDialogs = std::make_unique<QtDialogs>();
+        dialogs = ownDialogs.get();
     }
-    if (p.options.clock) {
-        p.clock = p.options.clock;
+    if (options.clock) {
+        clock = options.clock;
     } else {
-        p.ownClock = std::make_unique<RealClock>();
-        p.clock = p.ownClock.get();
+        ownClock = std::make_unique<RealClock>();
+        clock = ownClock.get();
     }
-    p.preferences = p.options.preferencesFile.isEmpty()
-                        ? std::make_unique<Preferences>()
-                        : std::make_unique<Preferences>(p.options.preferencesFile);
-    if (!p.options.log)
-        p.options.log = writeSystemLog;
-    if (!p.options.icon.setApplicationIcon)
-        p.options.icon.setApplicationIcon = [](const QImage& image) {
+    preferences = options.preferencesFile.isEmpty() ? std::make_unique<Preferences>()
+                                                    : std::make_unique<Preferences>(options.preferencesFile);
+    if (!options.log)
+        options.log = writeSystemLog;
+    if (!options.icon.setApplicationIcon)
+        options.icon.setApplicationIcon = [](const QImage& image) {
             ApplicationIcon::setApplicationIcon(image);
         };
-    if (!p.options.icon.sendLauncherCount)
-        p.options.icon.sendLauncherCount = [](int count) { ApplicationIcon::sendLauncherCount(count); };
+    if (!options.icon.sendLauncherCount)
+        options.icon.sendLauncherCount = [](int count) { ApplicationIcon::sendLauncherCount(count); };
+}
 
-    p.mainWindow = std::make_unique<MainWindow>();
-    p.managementWindow = std::make_unique<ManagementWindow>();
-    p.managementWindow->useActions(p.mainWindow->serverActions(), p.mainWindow->helpActions());
-    Ui::MainWindow& ui = p.mainWindow->ui;
+void Application::Parts::buildWindowsAndEditors() {
+    mainWindow = std::make_unique<MainWindow>();
+    managementWindow = std::make_unique<ManagementWindow>();
+    managementWindow->useActions(mainWindow->serverActions(), mainWindow->helpActions());
     // Ctrl+Q quits from the management window too, which has no File menu of its own.
-    p.managementWindow->addAction(ui.quitMenuItem);
+    managementWindow->addActions(mainWindow->quitActions());
 
-    PrefsPanelState* prefsPanel = &p.prefsPanel;
-    const auto gameFolder = [prefsPanel] { return prefsPanel->gameFolder(); };
-    p.rotationEditor = std::make_unique<RotationEditor>(
-        RotationEditor::Widgets{ui.availableMaps, ui.selectedMaps, ui.addButton, ui.removeButton, ui.upButton,
-                                ui.downButton, ui.defaultButton, ui.refreshButton, ui.gameType},
-        *p.dialogs, gameFolder);
-    p.banListEditor = std::make_unique<BanListEditor>(
-        BanListEditor::Widgets{ui.bannedList, ui.addIPButton, ui.removeIPButton, ui.ipAddress1, ui.ipAddress2,
-                               ui.ipAddress3, ui.ipAddress4},
-        *p.dialogs, p.bannedListString);
-
-    RotationEditor* rotation = p.rotationEditor.get();
-    BanListEditor* bans = p.banListEditor.get();
-    p.form = std::make_unique<SettingsForm>(
-        ui, SettingsForm::Lists{
-                [rotation] { return rotation->selectedMapArray(); },
-                [rotation](const QStringList& maps) { rotation->setRotation(maps); },
-                [bans] { return bans->banList(); },
-                [bans](const QStringList& addresses) { bans->setBanList(addresses); },
-            });
-    SettingsForm* form = p.form.get();
-    connect(rotation, &RotationEditor::edited, form, &SettingsForm::listChanged);
-    connect(bans, &BanListEditor::edited, form, &SettingsForm::listChanged);
-
-    p.mainController = std::make_unique<MainController>(
-        *p.form, *p.dialogs, [this]() -> AboutBox& { return aboutBox(); }, p.options.icon);
-    MainController* main = p.mainController.get();
-
-    Preferences* prefs = p.preferences.get();
-    const auto defaultRconPassword = [prefs] {
-        return prefs->defaultRconPassword(&generateDefaultRconPassword);
-    };
-    p.docController = std::make_unique<DocController>(DocController::Dependencies{
-        *p.mainWindow, *p.managementWindow, p.prefsPanel, *p.form, *p.rotationEditor, *p.banListEditor,
-        *p.dialogs, *p.preferences, *p.mainController, defaultRconPassword, p.options.log});
-    DocController* doc = p.docController.get();
-
-    p.adminController = std::make_unique<AdminController>(
-        AdminController::Dependencies{*p.mainWindow, *p.managementWindow, *p.dialogs});
-    AdminController* admin = p.adminController.get();
-    p.launchController = std::make_unique<LaunchController>(LaunchController::Dependencies{
-        *p.mainWindow,
-        *p.managementWindow,
-        *p.dialogs,
-        *p.clock,
-        *p.rotationEditor,
-        *p.banListEditor,
-        p.bannedListString,
-        *admin,
-        [form] { return form->read(); },
-        [main] { main->checkServMessNow(); },
-        [prefs] {
-            return prefs->value(QString::fromLatin1(Preferences::gameAppPathKey)).value_or(QString());
-        },
-        [prefs] { return prefs->serverID(); },
-        [prefs](const QString& id) { prefs->setServerID(id); },
-        [main](int count) { main->updateApplicationBadge(count); },
-        [doc] { doc->documentEdited(); },
-        p.options.gameProcessRuns,
-        p.options.log,
-        [prefs] { return prefs->restartCrashedServer(); },
-        [doc] { return doc->serverProgram(); },
+    PrefsPanelState* panel = &prefsPanel;
+    rotationEditor = mainWindow->makeRotationEditor(*dialogs, [panel] { return panel->gameFolder(); });
+    banListEditor = mainWindow->makeBanListEditor(*dialogs, bannedListString);
+    RotationEditor* rotation = rotationEditor.get();
+    BanListEditor* bans = banListEditor.get();
+    form = mainWindow->makeSettingsForm({
+        [rotation] { return rotation->selectedMapArray(); },
+        [rotation](const QStringList& maps) { rotation->setRotation(maps); },
+        [bans] { return bans->banList(); },
+        [bans](const QStringList& addresses) { bans->setBanList(addresses); },
     });
-    LaunchController* launch = p.launchController.get();
+    connect(rotation, &RotationEditor::edited, form.get(), &SettingsForm::listChanged);
+    connect(bans, &BanListEditor::edited, form.get(), &SettingsForm::listChanged);
+}
+
+void Application::Parts::buildControllers(Application& application) {
+    mainController = std::make_unique<MainController>(
+        *form, *dialogs, [&application]() -> AboutBox& { return application.aboutBox(); }, options.icon);
+    docController = std::make_unique<DocController>(DocController::Dependencies{
+        .mainWindow = *mainWindow,
+        .managementWindow = *managementWindow,
+        .prefsPanel = prefsPanel,
+        .form = *form,
+        .rotationEditor = *rotationEditor,
+        .banListEditor = *banListEditor,
+        .dialogs = *dialogs,
+        .preferences = *preferences,
+        .mainController = *mainController,
+        .defaultRconPassword = [this] { return defaultRconPassword(); },
+        .log = options.log,
+    });
+    adminController = std::make_unique<AdminController>(AdminController::Dependencies{
+        .mainWindow = *mainWindow, .managementWindow = *managementWindow, .dialogs = *dialogs});
+    buildLaunchController();
+    buildHistoryController();
+}
+
+void Application::Parts::buildLaunchController() {
+    MainController* main = mainController.get();
+    DocController* doc = docController.get();
+    Preferences* prefs = preferences.get();
+    SettingsForm* settings = form.get();
+    launchController = std::make_unique<LaunchController>(LaunchController::Dependencies{
+        .mainWindow = *mainWindow,
+        .managementWindow = *managementWindow,
+        .dialogs = *dialogs,
+        .clock = *clock,
+        .rotationEditor = *rotationEditor,
+        .banListEditor = *banListEditor,
+        .bannedListString = bannedListString,
+        .admin = *adminController,
+        .currentSettings = [settings] { return settings->read(); },
+        .checkServMessNow = [main] { main->checkServMessNow(); },
+        .gameFolder =
+            [prefs] {
+                return prefs->value(QString::fromLatin1(Preferences::gameAppPathKey)).value_or(QString());
+            },
+        .serverID = [prefs] { return prefs->serverID(); },
+        .setServerID = [prefs](const QString& id) { prefs->setServerID(id); },
+        .updateApplicationBadge = [main](int count) { main->updateApplicationBadge(count); },
+        .documentEdited = [doc] { doc->documentEdited(); },
+        .gameProcessRuns = options.gameProcessRuns,
+        .log = options.log,
+        .restartCrashedServer = [prefs] { return prefs->restartCrashedServer(); },
+        .serverProgram = [doc] { return doc->serverProgram(); },
+    });
+    LaunchController* launch = launchController.get();
     doc->setLaunchController(launch);
     launch->setConsoleLogLimit([prefs] { return prefs->consoleLogLimitMB(); });
     launch->setPollRecorders([prefs]() -> std::shared_ptr<PollRecorder> {
         return std::make_shared<HistoryRecorder>(
             HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
     });
-    p.historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
-        *ui.historyMenuItem, p.prefsPanel, *p.preferences, *p.dialogs, *p.banListEditor,
-        [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; }, QString()});
-    connect(form, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
-    connect(ui.botsLabel, &QLineEdit::editingFinished, admin, &AdminController::checkBotsValueAction);
+    connect(settings, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
+    connect(mainWindow.get(), &MainWindow::botsEditingFinished, adminController.get(),
+            &AdminController::checkBotsValueAction);
+}
 
-    connect(ui.checkUpdateMenuItem, &QAction::triggered, main, &MainController::checkForUpdateAction);
-    connect(ui.aboutMenuItem, &QAction::triggered, main, &MainController::showAboutBox);
-    connect(ui.helpMenuItem, &QAction::triggered, main, &MainController::launchHelpURL);
-    connect(ui.serverLogsMenuItem, &QAction::triggered, this, [dialogs = p.dialogs] {
+void Application::Parts::buildHistoryController() {
+    LaunchController* launch = launchController.get();
+    historyController = std::make_unique<HistoryController>(HistoryController::Dependencies{
+        .mainWindow = *mainWindow,
+        .prefsPanel = prefsPanel,
+        .preferences = *preferences,
+        .dialogs = *dialogs,
+        .banListEditor = *banListEditor,
+        .currentRun = [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; },
+        .databasePath = QString(),
+    });
+}
+
+void Application::Parts::connectMenus(Application& application) {
+    MainWindow* window = mainWindow.get();
+    MainController* main = mainController.get();
+    connect(window, &MainWindow::updateCheckRequested, main, &MainController::checkForUpdateAction);
+    connect(window, &MainWindow::aboutRequested, main, &MainController::showAboutBox);
+    connect(window, &MainWindow::helpRequested, main, &MainController::launchHelpURL);
+    connect(window, &MainWindow::serverLogsRequested, &application, [dialogs = dialogs] {
         // The folder exists from the first run on; before that it is made so there is a place to show.
         QDir().mkpath(ConsoleLog::folderPath());
         dialogs->openUrl(QUrl::fromLocalFile(ConsoleLog::folderPath()));
     });
-    connect(ui.websiteMenuItem, &QAction::triggered, main, &MainController::morvWebsite);
-    connect(ui.donateMenuItem, &QAction::triggered, main, &MainController::paypalDonate);
-    connect(ui.quitMenuItem, &QAction::triggered, doc, [doc] {
+    connect(window, &MainWindow::websiteRequested, main, &MainController::morvWebsite);
+    connect(window, &MainWindow::donationRequested, main, &MainController::paypalDonate);
+    DocController* doc = docController.get();
+    connect(window, &MainWindow::quitRequested, doc, [doc] {
         if (doc->applicationShouldTerminate())
             QCoreApplication::quit();
     });
-    p.mainWindow->installEventFilter(new CloseEndsProgram(*doc, doc));
+    window->installEventFilter(new CloseEndsProgram(*doc, doc));
+}
 
+Application::Application() : Application(Options{}) {}
+
+Application::Application(Options options) : parts(std::make_unique<Parts>(std::move(options))) {
+    Parts& p = *parts;
+    p.takeServices();
+    p.buildWindowsAndEditors();
+    p.buildControllers(*this);
+    p.connectMenus(*this);
     // Until a document is opened the form shows a new configuration.
-    p.form->write(newConfiguration(defaultRconPassword()));
+    p.form->write(newConfiguration(p.defaultRconPassword()));
     p.form->applyMessageRule();
     p.form->enableOnlineServerItems();
-    bans->applyAutoKickRule(ui.enableAutoKick->isChecked());
+    p.banListEditor->applyAutoKickRule(p.form->read().enableAutoKick);
 }
 
 Application::~Application() {
@@ -300,8 +339,8 @@ AboutBox& Application::aboutBox() {
     if (!parts->aboutBox) {
         parts->aboutBox = std::make_unique<AboutBox>();
         MainController* main = parts->mainController.get();
-        connect(parts->aboutBox->ui.websiteButton, &QPushButton::clicked, main, &MainController::morvWebsite);
-        connect(parts->aboutBox->ui.donateButton, &QPushButton::clicked, main, &MainController::paypalDonate);
+        connect(parts->aboutBox.get(), &AboutBox::websiteRequested, main, &MainController::morvWebsite);
+        connect(parts->aboutBox.get(), &AboutBox::donationRequested, main, &MainController::paypalDonate);
     }
     return *parts->aboutBox;
 }

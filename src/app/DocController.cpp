@@ -1,12 +1,9 @@
 #include "app/DocController.h"
 
-#include "app/BanListEditor.h"
 #include "app/DocumentAlerts.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
 #include "app/PrefsPanelState.h"
-#include "app/RotationEditor.h"
-#include "app/SettingsForm.h"
 #include "app/StartUpChores.h"
 #include "front/Preferences.h"
 #include "maps/GameTypes.h"
@@ -16,22 +13,27 @@
 #include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "settings/SettingsDefaults.h"
+#include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/RotationEditor.h"
+#include "ui/SettingsForm.h"
 #include "ui/WindowPlacement.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSignalBlocker>
 
 DocController::DocController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)),
       serverProgramPrefs(deps.prefsPanel, deps.preferences, deps.dialogs),
-      gameFolderStatus(
-          {deps.mainWindow, deps.prefsPanel, deps.rotationEditor, deps.dialogs, serverProgramPrefs}),
+      gameFolderStatus({.mainWindow = deps.mainWindow,
+                        .prefsPanel = deps.prefsPanel,
+                        .rotationEditor = deps.rotationEditor,
+                        .dialogs = deps.dialogs,
+                        .serverProgramPrefs = serverProgramPrefs}),
       recentMenu(*deps.mainWindow.recentMenu(), deps.preferences,
                  [this](const QString& path) { loadServerConfig(path); }) {
     connectControls();
@@ -43,45 +45,40 @@ void DocController::setLaunchController(LaunchController* controller) {
 }
 
 void DocController::connectControls() {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
-    connect(ui.fileNewMenuItem, &QAction::triggered, this, &DocController::newFile);
-    connect(ui.fileOpenMenuItem, &QAction::triggered, this, &DocController::loadFile);
-    connect(ui.fileSaveMenuItem, &QAction::triggered, this, &DocController::saveFile);
-    connect(ui.fileSaveAsMenuItem, &QAction::triggered, this, &DocController::saveAsFile);
-    connect(ui.prefsMenuItem, &QAction::triggered, this, &DocController::showPrefs);
-    connect(ui.networkDefaultsButton, &QPushButton::clicked, this, &DocController::setNetworkDefaults);
-    connect(ui.serverDefaultsButton, &QPushButton::clicked, this, &DocController::setServerDefaults);
-    connect(ui.gameDefaultsButton, &QPushButton::clicked, this, &DocController::setGameDefaults);
+    MainWindow* main = &deps.mainWindow;
+    connect(main, &MainWindow::newRequested, this, &DocController::newFile);
+    connect(main, &MainWindow::openRequested, this, &DocController::loadFile);
+    connect(main, &MainWindow::saveRequested, this, &DocController::saveFile);
+    connect(main, &MainWindow::saveAsRequested, this, &DocController::saveAsFile);
+    connect(main, &MainWindow::prefsRequested, this, &DocController::showPrefs);
+    connect(main, &MainWindow::networkDefaultsRequested, this, &DocController::setNetworkDefaults);
+    connect(main, &MainWindow::serverDefaultsRequested, this, &DocController::setServerDefaults);
+    connect(main, &MainWindow::gameDefaultsRequested, this, &DocController::setGameDefaults);
 
-    connect(ui.enableServMess, &QCheckBox::clicked, this, &DocController::setServMessEnabled);
-    connect(ui.isOnlineServer, &QCheckBox::clicked, this, &DocController::setOnlineServersEnabled);
-    connect(ui.enableAutoKick, &QCheckBox::clicked, this, &DocController::setAutoKickEnabled);
+    connect(main, &MainWindow::servMessSwitched, this, &DocController::setServMessEnabled);
+    connect(main, &MainWindow::onlineServersSwitched, this, &DocController::setOnlineServersEnabled);
+    connect(main, &MainWindow::autoKickSwitched, this, &DocController::setAutoKickEnabled);
     // These settings are not in the snapshot, so only the administrator's own change of them
     // counts as an edit.
-    for (QCheckBox* box : {ui.setGameSpy, ui.showInMRVServerList, ui.setDiffMapVersion, ui.setAllowVoting,
-                           ui.setForceBalance, ui.setFriendlyFire, ui.setSpectateOwn, ui.setAllowCheating,
-                           ui.dropHealthPack, ui.enableRealism, ui.leadMessEnabled, ui.enableIPv6})
-        connect(box, &QCheckBox::clicked, this, &DocController::documentEdited);
-    connect(ui.botsLabel, &QLineEdit::textEdited, this, &DocController::documentEdited);
+    connect(main, &MainWindow::untrackedSettingEdited, this, &DocController::documentEdited);
 
     connect(&deps.rotationEditor, &RotationEditor::edited, this, &DocController::documentEdited);
     connect(&deps.banListEditor, &BanListEditor::edited, this, &DocController::documentEdited);
     connect(&deps.form, &SettingsForm::changed, this, &DocController::updateModifiedMark);
 
     connect(&deps.prefsPanel, &PrefsPanelState::built, this, &DocController::connectPrefsPanel);
-    connect(deps.mainWindow.ui.advertise, &QCheckBox::clicked, this,
+    connect(main, &MainWindow::advertiseSwitched, this,
             [this](bool on) { deps.preferences.setSwitch(Preferences::advertiseKey, on); });
     connect(&serverProgramPrefs, &ServerProgramPrefs::changed, this, &DocController::checkCurrentGameFolder);
 }
 
 void DocController::connectPrefsPanel(PrefsPanel& panel) {
-    Ui::PrefsPanel& prefs = panel.ui;
-    connect(prefs.browseButton, &QPushButton::clicked, this, &DocController::browseForGameFolder);
-    connect(prefs.autoUpdateCheck, &QCheckBox::clicked, this, [this](bool on) {
+    connect(&panel, &PrefsPanel::gameFolderBrowseRequested, this, &DocController::browseForGameFolder);
+    connect(&panel, &PrefsPanel::autoUpdateCheckClicked, this, [this](bool on) {
         deps.prefsPanel.setAutoUpdateCheck(on);
         deps.preferences.setSwitch(Preferences::autoUpdateCheckKey, on);
     });
-    connect(prefs.restartCrashedServer, &QCheckBox::clicked, this, [this](bool on) {
+    connect(&panel, &PrefsPanel::restartCrashedServerClicked, this, [this](bool on) {
         deps.prefsPanel.setRestartCrashedServer(on);
         deps.preferences.setSwitch(Preferences::restartCrashedServerKey, on);
     });
@@ -90,20 +87,18 @@ void DocController::connectPrefsPanel(PrefsPanel& panel) {
 // ---- start-up and exit ----
 
 void DocController::applicationDidFinishLaunching() {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
     autoStartFile = false;
     appLaunchFinished = false;
     if (deps.log)
         deps.log(QStringLiteral("Morvane (Spearhead) greets those who are playing Medal of Honor!"));
 
-    ui.spinner->setHiddenWhenStopped(true);
-    ui.spinner->stop();
+    deps.mainWindow.setBusy(false);
 
     deps.rotationEditor.initMapArrays();
     deps.banListEditor.setBanList({});
 
     // The run-dependent commands stand in their idle state since the launch controller was made.
-    firstStart = StartUpChores::readPreferences(deps.preferences, deps.prefsPanel, *ui.advertise);
+    firstStart = StartUpChores::readPreferences(deps.preferences, deps.prefsPanel, deps.mainWindow);
     StartUpChores::removeLeftOverScript(gameFolder(), deps.log);
     StartUpChores::removeLeftOverTemporaryCopies(recentMenu.documents());
 
@@ -303,7 +298,7 @@ void DocController::setGameDefaults() {
 bool DocController::serverIsRunning() const {
     // The status line is what the administrator sees; a launch still on its way is just as much
     // a run whose settings must not be replaced.
-    if (deps.mainWindow.ui.statusMessage->text() == QLatin1String(runningStatus))
+    if (deps.mainWindow.statusMessage() == QLatin1String(runningStatus))
         return true;
     return launchController && launchController->runInProgress();
 }
@@ -311,10 +306,7 @@ bool DocController::serverIsRunning() const {
 void DocController::newFile() {
     if (!checkForChangedDocument())
         return;
-    {
-        const QSignalBlocker blocker(deps.mainWindow.ui.gameType);
-        deps.mainWindow.ui.gameType->setCurrentIndex(0);
-    }
+    deps.mainWindow.resetGameType();
     deps.rotationEditor.setDefaultRotation();
     netWorkDefaults();
     serverDefaults();
@@ -472,7 +464,7 @@ void DocController::setAutoKickEnabled() {
 }
 
 void DocController::applyAutoKickRule() {
-    deps.banListEditor.applyAutoKickRule(deps.mainWindow.ui.enableAutoKick->isChecked());
+    deps.banListEditor.applyAutoKickRule(deps.mainWindow.autoKickEnabled());
 }
 
 // ---- the window title ----

@@ -3,51 +3,47 @@
 #include "app/FirstPaint.h"
 #include "app/GameFolderAlerts.h"
 #include "app/PrefsPanelState.h"
-#include "app/RotationEditor.h"
 #include "app/ServerProgramPrefs.h"
 #include "front/GameFolderCheck.h"
-#include "ui/ColouredText.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/RotationEditor.h"
 
 #include <QColor>
 
 #include <utility>
 
 void GameFolderStatus::setFailedState(const QString& labelText, const QString& statusText) {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
+    MainWindow& main = deps.mainWindow;
     deps.prefsPanel.setFolderCaption(labelText, Qt::red);
-    ui.launchButton->setEnabled(false);
-    ui.launchMenuItem->setEnabled(false);
-    setColouredText(*ui.statusMessage, statusText, Qt::red);
+    main.setLaunchEnabled(false);
+    main.showStatusMessage(statusText, Qt::red);
     deps.rotationEditor.setEditorEnabled(false);
     mapScanWaits = false;
     deps.rotationEditor.clearAvailable();
-    ui.mapsHint->show();
+    main.setMapsHintShown(true);
 }
 
 void GameFolderStatus::applyEngineRule(const ServerProgram& program) {
     // The setting stays in the document either way, for a game folder that runs OpenMoHAA.
-    QCheckBox* ipv6 = deps.mainWindow.ui.enableIPv6;
     const bool openMohaa = program.engine == ServerEngine::OpenMoHAA;
-    ipv6->setEnabled(openMohaa);
-    ipv6->setToolTip(
-        openMohaa ? QStringLiteral("%1 also listens on IPv6, at the network port.").arg(program.fileName)
-                  : QStringLiteral("%1 has no IPv6: the server is reached over IPv4 only. The "
-                                   "setting is kept for a game folder with OpenMoHAA.")
-                        .arg(program.fileName));
+    deps.mainWindow.offerIPv6(
+        openMohaa, openMohaa
+                       ? QStringLiteral("%1 also listens on IPv6, at the network port.").arg(program.fileName)
+                       : QStringLiteral("%1 has no IPv6: the server is reached over IPv4 only. The "
+                                        "setting is kept for a game folder with OpenMoHAA.")
+                             .arg(program.fileName));
 }
 
 void GameFolderStatus::setReadyState() {
-    Ui::MainWindow& ui = deps.mainWindow.ui;
+    MainWindow& main = deps.mainWindow;
     deps.prefsPanel.setFolderCaption(QStringLiteral("Medal of Honor game folder:"), Qt::black);
-    ui.launchButton->setEnabled(true);
-    ui.launchMenuItem->setEnabled(true);
-    setColouredText(*ui.statusMessage, QStringLiteral("The server is ready for launch."), Qt::black);
+    main.setLaunchEnabled(true);
+    main.showStatusMessage(QStringLiteral("The server is ready for launch."), Qt::black);
     deps.rotationEditor.setEditorEnabled(true);
     scanMapsOnceShown();
-    ui.mapsHint->hide();
+    main.setMapsHintShown(false);
     deps.prefsPanel.hideGameFolderHint();
 }
 

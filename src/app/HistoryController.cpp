@@ -1,13 +1,8 @@
 #include "app/HistoryController.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QSpinBox>
 
 #include "admin/KickCommands.h"
-#include "app/BanListEditor.h"
 #include "app/PrefsPanelState.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
@@ -15,8 +10,10 @@
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
 #include "server/ServerRun.h"
+#include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/HistoryWindow.h"
+#include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
 
 namespace {
@@ -32,7 +29,7 @@ PlayerRecord recordOf(const HistoryRow& row) {
 
 HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)) {
-    connect(&deps.historyMenuItem, &QAction::triggered, this, &HistoryController::showHistory);
+    connect(&deps.mainWindow, &MainWindow::historyRequested, this, &HistoryController::showHistory);
     refreshTimer.setInterval(refreshMilliseconds);
     connect(&refreshTimer, &QTimer::timeout, this, [this] {
         if (historyWindow && historyWindow->isVisible())
@@ -41,7 +38,7 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
             refreshTimer.stop();
     });
     connect(&deps.prefsPanel, &PrefsPanelState::built, this, [this](PrefsPanel& panel) {
-        connect(panel.ui.historyDays, &QSpinBox::valueChanged, this, [this](int days) {
+        connect(&panel, &PrefsPanel::historyDaysChanged, this, [this](int days) {
             deps.prefsPanel.setHistoryDays(days);
             deps.preferences.setHistoryDays(days);
         });
@@ -78,18 +75,15 @@ void HistoryController::afterStartUp() {
 
 void HistoryController::buildWindow() {
     historyWindow = std::make_unique<HistoryWindow>();
-    Ui::HistoryWindow& ui = historyWindow->ui;
     // The table's rows and their sorting are connected with the window that shows them.
     tableProxy.setSourceModel(&tableModel);
     tableProxy.setSortRole(HistoryTableModel::sortRole);
-    ui.historyTable->setModel(&tableProxy);
-    ui.historyTable->sortByColumn(HistoryTableModel::LastSeen, Qt::DescendingOrder);
-    ui.historyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui.historyTable->horizontalHeader()->setSectionResizeMode(HistoryTableModel::Name, QHeaderView::Stretch);
-    connect(ui.historySearch, &QLineEdit::textChanged, this, &HistoryController::search);
-    connect(ui.historyTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    historyWindow->showTable(tableProxy, HistoryTableModel::LastSeen, HistoryTableModel::Name);
+    connect(historyWindow.get(), &HistoryWindow::searchTextChanged, this, &HistoryController::search);
+    connect(historyWindow.get(), &HistoryWindow::selectionChanged, this,
             &HistoryController::selectionChanged);
-    connect(ui.banAddressButton, &QPushButton::clicked, this, &HistoryController::banSelectedAddress);
+    connect(historyWindow.get(), &HistoryWindow::banAddressRequested, this,
+            &HistoryController::banSelectedAddress);
 }
 
 void HistoryController::showHistory() {
@@ -103,24 +97,23 @@ void HistoryController::showHistory() {
 }
 
 void HistoryController::search() {
-    reader().search(historyWindow->ui.historySearch->text());
+    reader().search(historyWindow->searchText());
 }
 
 void HistoryController::showRows(const QString& text, const QList<HistoryRow>& rows) {
     // An answer to a text that has been typed over since is of no use.
-    if (!historyWindow || text != historyWindow->ui.historySearch->text())
+    if (!historyWindow || text != historyWindow->searchText())
         return;
     const std::optional<HistoryRow> selected = selectedRow();
     tableModel.setRows(rows);
-    Ui::HistoryWindow& ui = historyWindow->ui;
-    ui.historyCount->setText(rows.size() >= HistoryStore::searchLimit
+    historyWindow->showCount(rows.size() >= HistoryStore::searchLimit
                                  ? QStringLiteral("the %1 most recent").arg(rows.size())
                                  : QStringLiteral("%1 found").arg(rows.size()));
     // The selection stays on the same name and address while they are listed.
     if (selected)
         for (int i = 0; i < rows.size(); ++i)
             if (rows.at(i).name == selected->name && rows.at(i).address == selected->address) {
-                ui.historyTable->selectRow(tableProxy.mapFromSource(tableModel.index(i, 0)).row());
+                historyWindow->selectRow(tableProxy.mapFromSource(tableModel.index(i, 0)).row());
                 break;
             }
     selectionChanged();
@@ -130,7 +123,7 @@ void HistoryController::showRows(const QString& text, const QList<HistoryRow>& r
 std::optional<HistoryRow> HistoryController::selectedRow() const {
     if (!historyWindow)
         return std::nullopt;
-    const QModelIndexList rows = historyWindow->ui.historyTable->selectionModel()->selectedRows();
+    const QModelIndexList rows = historyWindow->selectedRows();
     if (rows.size() != 1)
         return std::nullopt;
     const int row = tableProxy.mapToSource(rows.constFirst()).row();
@@ -140,12 +133,10 @@ std::optional<HistoryRow> HistoryController::selectedRow() const {
 }
 
 void HistoryController::selectionChanged() {
-    Ui::HistoryWindow& ui = historyWindow->ui;
     const std::optional<HistoryRow> row = selectedRow();
-    ui.banAddressButton->setEnabled(bool(row));
+    historyWindow->setBanEnabled(bool(row));
     if (!row) {
-        ui.otherNames->clear();
-        ui.otherAddresses->clear();
+        historyWindow->showRelated({}, {});
         return;
     }
     reader().lookUpRelated(row->name, row->address);
@@ -156,11 +147,7 @@ void HistoryController::showRelated(const QString& name, const QString& address,
     const std::optional<HistoryRow> row = selectedRow();
     if (!row || row->name != name || row->address != address)
         return;
-    Ui::HistoryWindow& ui = historyWindow->ui;
-    ui.otherNames->clear();
-    ui.otherNames->addItems(otherNames);
-    ui.otherAddresses->clear();
-    ui.otherAddresses->addItems(otherAddresses);
+    historyWindow->showRelated(otherNames, otherAddresses);
     emit relatedShown();
 }
 

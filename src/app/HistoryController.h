@@ -13,6 +13,7 @@
 #include "history/HistoryRow.h"
 
 class BanListEditor;
+class MainWindow;
 class Dialogs;
 class HistoryReader;
 class HistoryWindow;
@@ -29,7 +30,7 @@ class HistoryController : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        QAction& historyMenuItem;
+        MainWindow& mainWindow;
         // The preferences panel, whose field shows "historyDays".
         PrefsPanelState& prefsPanel;
         Preferences& preferences;

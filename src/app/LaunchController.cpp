@@ -1,30 +1,23 @@
 #include "app/LaunchController.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "admin/ConsoleCommands.h"
 #include "app/AdminController.h"
-#include "app/BanListEditor.h"
-#include "app/ConsoleView.h"
-#include "app/RotationEditor.h"
 #include "bans/BanListString.h"
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
 #include "settings/IntegerReading.h"
+#include "ui/BanListEditor.h"
 #include "ui/ColouredText.h"
+#include "ui/ConsoleView.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
-#include "ui/Spinner.h"
+#include "ui/RotationEditor.h"
 
 namespace {
 
@@ -32,36 +25,26 @@ const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
 
-// Makes the tab that holds the page current; each page sits in a scroll area of its own.
-void showTabOf(QTabWidget& tabs, const QWidget* page) {
-    for (int i = 0; i < tabs.count(); ++i)
-        if (tabs.widget(i) == page || tabs.widget(i)->isAncestorOf(page))
-            tabs.setCurrentIndex(i);
-}
-
 } // namespace
 
 LaunchController::LaunchController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps(std::move(dependencies)), session(deps.clock) {
     connectSession();
-    auto& ui = deps.mainWindow.ui;
-    auto& man = deps.managementWindow.ui;
-    man.manSpinner->setHiddenWhenStopped(true);
-    deps.managementWindow.installEventFilter(this);
-    connect(ui.launchButton, &QPushButton::clicked, this, &LaunchController::launchGame);
-    connect(ui.launchMenuItem, &QAction::triggered, this, &LaunchController::launchGame);
-    connect(ui.stopMenuItem, &QAction::triggered, this, &LaunchController::quitGame);
-    connect(man.manQuitButton, &QPushButton::clicked, this, &LaunchController::quitGame);
-    connect(man.forceStopButton, &QPushButton::clicked, this, &LaunchController::forceStop);
+    MainWindow& main = deps.mainWindow;
+    ManagementWindow& man = deps.managementWindow;
+    man.installEventFilter(this);
+    connect(&main, &MainWindow::launchRequested, this, &LaunchController::launchGame);
+    connect(&main, &MainWindow::stopRequested, this, &LaunchController::quitGame);
+    connect(&man, &ManagementWindow::stopRequested, this, &LaunchController::quitGame);
+    connect(&man, &ManagementWindow::forceStopRequested, this, &LaunchController::forceStop);
     connect(&deps.admin, &AdminController::botsChanged, this, &LaunchController::refreshRunSettings);
 
     // The state of the controls while nothing runs; the launch button itself follows the game
     // folder check.
-    const bool launchEnabled = ui.launchButton->isEnabled();
-    applyRunState(ui, man, RunState::Idle);
-    ui.launchButton->setEnabled(launchEnabled);
-    man.noOfPlayers->setText(waitingForGameText);
-    man.manCurrentMap->setText(waitingForGameText);
+    const bool launchEnabled = main.launchEnabled();
+    applyRunState(main, man, RunState::Idle);
+    main.setLaunchButtonEnabled(launchEnabled);
+    man.showWaitingForGame(waitingForGameText);
 }
 
 LaunchController::~LaunchController() {
@@ -71,7 +54,7 @@ LaunchController::~LaunchController() {
 
 void LaunchController::setState(RunState newState) {
     state = newState;
-    applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, newState);
+    applyRunState(deps.mainWindow, deps.managementWindow, newState);
 }
 
 // --- The launch ---------------------------------------------------------------------------------
@@ -107,9 +90,8 @@ void LaunchController::launchGameInit() {
         returnToIdleAfterFailedLaunch();
         return;
     }
-    auto& ui = deps.mainWindow.ui;
     if (refused) {
-        showTabOf(*ui.settingsTabs, ui.mapsTab);
+        deps.mainWindow.showMapsPage();
         deps.dialogs.beep();
         deps.dialogs.alert(cannotLaunchTitle, refused->text, {QStringLiteral("OK")});
         return;
@@ -125,7 +107,7 @@ void LaunchController::launchGameInit() {
     session.launch(std::move(plan));
     if (!warning.isEmpty())
         run()->console().append(warning + QLatin1Char('\n'));
-    consoleView = std::make_unique<ConsoleView>(run()->console(), *deps.managementWindow.ui.consoleOutput);
+    consoleView = deps.managementWindow.showConsole(run()->console());
     consoleView->flush();
     deps.admin.attach(run());
     connectRun();
@@ -140,7 +122,7 @@ void LaunchController::fillRunPlan(ServerSession::Plan& plan) {
     if (consoleLogLimitMB)
         plan.consoleLogLimitMB = consoleLogLimitMB();
     // A preference shown among the message settings, so it is read from its box like they are.
-    plan.advertise = deps.mainWindow.ui.advertise->isChecked();
+    plan.advertise = deps.mainWindow.advertises();
     if (makePollRecorder)
         plan.pollRecorder = makePollRecorder();
     plan.pollWhenEngineUp = pollWhenEngineUp;
@@ -148,26 +130,20 @@ void LaunchController::fillRunPlan(ServerSession::Plan& plan) {
 }
 
 void LaunchController::prepareWindowsForLaunch() {
-    auto& ui = deps.mainWindow.ui;
-    auto& man = deps.managementWindow.ui;
+    ManagementWindow& man = deps.managementWindow;
     deps.checkServMessNow();
 
-    man.mapSelector->clear();
-    man.mapSelector->addItem(ConsoleCommands::mapListPrompt);
     // An empty list must not give an empty map item.
-    man.mapSelector->addItems(
-        deps.rotationEditor.availableMapList().split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    man.mapSelector->setCurrentIndex(0);
-    man.mapSelectorButton->setEnabled(false);
+    man.offerMaps(ConsoleCommands::mapListPrompt,
+                  deps.rotationEditor.availableMapList().split(QLatin1Char(' '), Qt::SkipEmptyParts));
 
-    ui.spinner->start();
-    man.manSpinner->setHiddenWhenStopped(true);
-    man.manSpinner->start();
+    deps.mainWindow.setBusy(true);
+    man.setBusy(true);
     setStatusMessage({launchingText, StatusColour::Black});
     deps.managementWindow.showServerState(ManagementWindow::runningState());
 
     deps.admin.checkBotsValue();
-    man.manSetBotsLabel->setText(QString::number(readInteger(ui.botsLabel->text())));
+    man.showBots(QString::number(readInteger(deps.mainWindow.botsText())));
 }
 
 void LaunchController::connectSession() {
@@ -176,10 +152,7 @@ void LaunchController::connectSession() {
             deps.log(line);
     });
     connect(&session, &ServerSession::aboutToStart, this, [this] {
-        auto& man = deps.managementWindow.ui;
-        const QString& serverName = session.launchSettings().serverName;
-        man.manServerName->setText(serverName);
-        man.manServerName->setToolTip(serverName);
+        deps.managementWindow.showServerName(session.launchSettings().serverName);
         deps.admin.setManServerStatus(StatusText::action(launchingText));
         showManagementWindow();
     });
@@ -201,13 +174,13 @@ void LaunchController::connectSession() {
 void LaunchController::connectRun() {
     ServerRun* r = run();
     connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
-        deps.mainWindow.ui.spinner->stop();
+        deps.mainWindow.setBusy(false);
         if (!errorText.isEmpty())
             alertCannotStart(errorText);
     });
     connect(r, &ServerRun::serverRunning, this, [this] { setStatusMessage(StatusText::running()); });
     connect(r, &ServerRun::pollState, this, [this](StatusParseResult::ServerState polled) {
-        deps.managementWindow.ui.manSpinner->stop();
+        deps.managementWindow.setBusy(false);
         if (polled == StatusParseResult::ServerState::Running) {
             deps.managementWindow.showServerState(ManagementWindow::runningState());
             deps.admin.setManServerStatus(StatusText::running());
@@ -217,7 +190,7 @@ void LaunchController::connectRun() {
     });
     // The table and status follow in the admin controller; the title, spinner and badge here.
     connect(r, &ServerRun::pollFailed, this, [this](const QString& text) {
-        deps.managementWindow.ui.manSpinner->stop();
+        deps.managementWindow.setBusy(false);
         deps.managementWindow.showServerState(text == ServerRun::engineNotRunningText()
                                                   ? QStringLiteral("server not running")
                                                   : QStringLiteral("server not answering"));
@@ -226,20 +199,20 @@ void LaunchController::connectRun() {
     connect(r, &ServerRun::playersChanged, this,
             [this](const ServerRun::Players& players) { deps.updateApplicationBadge(players.count); });
     connect(r, &ServerRun::messageShown, this,
-            [this](const QString& text) { deps.managementWindow.ui.currentServMess->setText(text); });
+            [this](const QString& text) { deps.managementWindow.showServerMessage(text); });
     connect(r, &ServerRun::banListUpdated, this,
             [this](const QString& bans) { deps.bannedListString.set(bans); });
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
     connect(r, &ServerRun::supervisionEnding, this, [this] {
         // The controls return at once; the run itself is over only once it has cleaned up.
-        applyRunState(deps.mainWindow.ui, deps.managementWindow.ui, RunState::Idle);
+        applyRunState(deps.mainWindow, deps.managementWindow, RunState::Idle);
     });
     connect(r, &ServerRun::serverNotRunning, this, [this] { setStatusMessage(StatusText::notRunning()); });
     connect(r, &ServerRun::ended, this, &LaunchController::runHasEnded);
 }
 
 void LaunchController::runHasEnded() {
-    deps.managementWindow.ui.forceStopButton->setVisible(false);
+    deps.managementWindow.setForceStopOffered(false);
     // The server has gone by itself: the question whether to force it is moot.
     if (askingForceStop)
         deps.dialogs.closeOpenAlert();
@@ -290,8 +263,8 @@ void LaunchController::forceStop() {
 void LaunchController::returnToIdleAfterFailedLaunch() {
     setState(RunState::Idle);
     setStatusMessage(StatusText::notRunning());
-    deps.mainWindow.ui.spinner->stop();
-    deps.managementWindow.ui.manSpinner->stop();
+    deps.mainWindow.setBusy(false);
+    deps.managementWindow.setBusy(false);
     deps.admin.attach(nullptr);
     emit runEnded();
 }
@@ -303,7 +276,7 @@ void LaunchController::alertCannotStart(const QString& reason) {
 }
 
 void LaunchController::setStatusMessage(const StatusText& status) {
-    setColouredText(*deps.mainWindow.ui.statusMessage, status.text, namedColour(status.colour));
+    deps.mainWindow.showStatusMessage(status.text, namedColour(status.colour));
 }
 
 void LaunchController::refreshRunSettings() {
@@ -324,8 +297,7 @@ void LaunchController::hideManagementWindow() {
     deps.mainWindow.show();
     deps.mainWindow.raise();
     deps.mainWindow.activateWindow();
-    deps.managementWindow.ui.noOfPlayers->setText(waitingForGameText);
-    deps.managementWindow.ui.manCurrentMap->setText(waitingForGameText);
+    deps.managementWindow.showWaitingForGame(waitingForGameText);
     deps.managementWindow.hide();
 }
 
@@ -364,8 +336,8 @@ void LaunchController::stopWithoutQuestion() {
 
 void LaunchController::requestStop() {
     setState(RunState::Stopping);
-    deps.managementWindow.ui.forceStopButton->setVisible(true);
-    deps.managementWindow.ui.manSpinner->start();
+    deps.managementWindow.setForceStopOffered(true);
+    deps.managementWindow.setBusy(true);
     deps.admin.setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
     run()->requestStop();
 }

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/RunState.h"
 #include "front/ServerSession.h"
 #include "server/LaunchText.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
+#include "ui/RunState.h"
 
 class AdminController;
 class BanListEditor;

@@ -1,17 +1,15 @@
 #include "app/MainController.h"
 
-#include "app/SettingsForm.h"
 #include "badge/Badge.h"
 #include "online/UpdateCheck.h"
 #include "online/WebAddresses.h"
 #include "settings/FormRules.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
+#include "ui/SettingsForm.h"
 #include "ui/WindowPlacement.h"
-#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 
@@ -44,24 +42,10 @@ MainController::MainController(SettingsForm& form, Dialogs& dialogs, std::functi
 }
 
 void MainController::connectForm() {
-    Ui::MainWindow& ui = form.widgets();
-    for (const SettingsForm::SliderField& field : form.sliderFields())
-        connect(field.text, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
-    for (QLineEdit* field : {ui.gravityLabel, ui.teamKillWarn, ui.teamKillKick})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::setSliderBars);
-    for (QLineEdit* field : {ui.serverName, ui.serverLocation, ui.adminName})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::checkGeneralFields);
-    connect(ui.setRconPass, &QLineEdit::editingFinished, this, &MainController::checkRconPass);
-    for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
-        connect(field, &QLineEdit::editingFinished, this, &MainController::checkServMess);
-    // The message text takes Return as a new line, so its editing ends only when it loses focus.
-    ui.servMessText->installEventFilter(this);
-}
-
-bool MainController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form.widgets().servMessText && event->type() == QEvent::FocusOut)
-        checkServMess();
-    return QObject::eventFilter(watched, event);
+    connect(&form, &SettingsForm::numberFieldEdited, this, &MainController::setSliderBars);
+    connect(&form, &SettingsForm::generalFieldEdited, this, &MainController::checkGeneralFields);
+    connect(&form, &SettingsForm::rconPasswordEdited, this, &MainController::checkRconPass);
+    connect(&form, &SettingsForm::messageSettingEdited, this, &MainController::checkServMess);
 }
 
 void MainController::setSliderBars() {
@@ -77,7 +61,7 @@ void MainController::checkGeneralFields() {
 }
 
 void MainController::checkRconPass() {
-    if (!rconPasswordTooShort(form.widgets().setRconPass->text()))
+    if (!rconPasswordTooShort(form.read().setRconPass))
         return;
     dialogs.alertWithHelp(QStringLiteral("Your rcon password is too short"),
                           QStringLiteral("Please use a password of more than 6 characters."),
@@ -155,12 +139,11 @@ void MainController::releaseUpdateAlerts() {
 
 void MainController::showAboutBox() {
     AboutBox& box = aboutBox();
-    box.ui.appTitle->setText(QStringLiteral("Morvane\n(MoH: Spearhead)"));
-    box.ui.versionString->setText(QStringLiteral("version ") + ownVersion() +
-                                  QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"));
-    box.ui.disclaimString->setText(
-        QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
-                       "Medal of Honor: Spearhead and is not part of this program."));
+    box.showTexts(QStringLiteral("Morvane\n(MoH: Spearhead)"),
+                  QStringLiteral("version ") + ownVersion() +
+                      QStringLiteral("\nCopyright \u00a9 2004-2026 the Morvane makers"),
+                  QStringLiteral("The dedicated server mohaas_server is copyrighted by the publishers of "
+                                 "Medal of Honor: Spearhead and is not part of this program."));
     box.adjustSize();
     showCentred(box);
 }

@@ -68,9 +68,6 @@ Q_SIGNALS:
     // An update check has been answered (or has failed) and its alert, if any, shown or kept.
     void updateCheckAnswered();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // How much of the answer is to be told: the menu command tells every outcome.
     enum class UpdateQuestion { Silent, FromMenu };

@@ -1,9 +1,6 @@
 #include "app/PrefsPanelState.h"
 
-#include "ui/ColouredText.h"
 #include "ui/PrefsPanel.h"
-
-#include <QSignalBlocker>
 
 PrefsPanelState::PrefsPanelState(QObject* parent) : QObject(parent) {}
 
@@ -80,12 +77,12 @@ void PrefsPanelState::setHistoryDays(int days) {
 
 void PrefsPanelState::showGameFolder() {
     if (builtPanel)
-        builtPanel->ui.gameFolder->setText(folder);
+        builtPanel->showGameFolder(folder);
 }
 
 void PrefsPanelState::showFolderCaption() {
     if (builtPanel)
-        setColouredText(*builtPanel->ui.gameFolderText, caption, captionColour);
+        builtPanel->showGameFolderCaption(caption, captionColour);
 }
 
 void PrefsPanelState::showHint() {
@@ -100,35 +97,23 @@ void PrefsPanelState::showHint() {
 void PrefsPanelState::showServerPrograms() {
     if (!builtPanel)
         return;
-    QComboBox& list = *builtPanel->ui.serverProgram;
-    const QSignalBlocker blockList(list);
-    const QSignalBlocker blockEdit(list.lineEdit());
-    list.clear();
-    list.addItems(programs);
-    list.setEditText(program);
+    builtPanel->showServerPrograms(programs, program);
 }
 
 void PrefsPanelState::showEngineChoice() {
     if (!builtPanel)
         return;
-    QComboBox& engines = *builtPanel->ui.serverEngine;
-    const QSignalBlocker block(engines);
-    if (!automaticEngineTitle.isEmpty())
-        engines.setItemText(0, automaticEngineTitle);
-    engines.setCurrentIndex(engineIndex);
+    builtPanel->showEngineChoice(automaticEngineTitle, engineIndex);
 }
 
 void PrefsPanelState::showSwitches() {
     if (!builtPanel)
         return;
-    builtPanel->ui.autoUpdateCheck->setChecked(autoUpdateCheck);
-    builtPanel->ui.restartCrashedServer->setChecked(restartCrashedServer);
+    builtPanel->showSwitches(autoUpdateCheck, restartCrashedServer);
 }
 
 void PrefsPanelState::showHistoryDays() {
     if (!builtPanel)
         return;
-    // The spin box has no signal of the administrator's own edit alone.
-    const QSignalBlocker block(builtPanel->ui.historyDays);
-    builtPanel->ui.historyDays->setValue(historyDays);
+    builtPanel->showHistoryDays(historyDays);
 }

@@ -5,9 +5,6 @@
 #include "ui/Dialogs.h"
 #include "ui/PrefsPanel.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-
 namespace {
 
 // The items of the engine list, in the order of the panel.
@@ -33,11 +30,8 @@ ServerProgramPrefs::ServerProgramPrefs(PrefsPanelState& panel, Preferences& pref
 }
 
 void ServerProgramPrefs::connectPanel(PrefsPanel& built) {
-    Ui::PrefsPanel& ui = built.ui;
-    // A program picked from the list, or a name typed in and confirmed (Return or leaving the field).
-    connect(ui.serverProgram, &QComboBox::activated, this, [this] { programChosen(); });
-    connect(ui.serverProgram->lineEdit(), &QLineEdit::editingFinished, this, [this] { programChosen(); });
-    connect(ui.serverEngine, &QComboBox::activated, this, [this](int index) { engineChosen(index); });
+    connect(&built, &PrefsPanel::serverProgramChosen, this, [this] { programChosen(); });
+    connect(&built, &PrefsPanel::serverEngineChosen, this, [this](int index) { engineChosen(index); });
 }
 
 ServerProgram ServerProgramPrefs::refresh(const QString& folder) {
@@ -65,7 +59,7 @@ void ServerProgramPrefs::showProgram() {
 }
 
 void ServerProgramPrefs::programChosen() {
-    const QString name = panel.panel().ui.serverProgram->currentText().trimmed();
+    const QString name = panel.panel().serverProgramText().trimmed();
     if (name == program.fileName)
         return;
     if (name.isEmpty()) {

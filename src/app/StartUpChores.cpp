@@ -7,7 +7,7 @@
 #include "settings/AtomicFileWrite.h"
 #include "settings/RecoveryFile.h"
 
-#include <QCheckBox>
+#include "ui/MainWindow.h"
 #include <QDir>
 #include <QWidget>
 
@@ -25,7 +25,7 @@ QString defaultGameFolder() {
 
 namespace StartUpChores {
 
-bool readPreferences(Preferences& prefs, PrefsPanelState& panel, QCheckBox& advertise) {
+bool readPreferences(Preferences& prefs, PrefsPanelState& panel, MainWindow& mainWindow) {
     bool firstStart = false;
     if (const std::optional<QString> folder = prefs.value(QString::fromLatin1(Preferences::gameAppPathKey))) {
         panel.setGameFolder(*folder);
@@ -42,7 +42,7 @@ bool readPreferences(Preferences& prefs, PrefsPanelState& panel, QCheckBox& adve
         prefs.setValue(QString::fromLatin1(Preferences::autoUpdateCheckKey), QStringLiteral("1"));
     }
     panel.setRestartCrashedServer(prefs.restartCrashedServer());
-    advertise.setChecked(prefs.advertise());
+    mainWindow.setAdvertises(prefs.advertise());
     if (!prefs.contains(QString::fromLatin1(Preferences::serverIdKey)))
         prefs.setServerID(QString());
     return firstStart;

@@ -7,7 +7,7 @@
 
 class Preferences;
 class PrefsPanelState;
-class QCheckBox;
+class MainWindow;
 class QWidget;
 struct ServerSettings;
 
@@ -20,7 +20,7 @@ using Log = std::function<void(const QString&)>;
 
 // Puts the stored preferences into the panel and the settings window, storing the defaults of
 // those never stored. Returns whether no game folder was stored: a first start.
-bool readPreferences(Preferences& prefs, PrefsPanelState& panel, QCheckBox& advertise);
+bool readPreferences(Preferences& prefs, PrefsPanelState& panel, MainWindow& mainWindow);
 
 // A run that ended abnormally (the program was killed) left its script, with the rcon password.
 void removeLeftOverScript(const QString& gameFolder, const Log& log);

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QStringList>
 #include <QWidget>
 
-#include "ui_historywindow.h"
+#include <memory>
+
+namespace Ui {
+class HistoryWindow;
+}
 
 // The player history window: a search field, the table of names and addresses seen, the other
 // names seen from the selected row's address and the other addresses of its name, and the button
@@ -11,13 +17,32 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     explicit HistoryWindow(QWidget* parent = nullptr);
+    ~HistoryWindow() override;
 
-    Ui::HistoryWindow ui;
+    // The table shows model's rows, sorted by sortedColumn (latest first); stretchedColumn takes
+    // the room left.
+    void showTable(QAbstractItemModel& model, int sortedColumn, int stretchedColumn);
+    QString searchText() const;
+    // How many rows were found, as the line above the table says it.
+    void showCount(const QString& count);
+    // The selected rows of the table, in the table's own order.
+    QModelIndexList selectedRows() const;
+    void selectRow(int row);
+    void setBanEnabled(bool enabled);
+    // The other names of the selected row's address and the other addresses of its name.
+    void showRelated(const QStringList& otherNames, const QStringList& otherAddresses);
+
+signals:
+    void searchTextChanged(const QString& text);
+    void selectionChanged();
+    void banAddressRequested();
 
 protected:
     // At the first showing the window is fitted to the screen; later it comes back where it was.
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::HistoryWindow> ui;
     bool placed = false;
 };

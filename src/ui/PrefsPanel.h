@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
-#include "ui_prefspanel.h"
+#include <memory>
+
+class QColor;
+
+namespace Ui {
+class PrefsPanel;
+}
 
 // The preferences panel: the game folder (set by the chooser only) with its server program and the
 // program's engine, and the start-up update check.
@@ -10,6 +17,7 @@ class PrefsPanel : public QDialog {
     Q_OBJECT
 public:
     explicit PrefsPanel(QWidget* parent = nullptr);
+    ~PrefsPanel() override;
 
     // The line above the game folder that says what to choose, until a ready folder hides it.
     void showGameFolderHint(const QString& hint);
@@ -17,5 +25,30 @@ public:
     void askForGameFolder();
     void hideGameFolderHint();
 
-    Ui::PrefsPanel ui;
+    // The values the panel shows. None of them counts as the administrator's change: no signal
+    // below comes of them.
+    void showGameFolder(const QString& folder);
+    void showGameFolderCaption(const QString& caption, const QColor& colour);
+    // The server programs found in the game folder, and the one in use in the editable field.
+    void showServerPrograms(const QStringList& programs, const QString& current);
+    // The engine list's choice; a non-empty title renames its first item, the automatic one.
+    void showEngineChoice(const QString& automaticTitle, int index);
+    void showSwitches(bool autoUpdateCheck, bool restartCrashedServer);
+    void showHistoryDays(int days);
+
+    // The server program's field as it stands, typed in or picked.
+    QString serverProgramText() const;
+
+signals:
+    void gameFolderBrowseRequested();
+    void autoUpdateCheckClicked(bool on);
+    void restartCrashedServerClicked(bool on);
+    // A program picked from the list, or a name typed in and confirmed (Return or leaving the field).
+    void serverProgramChosen();
+    void serverEngineChosen(int index);
+    void historyDaysChanged(int days);
+
+private:
+    // The form is the window's own: the controllers use the methods and signals above.
+    std::unique_ptr<Ui::PrefsPanel> ui;
 };

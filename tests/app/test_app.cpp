@@ -20,18 +20,16 @@
 
 #include <sys/stat.h>
 
+#include "FormChild.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
-#include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/FirstPaint.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
-#include "app/RotationEditor.h"
-#include "app/SettingsForm.h"
 #include "app/SingleInstance.h"
 #include "badge/Badge.h"
 #include "bans/BanListString.h"
@@ -42,9 +40,12 @@
 #include "settings/FormRules.h"
 #include "settings/RecoveryFile.h"
 #include "ui/AboutBox.h"
+#include "ui/BanListEditor.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/RotationEditor.h"
+#include "ui/SettingsForm.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ struct Fixture {
     }
 
     DocController& doc() { return app->docController(); }
-    Ui::MainWindow& ui() { return app->mainWindow().ui; }
+    MainWindow& settingsWindow() { return app->mainWindow(); }
     QString documentPath(const QString& name) const { return dir.filePath(name); }
 
     QString writeDocument(const QString& name, const ServerSettings& settings,
@@ -243,12 +244,13 @@ private Q_SLOTS:
         // The panel is built when it is first needed, showing what the start-up found.
         QVERIFY(!f.app->prefsPanelIsBuilt());
         PrefsPanel& panel = f.app->prefsPanel();
-        QCOMPARE(panel.ui.gameFolder->text(), f.game);
-        QVERIFY(panel.ui.autoUpdateCheck->isChecked());
-        QCOMPARE(panel.ui.gameFolderText->property("statusColour").value<QColor>(),
+        QCOMPARE(child<QLineEdit>(panel, "gameFolder")->text(), f.game);
+        QVERIFY(child<QCheckBox>(panel, "autoUpdateCheck")->isChecked());
+        QCOMPARE(child<QLabel>(panel, "gameFolderText")->property("statusColour").value<QColor>(),
                  installed ? QColor(Qt::black) : QColor(Qt::red));
-        QCOMPARE(panel.ui.gameFolderText->text(), installed ? QStringLiteral("Medal of Honor game folder:")
-                                                            : QStringLiteral("mohaas_server is not here:"));
+        QCOMPARE(child<QLabel>(panel, "gameFolderText")->text(),
+                 installed ? QStringLiteral("Medal of Honor game folder:")
+                           : QStringLiteral("mohaas_server is not here:"));
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
         QVERIFY(f.doc().currentFile().isEmpty());
         QVERIFY(!f.doc().isServerEdited());
@@ -261,10 +263,10 @@ private Q_SLOTS:
         // The launcher shows no count, and is not told so.
         QVERIFY(f.badges.isEmpty());
         QVERIFY(f.app->mainWindow().isVisible());
-        QVERIFY(!f.ui().stopMenuItem->isEnabled());
-        QVERIFY(!f.ui().kickMenuItem->isEnabled());
-        QCOMPARE(f.ui().launchButton->isEnabled(), installed);
-        QCOMPARE(!f.ui().mapsHint->isHidden(), !installed);
+        QVERIFY(!child<QAction>(f.settingsWindow(), "stopMenuItem")->isEnabled());
+        QVERIFY(!child<QAction>(f.settingsWindow(), "kickMenuItem")->isEnabled());
+        QCOMPARE(child<QPushButton>(f.settingsWindow(), "launchButton")->isEnabled(), installed);
+        QCOMPARE(!child<QLabel>(f.settingsWindow(), "mapsHint")->isHidden(), !installed);
         if (installed) {
             QCoreApplication::processEvents();
             QVERIFY(!panel.isVisible());
@@ -273,22 +275,23 @@ private Q_SLOTS:
         // The panel comes up after the settings window, saying what to choose.
         QVERIFY(!panel.isVisible());
         QTRY_VERIFY(panel.isVisible());
-        QVERIFY(panel.ui.gameFolderHint->isVisible());
-        QCOMPARE(panel.ui.gameFolderHint->text(),
+        QVERIFY(child<QLabel>(panel, "gameFolderHint")->isVisible());
+        QCOMPARE(child<QLabel>(panel, "gameFolderHint")->text(),
                  QStringLiteral(
                      "Choose the Medal of Honor folder that holds the dedicated server mohaas_server."));
-        QCOMPARE(f.ui().statusMessage->text(), QStringLiteral("No valid game folder in preferences."));
+        QCOMPARE(child<QLabel>(f.settingsWindow(), "statusMessage")->text(),
+                 QStringLiteral("No valid game folder in preferences."));
         QVERIFY(f.dialogs.alerts.isEmpty());
 
         // Choosing a folder that holds the server takes the hints away and readies the launch.
         const QString chosen = f.dir.filePath(QStringLiteral("Games/Spearhead"));
         QVERIFY(installSimulatedServer(chosen, {.mainFolder = false}));
         f.dialogs.setNextFileName(chosen);
-        panel.ui.browseButton->click();
+        child<QPushButton>(panel, "browseButton")->click();
         QVERIFY(f.dialogs.alerts.isEmpty());
-        QVERIFY(!panel.ui.gameFolderHint->isVisible());
-        QVERIFY(f.ui().mapsHint->isHidden());
-        QVERIFY(f.ui().launchButton->isEnabled());
+        QVERIFY(!child<QLabel>(panel, "gameFolderHint")->isVisible());
+        QVERIFY(child<QLabel>(f.settingsWindow(), "mapsHint")->isHidden());
+        QVERIFY(child<QPushButton>(f.settingsWindow(), "launchButton")->isEnabled());
 
         // Later starts report a folder that has lost its server as before.
         QFile::remove(GameFolderCheck::executablePath(chosen));
@@ -310,9 +313,9 @@ private Q_SLOTS:
         Fixture f;
         Preferences(f.prefsFile).setValue(QStringLiteral("autoUpdateCheck"), stored);
         f.app->start();
-        QCOMPARE(f.app->prefsPanel().ui.autoUpdateCheck->isChecked(), on);
+        QCOMPARE(child<QCheckBox>(f.app->prefsPanel(), "autoUpdateCheck")->isChecked(), on);
         QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("autoUpdateCheck")), stored);
-        f.app->prefsPanel().ui.autoUpdateCheck->click();
+        child<QCheckBox>(f.app->prefsPanel(), "autoUpdateCheck")->click();
         QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("autoUpdateCheck")),
                  on ? QStringLiteral("0") : QStringLiteral("1"));
     }
@@ -330,7 +333,8 @@ private Q_SLOTS:
         QCOMPARE(f.logLines.last(), QStringLiteral("Auto-launching now."));
         QVERIFY(f.app->launchController().runInProgress());
         QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
-        QTRY_COMPARE(f.ui().statusMessage->text(), QStringLiteral("The server is running."));
+        QTRY_COMPARE(child<QLabel>(f.settingsWindow(), "statusMessage")->text(),
+                     QStringLiteral("The server is running."));
 
         // While it runs, a request to open a document is refused and changes nothing.
         f.dialogs.clear();
@@ -366,7 +370,7 @@ private Q_SLOTS:
                 return limit.field == &ServerSettings::serverName;
             }));
         QVERIFY(cutLine.contains(QStringLiteral("server name")));
-        f.ui().launchButton->click();
+        child<QPushButton>(f.settingsWindow(), "launchButton")->click();
         QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
         const QString console = f.app->launchController().currentRun()->console().snapshot();
         QCOMPARE(console.count(cutLine), 1);
@@ -375,12 +379,12 @@ private Q_SLOTS:
 
         for (const SettingsForm::TextField& field : f.app->form().textFields())
             QCOMPARE(field.edit->maxLength(), maximumLengthOf(field.field));
-        QLineEdit* name = f.ui().serverName;
+        QLineEdit* name = child<QLineEdit>(f.settingsWindow(), "serverName");
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QString(100, u'n'));
         QCOMPARE(name->text(), QString(79, u'n'));
-        QPlainTextEdit* messages = f.ui().servMessText;
+        QPlainTextEdit* messages = child<QPlainTextEdit>(f.settingsWindow(), "servMessText");
         const int messageLength = maximumLengthOf(&ServerSettings::servMessText);
         messages->setFocus();
         messages->insertPlainText(QString(messageLength + 500, u'm')); // as a paste puts it in
@@ -402,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(!f.logLines.contains(QStringLiteral("Auto-launching now.")));
         QVERIFY(!f.app->launchController().runInProgress());
         QVERIFY(!f.doc().isAutoStartFile());
-        QVERIFY(f.ui().launchButton->isEnabled());
+        QVERIFY(child<QPushButton>(f.settingsWindow(), "launchButton")->isEnabled());
     }
 
     void autoStartDocumentAfterStartUpOnlyLoads() {
@@ -419,7 +423,7 @@ private Q_SLOTS:
         Fixture f;
         f.app->start();
         // On unless turned off, and kept outside the documents.
-        QCheckBox* box = f.ui().advertise;
+        QCheckBox* box = child<QCheckBox>(f.settingsWindow(), "advertise");
         QVERIFY(box->isChecked());
         box->click();
         QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("advertise")),
@@ -428,8 +432,8 @@ private Q_SLOTS:
         QVERIFY(!f.doc().isServerEdited());
         f.restart();
         f.app->start();
-        QVERIFY(!f.ui().advertise->isChecked());
-        f.ui().advertise->click();
+        QVERIFY(!child<QCheckBox>(f.settingsWindow(), "advertise")->isChecked());
+        child<QCheckBox>(f.settingsWindow(), "advertise")->click();
         QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("advertise")),
                  std::optional<QString>(QStringLiteral("1")));
     }
@@ -613,7 +617,7 @@ private Q_SLOTS:
         f.app->start();
         QVERIFY(!f.doc().isServerEdited());
         QVERIFY(!f.app->mainWindow().isWindowModified());
-        f.ui().serverName->setText(QStringLiteral("Edited"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Edited"));
         QVERIFY(f.app->mainWindow().isWindowModified());
     }
 
@@ -662,7 +666,7 @@ private Q_SLOTS:
             QCOMPARE(f.icons.first(), countFirst ? three : plain);
             QVERIFY(!f.app->rotationEditor().availableMapList().isEmpty());
 
-            QTabWidget& tabs = *f.ui().settingsTabs;
+            QTabWidget& tabs = *child<QTabWidget>(f.settingsWindow(), "settingsTabs");
             for (int tab = 0; tab < tabs.count(); ++tab) {
                 auto* page = qobject_cast<QScrollArea*>(tabs.widget(tab));
                 QVERIFY(page);
@@ -673,22 +677,25 @@ private Q_SLOTS:
             QVERIFY(qobject_cast<QScrollArea*>(tabs.widget(other))->widget());
 
             // The tables get their models when they first show.
-            QTableView* tables[] = {f.ui().availableMaps, f.ui().selectedMaps, f.ui().bannedList,
-                                    f.app->managementWindow().ui.playerTable};
+            QTableView* tables[] = {child<QTableView>(f.settingsWindow(), "availableMaps"),
+                                    child<QTableView>(f.settingsWindow(), "selectedMaps"),
+                                    child<QTableView>(f.settingsWindow(), "bannedList"),
+                                    child<QTableView>(f.app->managementWindow(), "playerTable")};
             for (const QTableView* table : tables)
                 QVERIFY(!table->model());
-            showPageOf(f.app->mainWindow(), *f.ui().mapsTab);
-            QVERIFY(f.ui().availableMaps->model() && f.ui().selectedMaps->model());
-            QCOMPARE(f.ui().selectedMaps->model()->rowCount(),
+            showPageOf(f.app->mainWindow(), *child<QWidget>(f.settingsWindow(), "mapsTab"));
+            QVERIFY(child<QTableView>(f.settingsWindow(), "availableMaps")->model() &&
+                    child<QTableView>(f.settingsWindow(), "selectedMaps")->model());
+            QCOMPARE(child<QTableView>(f.settingsWindow(), "selectedMaps")->model()->rowCount(),
                      f.app->rotationEditor().selectedMapArray().size());
-            showPageOf(f.app->mainWindow(), *f.ui().banTab);
-            QVERIFY(f.ui().bannedList->model());
+            showPageOf(f.app->mainWindow(), *child<QWidget>(f.settingsWindow(), "banTab"));
+            QVERIFY(child<QTableView>(f.settingsWindow(), "bannedList")->model());
 
-            QPlainTextEdit& console = *f.app->managementWindow().ui.consoleOutput;
+            QPlainTextEdit& console = *child<QPlainTextEdit>(f.app->managementWindow(), "consoleOutput");
             QVERIFY(!console.font().fixedPitch());
             f.app->managementWindow().show();
             QVERIFY(console.font().fixedPitch());
-            QVERIFY(f.app->managementWindow().ui.playerTable->model());
+            QVERIFY(child<QTableView>(f.app->managementWindow(), "playerTable")->model());
             f.app->managementWindow().hide();
         }
     }
@@ -774,7 +781,7 @@ private Q_SLOTS:
     void exitWhileAServerRunsStopsItFirst() {
         Fixture f;
         f.app->start();
-        f.ui().launchButton->click();
+        child<QPushButton>(f.settingsWindow(), "launchButton")->click();
         QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
         f.dialogs.clear();
         // The exit waits for the run's end in its own event loop; the clock moves from there.
@@ -791,7 +798,7 @@ private Q_SLOTS:
     void closingTheMainWindowEndsTheProgramWithTheFormInView() {
         Fixture f;
         f.app->start();
-        f.ui().serverName->setText(QStringLiteral("Changed"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Changed"));
         f.dialogs.clear();
         f.dialogs.setNextAnswer(QStringLiteral("No"));
         // The window's close button asks with the window on screen, then ends the event loop; the
@@ -858,7 +865,7 @@ private Q_SLOTS:
         Fixture f;
         f.app->start();
         const QString other = f.writeDocument(QStringLiteral("other.mrvsrv"), sampleSettings());
-        f.ui().serverName->setText(QStringLiteral("Edited"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Edited"));
         f.dialogs.clear();
         f.dialogs.setNextAnswer(answer);
         if (!savePanel.isEmpty())
@@ -870,7 +877,8 @@ private Q_SLOTS:
         f.dialogs.setNextAnswer(QStringLiteral("OK")); // a failed save's alert
 
         if (operation == QLatin1String("quit")) {
-            QTimer::singleShot(0, &f.app->mainWindow(), [&f] { f.ui().quitMenuItem->trigger(); });
+            QTimer::singleShot(0, &f.app->mainWindow(),
+                               [&f] { child<QAction>(f.settingsWindow(), "quitMenuItem")->trigger(); });
             // Only a quit ends the loop; otherwise the guard does, a moment later.
             QTimer guard;
             guard.setSingleShot(true);
@@ -878,9 +886,9 @@ private Q_SLOTS:
             guard.start(300);
             QCOMPARE(QCoreApplication::exec() == 0, goesOn);
         } else if (operation == QLatin1String("new")) {
-            f.ui().fileNewMenuItem->trigger();
+            child<QAction>(f.settingsWindow(), "fileNewMenuItem")->trigger();
         } else if (operation == QLatin1String("open")) {
-            f.ui().fileOpenMenuItem->trigger();
+            child<QAction>(f.settingsWindow(), "fileOpenMenuItem")->trigger();
         } else {
             f.app->openFile(other);
         }
@@ -917,7 +925,7 @@ private Q_SLOTS:
     void exitWithEditsAsks() {
         Fixture f;
         f.app->start();
-        f.ui().serverName->setText(QStringLiteral("Changed"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Changed"));
         f.dialogs.clear();
         f.dialogs.setNextAnswer(QStringLiteral("No"));
         f.app->terminate();
@@ -940,11 +948,12 @@ private Q_SLOTS:
         QWidget& window = f.app->mainWindow();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        f.ui().servMessText->setFocus();
-        QTRY_VERIFY(f.ui().servMessText->hasFocus());
-        f.ui().serverHours->setFocus();
-        QTRY_VERIFY(!f.ui().servMessText->hasFocus());
-        QCOMPARE(f.ui().servMessText->toPlainText(), QStringLiteral("See http://maps.example//new\nBye\n"));
+        child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->setFocus();
+        QTRY_VERIFY(child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->hasFocus());
+        child<QLineEdit>(f.settingsWindow(), "serverHours")->setFocus();
+        QTRY_VERIFY(!child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->hasFocus());
+        QCOMPARE(child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->toPlainText(),
+                 QStringLiteral("See http://maps.example//new\nBye\n"));
         QVERIFY(!window.isWindowModified());
         f.app->endUnattended();
         f.app->terminate();
@@ -953,7 +962,7 @@ private Q_SLOTS:
         f.restart();
         f.app->start();
         f.doc().loadServerConfig(path);
-        f.ui().serverName->setText(QStringLiteral("Edited, not saved"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Edited, not saved"));
         f.app->endUnattended();
         f.app->terminate();
         QVERIFY(recoveryFileTime().has_value());
@@ -985,7 +994,7 @@ private Q_SLOTS:
     void ipv6FollowsTheEngine() {
         Fixture f;
         f.app->start();
-        QCheckBox& ipv6 = *f.ui().enableIPv6;
+        QCheckBox& ipv6 = *child<QCheckBox>(f.settingsWindow(), "enableIPv6");
         QVERIFY(!ipv6.isEnabled());
         QVERIFY(ipv6.toolTip().startsWith(QStringLiteral("mohaas_server has no IPv6")));
 
@@ -998,7 +1007,7 @@ private Q_SLOTS:
         ipv6.click();
         QVERIFY(f.app->form().read().enableIPv6);
         QVERIFY(f.app->mainWindow().isWindowModified());
-        f.ui().networkDefaultsButton->click();
+        child<QPushButton>(f.settingsWindow(), "networkDefaultsButton")->click();
         QVERIFY(!ipv6.isChecked());
     }
 
@@ -1006,7 +1015,7 @@ private Q_SLOTS:
     void quitFromTheManagementWindow() {
         Fixture f;
         f.app->start();
-        f.ui().serverName->setText(QStringLiteral("Edited"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Edited"));
         ManagementWindow& management = f.app->managementWindow();
         management.show();
         management.activateWindow();
@@ -1022,7 +1031,7 @@ private Q_SLOTS:
     void unattendedEndKeepsEditsForTheNextStart() {
         Fixture f;
         f.app->start();
-        f.ui().serverName->setText(QStringLiteral("Kept for later"));
+        child<QLineEdit>(f.settingsWindow(), "serverName")->setText(QStringLiteral("Kept for later"));
         f.dialogs.clear();
         // A signal or logout: nobody answers, and nothing may be lost.
         f.app->endUnattended();
@@ -1039,7 +1048,8 @@ private Q_SLOTS:
             QStringLiteral("Restore the unsaved configuration from ")));
         QCOMPARE(f.dialogs.alerts.at(0).buttons,
                  (QStringList{QStringLiteral("Restore"), QStringLiteral("Discard")}));
-        QCOMPARE(f.ui().serverName->text(), QStringLiteral("Kept for later"));
+        QCOMPARE(child<QLineEdit>(f.settingsWindow(), "serverName")->text(),
+                 QStringLiteral("Kept for later"));
         // The restored edits belong to no file and are still unsaved; the offer is made once.
         QVERIFY(f.app->mainWindow().isWindowModified());
         QVERIFY(!recoveryFileTime().has_value());
@@ -1053,17 +1063,17 @@ private Q_SLOTS:
         Fixture f;
         f.app->start();
         f.dialogs.clear();
-        f.ui().serverLogsMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "serverLogsMenuItem")->trigger();
         QCOMPARE(f.dialogs.openedUrls, QList<QUrl>{QUrl::fromLocalFile(ConsoleLog::folderPath())});
         QVERIFY(QFileInfo(ConsoleLog::folderPath()).isDir());
 
-        QCheckBox* restart = f.app->prefsPanel().ui.restartCrashedServer;
+        QCheckBox* restart = child<QCheckBox>(f.app->prefsPanel(), "restartCrashedServer");
         QVERIFY(restart->isChecked());
         restart->click();
         QCOMPARE(Preferences(f.prefsFile).value(QStringLiteral("restartCrashedServer")), QStringLiteral("0"));
         f.restart();
         f.app->start();
-        QVERIFY(!f.app->prefsPanel().ui.restartCrashedServer->isChecked());
+        QVERIFY(!child<QCheckBox>(f.app->prefsPanel(), "restartCrashedServer")->isChecked());
     }
 
     void gameFolderCheck_data() {
@@ -1119,29 +1129,37 @@ private Q_SLOTS:
         if (!answer.isEmpty())
             f.dialogs.setNextAnswer(answer);
         f.dialogs.setNextFileName(folder);
-        f.app->prefsPanel().ui.browseButton->click();
+        child<QPushButton>(f.app->prefsPanel(), "browseButton")->click();
 
-        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), folder);
+        QCOMPARE(child<QLineEdit>(f.app->prefsPanel(), "gameFolder")->text(), folder);
         QCOMPARE(*Preferences(f.prefsFile).value(QStringLiteral("gameAppPath")), folder);
         QCOMPARE(f.dialogs.alertTitles(), alerts);
-        QLabel* folderText = f.app->prefsPanel().ui.gameFolderText;
+        QLabel* folderText = child<QLabel>(f.app->prefsPanel(), "gameFolderText");
         QCOMPARE(folderText->text(), label);
         QCOMPARE(folderText->property("statusColour").value<QColor>(),
                  ready ? QColor(Qt::black) : QColor(Qt::red));
-        QCOMPARE(f.ui().statusMessage->text(), status);
-        QCOMPARE(f.ui().statusMessage->property("statusColour").value<QColor>(),
+        QCOMPARE(child<QLabel>(f.settingsWindow(), "statusMessage")->text(), status);
+        QCOMPARE(child<QLabel>(f.settingsWindow(), "statusMessage")->property("statusColour").value<QColor>(),
                  ready ? QColor(Qt::black) : QColor(Qt::red));
-        QCOMPARE(f.ui().launchButton->isEnabled(), ready);
-        QCOMPARE(f.ui().launchMenuItem->isEnabled(), ready);
+        QCOMPARE(child<QPushButton>(f.settingsWindow(), "launchButton")->isEnabled(), ready);
+        QCOMPARE(child<QAction>(f.settingsWindow(), "launchMenuItem")->isEnabled(), ready);
         // A rotation of nine maps leaves neither add nor remove narrowed.
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 f.ui().addButton, f.ui().downButton, f.ui().gameType, f.ui().removeButton, f.ui().upButton,
-                 f.ui().refreshButton, f.ui().defaultButton})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{child<QPushButton>(f.settingsWindow(), "addButton"),
+                                             child<QPushButton>(f.settingsWindow(), "downButton"),
+                                             child<QComboBox>(f.settingsWindow(), "gameType"),
+                                             child<QPushButton>(f.settingsWindow(), "removeButton"),
+                                             child<QPushButton>(f.settingsWindow(), "upButton"),
+                                             child<QPushButton>(f.settingsWindow(), "refreshButton"),
+                                             child<QPushButton>(f.settingsWindow(), "defaultButton")})
             QCOMPARE(control->isEnabled(), ready);
         if (!ready) {
             QVERIFY(f.app->rotationEditor().availableMapArray().isEmpty());
-            showPageOf(f.app->mainWindow(), *f.ui().mapsTab);
-            QCOMPARE(f.ui().availableMaps->model()->headerData(0, Qt::Horizontal).toString(),
+            showPageOf(f.app->mainWindow(), *child<QWidget>(f.settingsWindow(), "mapsTab"));
+            QCOMPARE(child<QTableView>(f.settingsWindow(), "availableMaps")
+                         ->model()
+                         ->headerData(0, Qt::Horizontal)
+                         .toString(),
                      QStringLiteral("Available maps (0)"));
         }
     }
@@ -1206,7 +1224,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.beeps, beeps);
         QCOMPARE(f.dialogs.openedUrls,
                  help ? QList<QUrl>{helpPageUrl(HelpTopic::ServerExecutable)} : QList<QUrl>{});
-        QCOMPARE(f.ui().launchButton->isEnabled(), titles.size() == 2);
+        QCOMPARE(child<QPushButton>(f.settingsWindow(), "launchButton")->isEnabled(), titles.size() == 2);
     }
 
     void checkResultOfOneCall_data() {
@@ -1233,10 +1251,11 @@ private Q_SLOTS:
         Fixture f;
         f.app->start();
         f.dialogs.clear();
-        f.app->prefsPanel().ui.browseButton->click();
+        child<QPushButton>(f.app->prefsPanel(), "browseButton")->click();
         QCOMPARE(f.dialogs.panelFolders, QStringList{f.game});
-        QCOMPARE(f.app->prefsPanel().ui.gameFolder->text(), f.game);
-        QCOMPARE(f.ui().statusMessage->text(), QStringLiteral("The server is ready for launch."));
+        QCOMPARE(child<QLineEdit>(f.app->prefsPanel(), "gameFolder")->text(), f.game);
+        QCOMPARE(child<QLabel>(f.settingsWindow(), "statusMessage")->text(),
+                 QStringLiteral("The server is ready for launch."));
     }
 
     void saveThenOpenGivesEverythingBack() {
@@ -1246,37 +1265,38 @@ private Q_SLOTS:
         f.app->form().write(sample);
         f.dialogs.clear();
         f.dialogs.setNextFileName(f.documentPath(QStringLiteral("Saved")));
-        f.ui().fileSaveAsMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "fileSaveAsMenuItem")->trigger();
         const QString path = f.documentPath(QStringLiteral("Saved.mrvsrv"));
         QVERIFY(QFile::exists(path));
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Saved.mrvsrv"));
         QVERIFY(!f.doc().isServerEdited());
         QVERIFY(!f.app->mainWindow().isWindowModified());
 
-        f.ui().fileNewMenuItem->trigger(); // unedited: no question
+        child<QAction>(f.settingsWindow(), "fileNewMenuItem")->trigger(); // unedited: no question
         QVERIFY(f.dialogs.alerts.isEmpty());
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("MORV Spearhead"));
         QCOMPARE(f.app->form().read().serverName, QStringLiteral("Linux power server"));
 
         f.dialogs.setNextFileName(path);
-        f.ui().fileOpenMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "fileOpenMenuItem")->trigger();
         QVERIFY(f.dialogs.alerts.isEmpty());
         QCOMPARE(f.app->form().read(), sample);
         QCOMPARE(f.app->bannedListString().get(), QStringLiteral("10.0.0.9 192.168.1.20"));
-        QCOMPARE(f.ui().serverNameLabel->text(), QStringLiteral("Sample Server"));
+        QCOMPARE(child<ElidedLabel>(f.settingsWindow(), "serverNameLabel")->text(),
+                 QStringLiteral("Sample Server"));
         QCOMPARE(shownTitle(f.app->mainWindow()), QStringLiteral("Saved.mrvsrv"));
         QVERIFY(!f.doc().checkDocumentEdited());
         QVERIFY(!f.app->mainWindow().isWindowModified());
         // Loaded switches set their controls.
-        QVERIFY(!f.ui().servMessText->isEnabled());
-        QVERIFY(!f.ui().setGameSpy->isEnabled());
-        QVERIFY(!f.ui().addIPButton->isEnabled());
-        QVERIFY(!f.ui().ipAddress1->isEnabled());
+        QVERIFY(!child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->isEnabled());
+        QVERIFY(!child<QCheckBox>(f.settingsWindow(), "setGameSpy")->isEnabled());
+        QVERIFY(!child<QPushButton>(f.settingsWindow(), "addIPButton")->isEnabled());
+        QVERIFY(!child<QLineEdit>(f.settingsWindow(), "ipAddress1")->isEnabled());
 
         // Save writes to the same file without a panel.
         f.dialogs.clear();
-        f.ui().serverHours->setText(QStringLiteral("mornings"));
-        f.ui().fileSaveMenuItem->trigger();
+        child<QLineEdit>(f.settingsWindow(), "serverHours")->setText(QStringLiteral("mornings"));
+        child<QAction>(f.settingsWindow(), "fileSaveMenuItem")->trigger();
         QVERIFY(f.dialogs.panelFolders.isEmpty());
         QCOMPARE(readConfigDocumentFile(path)->string(QStringLiteral("serverHours")),
                  std::optional<QString>(QStringLiteral("mornings")));
@@ -1298,11 +1318,13 @@ private Q_SLOTS:
         if (named)
             f.doc().loadServerConfig(before);
         const QString title = shownTitle(f.app->mainWindow());
-        f.ui().serverHours->setText(QStringLiteral("never"));
+        child<QLineEdit>(f.settingsWindow(), "serverHours")->setText(QStringLiteral("never"));
         f.dialogs.clear();
         const QString failing = f.documentPath(QStringLiteral("no such folder/x.mrvsrv"));
         f.dialogs.setNextFileName(failing);
-        (named ? f.ui().fileSaveAsMenuItem : f.ui().fileSaveMenuItem)->trigger();
+        (named ? child<QAction>(f.settingsWindow(), "fileSaveAsMenuItem")
+               : child<QAction>(f.settingsWindow(), "fileSaveMenuItem"))
+            ->trigger();
 
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("This file could not be saved")});
         QCOMPARE(
@@ -1318,7 +1340,7 @@ private Q_SLOTS:
             QCOMPARE(readConfigDocumentFile(before)->string(QStringLiteral("serverHours")),
                      std::optional<QString>(QStringLiteral("evenings")));
         // An untitled configuration asks for a name again; a named one saves to its own file.
-        f.ui().fileSaveMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "fileSaveMenuItem")->trigger();
         QCOMPARE(f.dialogs.panelFolders.size(), named ? 1 : 2);
     }
 
@@ -1420,10 +1442,10 @@ private Q_SLOTS:
     void otherGameTypeKeepsTheFilesRotation() {
         Fixture f;
         f.app->start();
-        QCOMPARE(f.ui().gameType->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>(f.settingsWindow(), "gameType")->currentIndex(), 0);
         const ServerSettings sample = sampleSettings();
         f.doc().loadServerConfig(f.writeDocument(QStringLiteral("maps.mrvsrv"), sample));
-        QCOMPARE(f.ui().gameType->currentIndex(), sample.gameType);
+        QCOMPARE(child<QComboBox>(f.settingsWindow(), "gameType")->currentIndex(), sample.gameType);
         QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
         QCOMPARE(f.app->rotationEditor().mapRotation(),
                  QStringLiteral("obj/obj_team2 dm/mp_stadt_dm obj/obj_team2"));
@@ -1462,7 +1484,7 @@ private Q_SLOTS:
         QFETCH(QStringList, alerts);
         Fixture f;
         f.app->start();
-        f.ui().enableServMess->setChecked(true);
+        child<QCheckBox>(f.settingsWindow(), "enableServMess")->setChecked(true);
         f.app->form().applyMessageRule();
         QWidget& window = f.app->mainWindow();
         window.activateWindow();
@@ -1481,7 +1503,7 @@ private Q_SLOTS:
             }
             // Return is a new line here; the rule waits until the administrator moves on.
             QCOMPARE(text->toPlainText(), typed);
-            f.ui().serverHours->setFocus();
+            child<QLineEdit>(f.settingsWindow(), "serverHours")->setFocus();
             QTRY_VERIFY(!text->hasFocus());
             QCOMPARE(text->toPlainText(), result);
         } else {
@@ -1498,9 +1520,9 @@ private Q_SLOTS:
             QCOMPARE(f.dialogs.alerts.first().message,
                      QStringLiteral("Please use a password of more than 6 characters."));
         if (field == QLatin1String("maxPlayersLabel"))
-            QCOMPARE(f.ui().maxPlayersSlider->value(), 8);
+            QCOMPARE(child<QSlider>(f.settingsWindow(), "maxPlayersSlider")->value(), 8);
         if (field == QLatin1String("serverName"))
-            QCOMPARE(f.ui().serverNameLabel->text(), result);
+            QCOMPARE(child<ElidedLabel>(f.settingsWindow(), "serverNameLabel")->text(), result);
     }
 
     // A number field shows, after editing, the value that the slider, the launch and the document
@@ -1579,15 +1601,15 @@ private Q_SLOTS:
         file.close();
         f.doc().loadServerConfig(path);
         QCOMPARE(f.doc().currentFile(), path);
-        Ui::MainWindow& ui = f.ui();
-        QCOMPARE(ui.netPortLabel->text(), QStringLiteral("1024"));
-        QCOMPARE(ui.netPortSlider->value(), 1024);
-        QCOMPARE(ui.maxPingLabel->text(), QStringLiteral("999"));
-        QCOMPARE(ui.maxPingSlider->value(), 999);
-        QCOMPARE(ui.maxPlayersLabel->text(), QStringLiteral("8"));
-        QCOMPARE(ui.maxPlayersSlider->value(), 8);
-        QCOMPARE(ui.botsLabel->text(), QStringLiteral("12"));
-        QCOMPARE(ui.gravityLabel->text(), QStringLiteral("800"));
+        MainWindow& ui = f.settingsWindow();
+        QCOMPARE(child<QLineEdit>(ui, "netPortLabel")->text(), QStringLiteral("1024"));
+        QCOMPARE(child<QSlider>(ui, "netPortSlider")->value(), 1024);
+        QCOMPARE(child<QLineEdit>(ui, "maxPingLabel")->text(), QStringLiteral("999"));
+        QCOMPARE(child<QSlider>(ui, "maxPingSlider")->value(), 999);
+        QCOMPARE(child<QLineEdit>(ui, "maxPlayersLabel")->text(), QStringLiteral("8"));
+        QCOMPARE(child<QSlider>(ui, "maxPlayersSlider")->value(), 8);
+        QCOMPARE(child<QLineEdit>(ui, "botsLabel")->text(), QStringLiteral("12"));
+        QCOMPARE(child<QLineEdit>(ui, "gravityLabel")->text(), QStringLiteral("800"));
         QVERIFY(!f.doc().checkDocumentEdited());
     }
 
@@ -1612,39 +1634,40 @@ private Q_SLOTS:
         QFETCH(bool, edited);
         Fixture f;
         f.app->start();
-        Ui::MainWindow& ui = f.ui();
+        MainWindow& ui = f.settingsWindow();
         if (change == QLatin1String("nameBack")) {
-            ui.serverName->setText(QStringLiteral("Something else"));
-            ui.serverName->setText(QStringLiteral("Linux power server"));
+            child<QLineEdit>(ui, "serverName")->setText(QStringLiteral("Something else"));
+            child<QLineEdit>(ui, "serverName")->setText(QStringLiteral("Linux power server"));
         } else if (change == QLatin1String("capitals")) {
-            ui.serverName->setText(QStringLiteral("Linux Power server"));
+            child<QLineEdit>(ui, "serverName")->setText(QStringLiteral("Linux Power server"));
         } else if (change == QLatin1String("leadingZero")) {
-            ui.maxPlayersLabel->setText(QStringLiteral("08"));
-            Q_EMIT ui.maxPlayersLabel->editingFinished();
+            child<QLineEdit>(ui, "maxPlayersLabel")->setText(QStringLiteral("08"));
+            Q_EMIT child<QLineEdit>(ui, "maxPlayersLabel")->editingFinished();
         } else if (change == QLatin1String("otherNumber")) {
-            ui.maxPlayersLabel->setText(QStringLiteral("9"));
-            Q_EMIT ui.maxPlayersLabel->editingFinished();
+            child<QLineEdit>(ui, "maxPlayersLabel")->setText(QStringLiteral("9"));
+            Q_EMIT child<QLineEdit>(ui, "maxPlayersLabel")->editingFinished();
         } else if (change == QLatin1String("autoKick")) {
-            ui.enableAutoKick->click();
-            ui.enableAutoKick->click();
+            child<QCheckBox>(ui, "enableAutoKick")->click();
+            child<QCheckBox>(ui, "enableAutoKick")->click();
         } else if (change == QLatin1String("slider")) {
-            QTest::keyClick(ui.maxPlayersSlider, Qt::Key_Right);
-            QCOMPARE(ui.maxPlayersLabel->text(), QString::number(ui.maxPlayersSlider->value()));
-            QCOMPARE(ui.maxPlayersSlider->value(), 9);
+            QTest::keyClick(child<QSlider>(ui, "maxPlayersSlider"), Qt::Key_Right);
+            QCOMPARE(child<QLineEdit>(ui, "maxPlayersLabel")->text(),
+                     QString::number(child<QSlider>(ui, "maxPlayersSlider")->value()));
+            QCOMPARE(child<QSlider>(ui, "maxPlayersSlider")->value(), 9);
         } else if (change == QLatin1String("ruleBox")) {
-            ui.setFriendlyFire->click();
+            child<QCheckBox>(ui, "setFriendlyFire")->click();
         } else if (change == QLatin1String("bots")) {
-            QTest::keyClick(ui.botsLabel, Qt::Key_1);
+            QTest::keyClick(child<QLineEdit>(ui, "botsLabel"), Qt::Key_1);
         } else if (change == QLatin1String("defaults")) {
-            ui.isOnlineServer->setChecked(false);
-            ui.networkDefaultsButton->click();
-            QVERIFY(ui.isOnlineServer->isChecked());
-            QVERIFY(ui.setGameSpy->isEnabled());
-            QVERIFY(!ui.onlineServer1->isEnabled());
+            child<QCheckBox>(ui, "isOnlineServer")->setChecked(false);
+            child<QPushButton>(ui, "networkDefaultsButton")->click();
+            QVERIFY(child<QCheckBox>(ui, "isOnlineServer")->isChecked());
+            QVERIFY(child<QCheckBox>(ui, "setGameSpy")->isEnabled());
+            QVERIFY(!child<QLineEdit>(ui, "onlineServer1")->isEnabled());
         } else if (change == QLatin1String("serverDefaults")) {
-            ui.serverDefaultsButton->click();
+            child<QPushButton>(ui, "serverDefaultsButton")->click();
         } else if (change == QLatin1String("gameDefaults")) {
-            ui.gameDefaultsButton->click();
+            child<QPushButton>(ui, "gameDefaultsButton")->click();
         }
         QCOMPARE(f.doc().checkDocumentEdited(), edited);
         QCOMPARE(f.app->mainWindow().isWindowModified(), edited);
@@ -1655,30 +1678,30 @@ private Q_SLOTS:
         f.app->start();
         const ServerSettings sample = sampleSettings();
         f.doc().loadServerConfig(f.writeDocument(QStringLiteral("defaults.mrvsrv"), sample));
-        Ui::MainWindow& ui = f.ui();
-        ui.enableAutoKick->click(); // on again, so the ban controls follow the list
-        QVERIFY(ui.removeIPButton->isEnabled());
+        MainWindow& ui = f.settingsWindow();
+        child<QCheckBox>(ui, "enableAutoKick")->click(); // on again, so the ban controls follow the list
+        QVERIFY(child<QPushButton>(ui, "removeIPButton")->isEnabled());
 
-        ui.gameDefaultsButton->click();
-        QCOMPARE(ui.gameType->currentIndex(), sample.gameType);
+        child<QPushButton>(ui, "gameDefaultsButton")->click();
+        QCOMPARE(child<QComboBox>(ui, "gameType")->currentIndex(), sample.gameType);
         QCOMPARE(f.app->rotationEditor().selectedMapArray(), sample.selectedMapArray);
-        QCOMPARE(ui.fragLimitLabel->text(), QStringLiteral("50"));
-        QCOMPARE(ui.fragLimitSlider->value(), 50);
+        QCOMPARE(child<QLineEdit>(ui, "fragLimitLabel")->text(), QStringLiteral("50"));
+        QCOMPARE(child<QSlider>(ui, "fragLimitSlider")->value(), 50);
 
-        ui.serverDefaultsButton->click();
+        child<QPushButton>(ui, "serverDefaultsButton")->click();
         QVERIFY(f.app->banListEditor().banList().isEmpty());
         QCOMPARE(f.app->bannedListString().get(), QString());
-        QVERIFY(ui.addIPButton->isEnabled());
-        QVERIFY(!ui.removeIPButton->isEnabled());
-        QVERIFY(ui.ipAddress4->isEnabled());
-        QCOMPARE(ui.ipAddress1->text(), QStringLiteral("0"));
-        QCOMPARE(ui.kickTimeLabel->text(), QStringLiteral("300"));
+        QVERIFY(child<QPushButton>(ui, "addIPButton")->isEnabled());
+        QVERIFY(!child<QPushButton>(ui, "removeIPButton")->isEnabled());
+        QVERIFY(child<QLineEdit>(ui, "ipAddress4")->isEnabled());
+        QCOMPARE(child<QLineEdit>(ui, "ipAddress1")->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(ui, "kickTimeLabel")->text(), QStringLiteral("300"));
 
-        ui.networkDefaultsButton->click();
-        QCOMPARE(ui.netPortLabel->text(), QStringLiteral("12203"));
-        QCOMPARE(ui.netPortSlider->value(), 12203);
-        QVERIFY(ui.onlineServer2->text().isEmpty());
-        QCOMPARE(ui.setRconPass->text(),
+        child<QPushButton>(ui, "networkDefaultsButton")->click();
+        QCOMPARE(child<QLineEdit>(ui, "netPortLabel")->text(), QStringLiteral("12203"));
+        QCOMPARE(child<QSlider>(ui, "netPortSlider")->value(), 12203);
+        QVERIFY(child<QLineEdit>(ui, "onlineServer2")->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(ui, "setRconPass")->text(),
                  *Preferences(f.prefsFile).value(QStringLiteral("defaultRconPassword")));
     }
 
@@ -1692,10 +1715,10 @@ private Q_SLOTS:
         Fixture f;
         f.app->start();
         f.doc().loadServerConfig(f.writeDocument(QStringLiteral("edited.mrvsrv"), sampleSettings()));
-        f.ui().serverLocation->setText(QStringLiteral("Elsewhere"));
+        child<QLineEdit>(f.settingsWindow(), "serverLocation")->setText(QStringLiteral("Elsewhere"));
         f.dialogs.clear();
         f.dialogs.setNextAnswer(answer);
-        f.ui().fileNewMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "fileNewMenuItem")->trigger();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Server configuration changed")});
         QCOMPARE(readConfigDocumentFile(f.documentPath(QStringLiteral("edited.mrvsrv")))
                      ->string(QStringLiteral("serverLocation")),
@@ -1710,9 +1733,9 @@ private Q_SLOTS:
         QVERIFY(!expected.selectedMapArray.isEmpty());
         QCOMPARE(f.app->form().read(), expected);
         QCOMPARE(f.app->bannedListString().get(), QString());
-        QVERIFY(f.ui().addIPButton->isEnabled());
-        QVERIFY(!f.ui().removeIPButton->isEnabled());
-        QVERIFY(f.ui().servMessText->isEnabled());
+        QVERIFY(child<QPushButton>(f.settingsWindow(), "addIPButton")->isEnabled());
+        QVERIFY(!child<QPushButton>(f.settingsWindow(), "removeIPButton")->isEnabled());
+        QVERIFY(child<QPlainTextEdit>(f.settingsWindow(), "servMessText")->isEnabled());
     }
 
     void updateCheckFromTheMenu_data() {
@@ -1757,7 +1780,7 @@ private Q_SLOTS:
             f.dialogs.setNextAnswer(answer);
         // The answering server runs on this thread: the check must leave it free to answer.
         QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
-        f.ui().checkUpdateMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "checkUpdateMenuItem")->trigger();
         QVERIFY(f.dialogs.alerts.isEmpty());
         QVERIFY(answered.wait(5000));
         qputenv("MORVANE_UPDATE_URL", "http://127.0.0.1:9/version.plist");
@@ -1856,17 +1879,18 @@ private Q_SLOTS:
     void aboutBoxTexts() {
         Fixture f;
         f.app->start();
-        f.ui().aboutMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "aboutMenuItem")->trigger();
         AboutBox& box = f.app->aboutBox();
         QVERIFY(box.isVisible());
-        QCOMPARE(box.ui.appTitle->text(), QStringLiteral("Morvane\n(MoH: Spearhead)"));
-        QVERIFY(box.ui.versionString->text().startsWith(QStringLiteral("version ") + ownVersion +
-                                                        QStringLiteral("\n")));
-        QVERIFY(box.ui.disclaimString->text().contains(QStringLiteral("mohaas_server")));
+        QCOMPARE(child<QLabel>(box, "appTitle")->text(), QStringLiteral("Morvane\n(MoH: Spearhead)"));
+        QVERIFY(child<QLabel>(box, "versionString")
+                    ->text()
+                    .startsWith(QStringLiteral("version ") + ownVersion + QStringLiteral("\n")));
+        QVERIFY(child<QLabel>(box, "disclaimString")->text().contains(QStringLiteral("mohaas_server")));
         f.dialogs.clear();
-        box.ui.donateButton->click();
-        f.ui().websiteMenuItem->trigger();
-        f.ui().helpMenuItem->trigger();
+        child<QPushButton>(box, "donateButton")->click();
+        child<QAction>(f.settingsWindow(), "websiteMenuItem")->trigger();
+        child<QAction>(f.settingsWindow(), "helpMenuItem")->trigger();
         QCOMPARE(f.dialogs.openedUrls,
                  (QList<QUrl>{donationPageUrl(), websiteUrl(), helpPageUrl(HelpTopic::General)}));
     }

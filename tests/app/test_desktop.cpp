@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include "FormChild.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -250,50 +251,50 @@ private Q_SLOTS:
         QVERIFY(screen.contains(main.frameGeometry()));
         QVERIFY(main.width() <= 1280);
         QVERIFY(main.minimumSizeHint().width() <= 1280);
-        auto* heading = qobject_cast<ElidedLabel*>(main.ui.serverNameLabel);
+        auto* heading = qobject_cast<ElidedLabel*>(child<ElidedLabel>(main, "serverNameLabel"));
         QVERIFY(heading);
         QCOMPARE(heading->toolTip(), longServerName());
         QVERIFY(heading->shownText().endsWith(QChar(0x2026)));
-        for (int tab = 0; tab < main.ui.settingsTabs->count(); ++tab) {
-            main.ui.settingsTabs->setCurrentIndex(tab);
+        for (int tab = 0; tab < child<QTabWidget>(main, "settingsTabs")->count(); ++tab) {
+            child<QTabWidget>(main, "settingsTabs")->setCurrentIndex(tab);
             QCoreApplication::processEvents();
             expectWhole(main);
             keepShot(main, QStringLiteral("mainWindow-%1").arg(tab));
         }
-        main.ui.settingsTabs->setCurrentIndex(0);
-        checkStatusColours(*main.ui.statusMessage, main);
+        child<QTabWidget>(main, "settingsTabs")->setCurrentIndex(0);
+        checkStatusColours(*child<QLabel>(main, "statusMessage"), main);
 
         PrefsPanel& prefs = f.app->prefsPanel();
         prefs.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prefs));
         QVERIFY(screen.contains(prefs.frameGeometry()));
         expectWhole(prefs);
-        checkStatusColours(*prefs.ui.gameFolderText, prefs);
+        checkStatusColours(*child<QLabel>(prefs, "gameFolderText"), prefs);
         keepShot(prefs, QStringLiteral("prefsPanel"));
         prefs.hide();
 
         // The management window of a full server: a dozen players in view, the names whole.
-        main.ui.launchButton->click();
+        child<QPushButton>(main, "launchButton")->click();
         ManagementWindow& management = f.app->managementWindow();
         QVERIFY(f.waitUntil([&management] {
-            return management.ui.noOfPlayers->text().startsWith(QLatin1String("30 player"));
+            return child<QLabel>(management, "noOfPlayers")->text().startsWith(QLatin1String("30 player"));
         }));
         QVERIFY(QTest::qWaitForWindowExposed(&management));
         QVERIFY(screen.contains(management.frameGeometry()));
         QVERIFY(management.width() <= 1280);
-        QCOMPARE(management.ui.manServerName->toolTip(), longServerName());
+        QCOMPARE(child<ElidedLabel>(management, "manServerName")->toolTip(), longServerName());
         QCoreApplication::processEvents();
         expectWhole(management);
 
-        QTableView& table = *management.ui.playerTable;
+        QTableView& table = *child<QTableView>(management, "playerTable");
         QCOMPARE(table.model()->rowCount(), 32);
         const int rowHeight = table.verticalHeader()->defaultSectionSize();
         QVERIFY2(table.viewport()->height() >= ManagementWindow::shownPlayerRows * rowHeight,
                  qPrintable(QString::number(table.viewport()->height())));
-        QVERIFY(management.ui.consoleOutput->height() >= 100);
+        QVERIFY(child<QPlainTextEdit>(management, "consoleOutput")->height() >= 100);
         expectConsoleLines(management, screen);
         // The console, filled while its window was still hidden, shows the latest output.
-        QScrollBar* console = management.ui.consoleOutput->verticalScrollBar();
+        QScrollBar* console = child<QPlainTextEdit>(management, "consoleOutput")->verticalScrollBar();
         // The table fills at the first poll, as soon as the engine is up; the console view shows
         // its text on its own schedule.
         QVERIFY(f.waitUntil([console] { return console->maximum() > 0; }));
@@ -312,24 +313,25 @@ private Q_SLOTS:
             QCOMPARE(address.isEmpty(), name.startsWith(QLatin1String("Bot_")));
         }
 
-        management.ui.consoleField->setText(QStringLiteral("Hello all"));
-        management.ui.consoleSendButton->click();
-        QCOMPARE(management.ui.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
-        checkStatusColours(*management.ui.manServerStatus, management);
+        child<QLineEdit>(management, "consoleField")->setText(QStringLiteral("Hello all"));
+        child<QPushButton>(management, "consoleSendButton")->click();
+        QCOMPARE(child<QLabel>(management, "manServerStatus")->text(),
+                 QStringLiteral("A message was sent by the admin."));
+        checkStatusColours(*child<QLabel>(management, "manServerStatus"), management);
         keepShot(management, QStringLiteral("managementWindow"));
 
         // The history of the players of the poll, and the about box.
-        main.ui.historyMenuItem->trigger();
+        child<QAction>(main, "historyMenuItem")->trigger();
         HistoryWindow* history = f.app->historyController().window();
         QVERIFY(history);
         QVERIFY(QTest::qWaitForWindowExposed(history));
-        QTRY_VERIFY(history->ui.historyTable->model()->rowCount() > 0);
+        QTRY_VERIFY(child<QTableView>(*history, "historyTable")->model()->rowCount() > 0);
         QCoreApplication::processEvents();
         expectFitting(*history, screen);
         expectWhole(*history);
         keepShot(*history, QStringLiteral("historyWindow"));
         history->close();
-        main.ui.aboutMenuItem->trigger();
+        child<QAction>(main, "aboutMenuItem")->trigger();
         AboutBox& about = f.app->aboutBox();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         expectFitting(about, screen);
@@ -375,7 +377,7 @@ private Q_SLOTS:
         MainWindow& main = f.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         expectFitting(main, screen);
-        QTabWidget& tabs = *main.ui.settingsTabs;
+        QTabWidget& tabs = *child<QTabWidget>(main, "settingsTabs");
         for (int tab = 0; tab < tabs.count(); ++tab) {
             tabs.setCurrentIndex(tab);
             QCoreApplication::processEvents();
@@ -386,7 +388,7 @@ private Q_SLOTS:
             keepShot(main, shot + QStringLiteral("mainWindow-%1").arg(tab));
         }
         tabs.setCurrentIndex(0);
-        expectWhole(*main.ui.launchButton);
+        expectWhole(*child<QPushButton>(main, "launchButton"));
 
         PrefsPanel& prefs = f.app->prefsPanel();
         showCentred(prefs);
@@ -397,14 +399,14 @@ private Q_SLOTS:
         prefs.hide();
 
         AboutBox& about = f.app->aboutBox();
-        main.ui.aboutMenuItem->trigger();
+        child<QAction>(main, "aboutMenuItem")->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         expectFitting(about, screen);
         expectWhole(about);
         keepShot(about, shot + QStringLiteral("aboutBox"));
         about.close();
 
-        main.ui.historyMenuItem->trigger();
+        child<QAction>(main, "historyMenuItem")->trigger();
         HistoryWindow* history = f.app->historyController().window();
         QVERIFY(history);
         QVERIFY(QTest::qWaitForWindowExposed(history));
@@ -413,7 +415,7 @@ private Q_SLOTS:
         keepShot(*history, shot + QStringLiteral("historyWindow"));
         history->close();
 
-        main.ui.launchButton->click();
+        child<QPushButton>(main, "launchButton")->click();
         ManagementWindow& management = f.app->managementWindow();
         QVERIFY(f.waitUntil([&management] { return management.isVisible(); }));
         QVERIFY(QTest::qWaitForWindowExposed(&management));
@@ -432,7 +434,7 @@ private Q_SLOTS:
         const QPoint managementPlace = corner + QPoint(40, 30);
         Fixture f;
         const auto launchAndMove = [&f](const QPoint& place) {
-            f.app->mainWindow().ui.launchButton->click();
+            child<QPushButton>(f.app->mainWindow(), "launchButton")->click();
             ManagementWindow& management = f.app->managementWindow();
             QVERIFY(f.waitUntil([&management] { return management.isVisible(); }));
             QVERIFY(QTest::qWaitForWindowExposed(&management));
@@ -473,16 +475,16 @@ private Q_SLOTS:
         QTRY_VERIFY(prefs.isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&prefs));
         QVERIFY(f.dialogs.alerts.isEmpty());
-        QVERIFY(prefs.ui.gameFolderHint->isVisible());
+        QVERIFY(child<QLabel>(prefs, "gameFolderHint")->isVisible());
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(prefs.frameGeometry()));
         expectWhole(prefs);
-        checkStatusColours(*prefs.ui.gameFolderText, prefs);
+        checkStatusColours(*child<QLabel>(prefs, "gameFolderText"), prefs);
         MainWindow& main = f.app->mainWindow();
-        showPageOf(main, *main.ui.mapsTab);
+        showPageOf(main, *child<QWidget>(main, "mapsTab"));
         QCoreApplication::processEvents();
-        QVERIFY(main.ui.mapsHint->isVisible());
+        QVERIFY(child<QLabel>(main, "mapsHint")->isVisible());
         expectWhole(main);
-        checkStatusColours(*main.ui.statusMessage, main);
+        checkStatusColours(*child<QLabel>(main, "statusMessage"), main);
         keepShot(prefs, QStringLiteral("firstStart-prefsPanel"));
         keepShot(main, QStringLiteral("firstStart-maps"));
     }
@@ -537,11 +539,11 @@ private:
     // The console shows at least eight lines, unless the screen leaves no room for them: the
     // window as tall as the screen allows and the player table already at its least.
     static void expectConsoleLines(ManagementWindow& management, const QRect& available) {
-        QPlainTextEdit& console = *management.ui.consoleOutput;
+        QPlainTextEdit& console = *child<QPlainTextEdit>(management, "consoleOutput");
         const int lines = console.viewport()->height() / console.fontMetrics().lineSpacing();
         const QRect room = available.marginsRemoved(decorationReserve(management));
         const bool screenFull = management.height() >= room.height() - 1;
-        const QWidget& pane = *management.ui.playersPane;
+        const QWidget& pane = *child<QWidget>(management, "playersPane");
         const bool tableAtLeast = pane.height() <= pane.minimumSizeHint().height();
         QVERIFY2(lines >= ManagementWindow::leastConsoleLines || (screenFull && tableAtLeast),
                  qPrintable(QStringLiteral("%1 lines; window %2 of %3, players %4 of at least %5")

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "TestDialogs.h"
-#include "app/BanListEditor.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
+#include "ui/BanListEditor.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include <sys/stat.h>
 
+#include "FormChild.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
-#include "app/BanListEditor.h"
 #include "app/DocController.h"
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
@@ -25,6 +25,7 @@
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
 #include "history/HistoryStore.h"
+#include "ui/BanListEditor.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
@@ -65,25 +66,25 @@ struct Fixture {
     }
     bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done); }
     HistoryController& history() { return app->historyController(); }
-    Ui::HistoryWindow& window() { return history().window()->ui; }
+    HistoryWindow& window() { return *history().window(); }
     // Types the text into the search field and waits for its answer.
     bool search(const QString& text) {
         QSignalSpy shown(&history(), &HistoryController::rowsShown);
-        window().historySearch->setText(text);
+        child<QLineEdit>(window(), "historySearch")->setText(text);
         return shown.wait(5000);
     }
     QStringList shownNames() {
         QStringList names;
-        QAbstractItemModel* model = window().historyTable->model();
+        QAbstractItemModel* model = child<QTableView>(window(), "historyTable")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             names.append(model->index(row, 0).data().toString());
         return names;
     }
     bool selectRow(const QString& name, const QString& address) {
-        QAbstractItemModel* model = window().historyTable->model();
+        QAbstractItemModel* model = child<QTableView>(window(), "historyTable")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->index(row, 0).data() == name && model->index(row, 1).data() == address) {
-                window().historyTable->selectRow(row);
+                child<QTableView>(window(), "historyTable")->selectRow(row);
                 return true;
             }
         return false;
@@ -119,8 +120,9 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(f.history().window() == nullptr);
         QVERIFY(!QFile::exists(f.historyPath()));
-        QVERIFY(f.app->mainWindow().ui.historyMenuItem->isEnabled());
-        QCOMPARE(f.app->mainWindow().ui.historyMenuItem->text(), QStringLiteral("Player &history..."));
+        QVERIFY(child<QAction>(f.app->mainWindow(), "historyMenuItem")->isEnabled());
+        QCOMPARE(child<QAction>(f.app->mainWindow(), "historyMenuItem")->text(),
+                 QStringLiteral("Player &history..."));
     }
 
     void searchAndTheOtherNamesAndAddresses() {
@@ -132,12 +134,13 @@ private Q_SLOTS:
         f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("203.0.113.5"), 8, true}}, minutesAgo(10));
         f.app->start();
         QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
-        f.app->mainWindow().ui.historyMenuItem->trigger();
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
         QVERIFY(f.history().window() && f.history().window()->isVisible());
         QVERIFY(shown.wait(5000));
         QCOMPARE(f.shownNames(), (QStringList{"Sniper", "Sn1per", "100ab", "100%_x", "Sniper"}));
-        QCOMPARE(f.window().historyTable->model()->headerData(3, Qt::Horizontal).toString(),
-                 QStringLiteral("Last seen"));
+        QCOMPARE(
+            child<QTableView>(f.window(), "historyTable")->model()->headerData(3, Qt::Horizontal).toString(),
+            QStringLiteral("Last seen"));
 
         // The field's text is plain text: "%" and "_" stand for themselves.
         QVERIFY(f.search(QStringLiteral("0%_")));
@@ -146,19 +149,20 @@ private Q_SLOTS:
         QCOMPARE(f.shownNames(), (QStringList{"Sn1per", "Sniper"}));
         QVERIFY(f.search(QStringLiteral("sniper")));
         QCOMPARE(f.shownNames(), (QStringList{"Sniper", "Sniper"}));
-        QVERIFY(!f.window().banAddressButton->isEnabled());
+        QVERIFY(!child<QPushButton>(f.window(), "banAddressButton")->isEnabled());
 
         QSignalSpy related(&f.history(), &HistoryController::relatedShown);
         QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
         QVERIFY(related.wait(5000));
-        QCOMPARE(Fixture::texts(*f.window().otherNames), QStringList{"Sn1per"});
-        QCOMPARE(Fixture::texts(*f.window().otherAddresses), QStringList{"203.0.113.5"});
-        QVERIFY(f.window().banAddressButton->isEnabled());
+        QCOMPARE(Fixture::texts(*child<QListWidget>(f.window(), "otherNames")), QStringList{"Sn1per"});
+        QCOMPARE(Fixture::texts(*child<QListWidget>(f.window(), "otherAddresses")),
+                 QStringList{"203.0.113.5"});
+        QVERIFY(child<QPushButton>(f.window(), "banAddressButton")->isEnabled());
 
         // Tab goes on to the next control, not from cell to cell of a table of 500 rows.
-        f.window().historyTable->setFocus();
-        QTest::keyClick(f.window().historyTable, Qt::Key_Tab);
-        QVERIFY(!f.window().historyTable->hasFocus());
+        child<QTableView>(f.window(), "historyTable")->setFocus();
+        QTest::keyClick(child<QTableView>(f.window(), "historyTable"), Qt::Key_Tab);
+        QVERIFY(!child<QTableView>(f.window(), "historyTable")->hasFocus());
     }
 
     void banWithoutARunGoesIntoTheSettingsList() {
@@ -166,19 +170,19 @@ private Q_SLOTS:
         f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}}, minutesAgo(5));
         f.app->start();
         QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
-        f.app->mainWindow().ui.historyMenuItem->trigger();
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
         QVERIFY(shown.wait(5000));
         QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
 
         // Cancel bans nothing.
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
-        f.window().banAddressButton->click();
+        child<QPushButton>(f.window(), "banAddressButton")->click();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{"This IP (192.0.2.10) will be banned"});
         QVERIFY(f.app->banListEditor().banList().isEmpty());
 
         f.dialogs.clear();
         f.dialogs.setNextAnswer(QStringLiteral("OK"));
-        f.window().banAddressButton->click();
+        child<QPushButton>(f.window(), "banAddressButton")->click();
         QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
         QCOMPARE(f.app->bannedListString().get(), QStringLiteral("192.0.2.10"));
         QVERIFY(f.app->docController().isServerEdited());
@@ -186,7 +190,7 @@ private Q_SLOTS:
         // Twice is refused as the settings window refuses it.
         f.dialogs.clear();
         f.dialogs.setNextAnswer(QStringLiteral("OK"));
-        f.window().banAddressButton->click();
+        child<QPushButton>(f.window(), "banAddressButton")->click();
         QCOMPARE(f.dialogs.alertTitles(),
                  (QStringList{"This IP (192.0.2.10) will be banned", "This IP address is already banned."}));
         QCOMPARE(f.app->banListEditor().banList(), QStringList{"192.0.2.10"});
@@ -197,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(writeFileBytes(f.game + QStringLiteral("/simserver-players.txt"),
                                "Sniper 12 48 192.0.2.10:12203\nMedic 20 95 198.51.100.7:1024\n"));
         f.app->start();
-        f.app->mainWindow().ui.launchButton->click();
+        child<QPushButton>(f.app->mainWindow(), "launchButton")->click();
         QVERIFY(f.waitUntil([&f] { return f.app->launchController().isRunning(); }));
         // The first poll writes both players into the history.
         QVERIFY(f.waitUntil([&f] {
@@ -205,11 +209,11 @@ private Q_SLOTS:
             return QFile::exists(f.historyPath()) && store.open().isEmpty() && store.rowCount() == 2;
         }));
         QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
-        f.app->mainWindow().ui.historyMenuItem->trigger();
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
         QVERIFY(shown.wait(5000));
         QVERIFY(f.selectRow(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")));
         f.dialogs.setNextAnswer(QStringLiteral("OK"));
-        f.window().banAddressButton->click();
+        child<QPushButton>(f.window(), "banAddressButton")->click();
         ServerRun* run = f.app->launchController().currentRun();
         QCOMPARE(run->bannedListString(), QStringLiteral("192.0.2.10"));
         // The auto-kick of the next poll kicks the player.
@@ -230,7 +234,7 @@ private Q_SLOTS:
         f.storeRows({{QStringLiteral("Recent"), QStringLiteral("192.0.2.2"), 1, true}},
                     minutesAgo(29 * 24 * 60));
         f.app->start();
-        QTRY_COMPARE(f.app->prefsPanel().ui.historyDays->value(), 30);
+        QTRY_COMPARE(child<QSpinBox>(f.app->prefsPanel(), "historyDays")->value(), 30);
         QTRY_COMPARE_WITH_TIMEOUT(
             [&f] {
                 HistoryStore store(f.historyPath());
@@ -238,7 +242,7 @@ private Q_SLOTS:
                 return store.rowCount();
             }(),
             qint64(1), 5000);
-        f.app->prefsPanel().ui.historyDays->setValue(120);
+        child<QSpinBox>(f.app->prefsPanel(), "historyDays")->setValue(120);
         QCOMPARE(Preferences(f.prefsFile).historyDays(), 120);
     }
 };

@@ -24,22 +24,23 @@
 #include <memory>
 #include <thread>
 
+#include "FormChild.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
-#include "app/ConsoleView.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
-#include "app/SettingsForm.h"
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
 #include "online/WebAddresses.h"
 #include "ui/AboutBox.h"
+#include "ui/ConsoleView.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/SettingsForm.h"
 
 using Reply = TestHttpServer::Reply;
 using Behaviour = TestHttpServer::Behaviour;
@@ -116,7 +117,7 @@ struct Fixture {
         app->start();
     }
 
-    Ui::MainWindow& ui() { return app->mainWindow().ui; }
+    MainWindow& settingsWindow() { return app->mainWindow(); }
     LaunchController& launch() { return app->launchController(); }
     QString console() {
         return launch().currentRun() ? launch().currentRun()->console().snapshot() : QString();
@@ -135,11 +136,11 @@ struct Fixture {
         settings.showInMRVServerList = false;
         app->form().write(settings);
         if (listed)
-            ui().showInMRVServerList->click();
+            child<QCheckBox>(settingsWindow(), "showInMRVServerList")->click();
         if (!online)
-            ui().isOnlineServer->click();
-        QCOMPARE(ui().isOnlineServer->isChecked(), online);
-        QCOMPARE(ui().showInMRVServerList->isChecked(), listed);
+            child<QCheckBox>(settingsWindow(), "isOnlineServer")->click();
+        QCOMPARE(child<QCheckBox>(settingsWindow(), "isOnlineServer")->isChecked(), online);
+        QCOMPARE(child<QCheckBox>(settingsWindow(), "showInMRVServerList")->isChecked(), listed);
     }
 
     bool waitUntil(const std::function<bool()>& done) { return advanceWithServer(clock, done, 2); }
@@ -149,7 +150,7 @@ struct Fixture {
     // Stops the run from the management window, confirming the question about players.
     void stopFromTheWindow() {
         dialogs.setNextAnswer(QStringLiteral("OK"));
-        app->managementWindow().ui.manQuitButton->click();
+        child<QPushButton>(app->managementWindow(), "manQuitButton")->click();
         QVERIFY(waitUntil([this] { return ended(); }));
     }
 
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(f.serverID(), QString()); // stored empty at the first start
         f.configure(true, true);
 
-        f.ui().launchButton->click();
+        child<QPushButton>(f.settingsWindow(), "launchButton")->click();
         // The sign-on runs on the run's thread before the server starts; the window goes on.
         QVERIFY(f.waitUntil([&f] { return f.running(); }));
         QCoreApplication::processEvents();
@@ -207,9 +208,10 @@ private Q_SLOTS:
         QCOMPARE(console.count(connecting), 1);
         // The view mirrors the console at most every repaint interval.
         QTest::qWait(3 * ConsoleView::repaintInterval);
-        QCOMPARE(
-            f.app->managementWindow().ui.consoleOutput->toPlainText().left(console.indexOf(serverOwnOutput)),
-            console.left(console.indexOf(serverOwnOutput)));
+        QCOMPARE(child<QPlainTextEdit>(f.app->managementWindow(), "consoleOutput")
+                     ->toPlainText()
+                     .left(console.indexOf(serverOwnOutput)),
+                 console.left(console.indexOf(serverOwnOutput)));
 
         // Nothing more until eight hours have passed, then the renewal under the stored ID.
         QVERIFY(f.clock.advanceUntil([&f] { return f.web.requestTargets().size() == 2; },
@@ -237,7 +239,7 @@ private Q_SLOTS:
         f.web.queueReply(listReply("no"));
         f.start();
         f.configure(true, true);
-        f.ui().launchButton->click();
+        child<QPushButton>(f.settingsWindow(), "launchButton")->click();
         QVERIFY(f.waitUntil([&f] { return f.running(); }));
         QCoreApplication::processEvents();
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{signRequest("signon", "kept")});
@@ -274,8 +276,8 @@ private Q_SLOTS:
         f.start();
         f.configure(true, listed);
         if (!online)
-            f.ui().isOnlineServer->click();
-        f.ui().launchButton->click();
+            child<QCheckBox>(f.settingsWindow(), "isOnlineServer")->click();
+        child<QPushButton>(f.settingsWindow(), "launchButton")->click();
         QVERIFY(f.waitUntil([&f] { return f.running() && f.console().contains(serverOwnOutput); }));
         f.clock.advanceBy(std::chrono::minutes(minutes), [] { QCoreApplication::processEvents(); });
         f.stopFromTheWindow();
@@ -333,7 +335,7 @@ private Q_SLOTS:
         f.dialogs.clear();
         f.dialogs.setNextAnswer(answer);
         QSignalSpy answered(&f.app->mainController(), &MainController::updateCheckAnswered);
-        f.ui().checkUpdateMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "checkUpdateMenuItem")->trigger();
         QVERIFY(answered.wait(5000));
         QCOMPARE(f.web.requestTargets(), QList<QByteArray>{"/version.plist"});
         QCOMPARE(f.dialogs.alertTitles(), QStringList{title});
@@ -381,16 +383,16 @@ private Q_SLOTS:
     void aboutBoxCentredInFront() {
         Fixture f;
         f.start();
-        f.ui().aboutMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "aboutMenuItem")->trigger();
         AboutBox& box = f.app->aboutBox();
         QVERIFY(box.isVisible());
-        QCOMPARE(box.ui.appTitle->text(), QStringLiteral("Morvane\n(MoH: Spearhead)"));
-        const QStringList version = box.ui.versionString->text().split(u'\n');
+        QCOMPARE(child<QLabel>(box, "appTitle")->text(), QStringLiteral("Morvane\n(MoH: Spearhead)"));
+        const QStringList version = child<QLabel>(box, "versionString")->text().split(u'\n');
         QCOMPARE(version.size(), 2);
         QCOMPARE(version.at(0), QStringLiteral("version ") + ownVersion);
         QVERIFY(version.at(1).contains(u'\u00A9'));
-        QVERIFY(box.ui.disclaimString->text().contains(QStringLiteral("mohaas_server")));
-        QVERIFY(box.ui.disclaimString->text().contains(QStringLiteral("copyright")));
+        QVERIFY(child<QLabel>(box, "disclaimString")->text().contains(QStringLiteral("mohaas_server")));
+        QVERIFY(child<QLabel>(box, "disclaimString")->text().contains(QStringLiteral("copyright")));
         QVERIFY(QTest::qWaitForWindowActive(&box));
         QCOMPARE(QGuiApplication::focusWindow(), box.windowHandle());
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -399,7 +401,7 @@ private Q_SLOTS:
         // Shown again after it was moved away: centred and in front once more.
         box.move(0, 0);
         f.app->mainWindow().activateWindow();
-        f.ui().aboutMenuItem->trigger();
+        child<QAction>(f.settingsWindow(), "aboutMenuItem")->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         QVERIFY((box.frameGeometry().center() - centre).manhattanLength() <= 2);
 
@@ -413,11 +415,11 @@ private Q_SLOTS:
         Fixture f;
         f.start();
         const QString site = QString::fromLatin1(f.web.baseUrl() + "site/");
-        f.ui().helpMenuItem->trigger();
-        f.ui().websiteMenuItem->trigger();
-        f.ui().donateMenuItem->trigger();
-        f.app->aboutBox().ui.websiteButton->click();
-        f.app->aboutBox().ui.donateButton->click();
+        child<QAction>(f.settingsWindow(), "helpMenuItem")->trigger();
+        child<QAction>(f.settingsWindow(), "websiteMenuItem")->trigger();
+        child<QAction>(f.settingsWindow(), "donateMenuItem")->trigger();
+        child<QPushButton>(f.app->aboutBox(), "websiteButton")->click();
+        child<QPushButton>(f.app->aboutBox(), "donateButton")->click();
         QCOMPARE(f.dialogs.openedUrls, (QList<QUrl>{helpPageUrl(HelpTopic::General), QUrl(site),
                                                     donationPageUrl(), QUrl(site), donationPageUrl()}));
         // The help is the manual that ships with the program; the rest are the site's pages.
@@ -442,8 +444,8 @@ private Q_SLOTS:
         f.start();
         f.dialogs.clear();
         f.dialogs.setNextAnswer(answer);
-        f.ui().setRconPass->setText(QStringLiteral("short"));
-        emit f.ui().setRconPass->editingFinished();
+        child<QLineEdit>(f.settingsWindow(), "setRconPass")->setText(QStringLiteral("short"));
+        emit child<QLineEdit>(f.settingsWindow(), "setRconPass")->editingFinished();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("Your rcon password is too short")});
         QCOMPARE(f.dialogs.alerts.at(0).buttons,
                  (QStringList{QStringLiteral("OK"), QStringLiteral("Online help")}));

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "EventLoopWatch.h"
+#include "FormChild.h"
 #include "JumpingClock.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
@@ -31,12 +32,12 @@
 #include "app/Application.h"
 #include "app/LaunchController.h"
 #include "app/MainController.h"
-#include "app/SettingsForm.h"
 #include "front/GameFolderCheck.h"
 #include "front/Preferences.h"
 #include "server/ServerRun.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/SettingsForm.h"
 #include "ui/Spinner.h"
 
 using namespace std::chrono_literals;
@@ -93,14 +94,14 @@ struct Fixture {
             qputenv(name, "http://127.0.0.1:9/");
     }
 
-    Ui::MainWindow& ui() { return app->mainWindow().ui; }
-    Ui::ManagementWindow& man() { return app->managementWindow().ui; }
+    MainWindow& settingsWindow() { return app->mainWindow(); }
+    ManagementWindow& man() { return app->managementWindow(); }
     LaunchController& launch() { return app->launchController(); }
     bool serverHasStarted() const { return QFile::exists(game + QStringLiteral("/simserver-args.txt")); }
 
     // Launches from the settings window and waits until the simulated server has started.
     bool launchAndWait() {
-        watch.measure([this] { ui().launchButton->click(); });
+        watch.measure([this] { child<QPushButton>(settingsWindow(), "launchButton")->click(); });
         return watch.runUntil([this] { return launch().isRunning() && serverHasStarted(); }, 15s);
     }
 
@@ -129,19 +130,21 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         // The first poll fills the table; the clock skips the half minute before it.
         f.clock.jump(ServerRun::pollInterval);
-        QAbstractItemModel& table = *f.man().playerTable->model();
+        QAbstractItemModel& table = *child<QTableView>(f.man(), "playerTable")->model();
         QVERIFY(f.watch.runUntil([&] { return table.rowCount() > 0; }, 10s));
-        f.man().playerTable->selectionModel()->select(table.index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                                             QItemSelectionModel::Rows);
+        child<QTableView>(f.man(), "playerTable")
+            ->selectionModel()
+            ->select(table.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
         f.watch.reset();
         QElapsedTimer kick;
         kick.start();
-        f.watch.measure([&f] { f.man().manKickButton->click(); });
-        QVERIFY(f.man().manSpinner->isSpinning());
+        f.watch.measure([&f] { child<QPushButton>(f.man(), "manKickButton")->click(); });
+        QVERIFY(child<Spinner>(f.man(), "manSpinner")->isSpinning());
         QVERIFY(f.watch.runUntil(
             [&] {
-                return !f.man().manSpinner->isSpinning() && tableHolds(table, KickCommands::kickedMarker);
+                return !child<Spinner>(f.man(), "manSpinner")->isSpinning() &&
+                       tableHolds(table, KickCommands::kickedMarker);
             },
             10s));
         // Two lines a quarter second apart, then half a second before the table is marked: all of
@@ -158,17 +161,17 @@ private Q_SLOTS:
         settings.isOnlineServer = true;
         settings.showInMRVServerList = false;
         f.app->form().write(settings);
-        f.ui().showInMRVServerList->click();
-        QVERIFY(f.ui().showInMRVServerList->isChecked());
+        child<QCheckBox>(f.settingsWindow(), "showInMRVServerList")->click();
+        QVERIFY(child<QCheckBox>(f.settingsWindow(), "showInMRVServerList")->isChecked());
 
         f.watch.reset();
-        f.watch.measure([&f] { f.ui().launchButton->click(); });
+        f.watch.measure([&f] { child<QPushButton>(f.settingsWindow(), "launchButton")->click(); });
         QVERIFY(f.watch.runUntil([&f] { return f.web.requestTargets().size() == 1; }, 10s));
         QVERIFY(f.web.requestTargets().at(0).contains("mode=signon"));
         // The sign-on waits for its answer; the window goes on meanwhile.
         f.watch.runFor(1500ms);
         QVERIFY(f.app->managementWindow().isVisible());
-        QVERIFY(f.man().manSpinner->isSpinning());
+        QVERIFY(child<Spinner>(f.man(), "manSpinner")->isSpinning());
         QVERIFY(!f.serverHasStarted());
         QVERIFY2(f.watch.longestStall() < stallBound, QByteArray::number(f.watch.longestStall()));
 

@@ -28,16 +28,14 @@
 #include <memory>
 
 #include "CommandRecorder.h"
+#include "FormChild.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "admin/ConsoleCommands.h"
 #include "admin/PlayerRecord.h"
 #include "app/AdminController.h"
-#include "app/BanListEditor.h"
-#include "app/ConsoleView.h"
 #include "app/LaunchController.h"
-#include "app/RotationEditor.h"
 #include "bans/BanListString.h"
 #include "maps/GameTypes.h"
 #include "server/ChildProcess.h"
@@ -52,8 +50,11 @@
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 #include "settings/LoadedDocument.h"
+#include "ui/BanListEditor.h"
+#include "ui/ConsoleView.h"
 #include "ui/MainWindow.h"
 #include "ui/ManagementWindow.h"
+#include "ui/RotationEditor.h"
 #include "ui/Spinner.h"
 
 using namespace std::chrono_literals;
@@ -91,15 +92,23 @@ bool copyServer(const QString& path) {
 // holds the simulated server under the dedicated server's name.
 struct Fixture {
     Fixture()
-        : rotation(RotationEditor::Widgets{main.ui.availableMaps, main.ui.selectedMaps, main.ui.addButton,
-                                           main.ui.removeButton, main.ui.upButton, main.ui.downButton,
-                                           main.ui.defaultButton, main.ui.refreshButton, main.ui.gameType},
-                   dialogs, [this] { return game.path(); }),
-          banEditor(BanListEditor::Widgets{main.ui.bannedList, main.ui.addIPButton, main.ui.removeIPButton,
-                                           main.ui.ipAddress1, main.ui.ipAddress2, main.ui.ipAddress3,
-                                           main.ui.ipAddress4},
-                    dialogs, bans),
-          admin(AdminController::Dependencies{main, management, dialogs}) {
+        : rotation(
+              RotationEditor::Widgets{
+                  child<QTableView>(main, "availableMaps"), child<QTableView>(main, "selectedMaps"),
+                  child<QPushButton>(main, "addButton"), child<QPushButton>(main, "removeButton"),
+                  child<QPushButton>(main, "upButton"), child<QPushButton>(main, "downButton"),
+                  child<QPushButton>(main, "defaultButton"), child<QPushButton>(main, "refreshButton"),
+                  child<QComboBox>(main, "gameType")},
+              dialogs, [this] { return game.path(); }),
+          banEditor(
+              BanListEditor::Widgets{
+                  child<QTableView>(main, "bannedList"), child<QPushButton>(main, "addIPButton"),
+                  child<QPushButton>(main, "removeIPButton"), child<QLineEdit>(main, "ipAddress1"),
+                  child<QLineEdit>(main, "ipAddress2"), child<QLineEdit>(main, "ipAddress3"),
+                  child<QLineEdit>(main, "ipAddress4")},
+              dialogs, bans),
+          admin(AdminController::Dependencies{
+              .mainWindow = main, .managementWindow = management, .dialogs = dialogs}) {
         QDir(game.path()).mkdir(QStringLiteral("main"));
         copyServer(serverPath());
         management.useActions(main.serverActions(), main.helpActions());
@@ -107,29 +116,29 @@ struct Fixture {
         rotation.setDefaultRotation();
         settings.showInMRVServerList = false;
         setBots(QStringLiteral("0"), 8);
-        main.ui.serverName->setText(settings.serverName);
+        child<QLineEdit>(main, "serverName")->setText(settings.serverName);
         main.show();
         controller = std::make_unique<LaunchController>(LaunchController::Dependencies{
-            main,
-            management,
-            dialogs,
-            clock,
-            rotation,
-            banEditor,
-            bans,
-            admin,
-            [this] { return currentSettings(); },
-            [this] { ++servMessChecks; },
-            [this] { return game.path(); },
-            [this] { return serverId; },
-            [this](const QString& id) { serverId = id; },
-            [this](int count) { badges.append(count); },
-            [this] { ++edits; },
+            .mainWindow = main,
+            .managementWindow = management,
+            .dialogs = dialogs,
+            .clock = clock,
+            .rotationEditor = rotation,
+            .banListEditor = banEditor,
+            .bannedListString = bans,
+            .admin = admin,
+            .currentSettings = [this] { return currentSettings(); },
+            .checkServMessNow = [this] { ++servMessChecks; },
+            .gameFolder = [this] { return game.path(); },
+            .serverID = [this] { return serverId; },
+            .setServerID = [this](const QString& id) { serverId = id; },
+            .updateApplicationBadge = [this](int count) { badges.append(count); },
+            .documentEdited = [this] { ++edits; },
             // The real test: servers of other tests run from other folders and do not count.
-            {},
-            {},
-            [this] { return restartCrashed; },
-            [this] { return program; },
+            .gameProcessRuns = {},
+            .log = {},
+            .restartCrashedServer = [this] { return restartCrashed; },
+            .serverProgram = [this] { return program; },
         });
         // The schedule's tests count from the launch; the poll when the engine is up has its own.
         controller->setPollWhenEngineUp(false);
@@ -167,13 +176,13 @@ struct Fixture {
     }
 
     void setBots(const QString& bots, int maxPlayers) {
-        main.ui.botsLabel->setText(bots);
-        main.ui.maxPlayersSlider->setValue(maxPlayers);
+        child<QLineEdit>(main, "botsLabel")->setText(bots);
+        child<QSlider>(main, "maxPlayersSlider")->setValue(maxPlayers);
     }
     ServerSettings currentSettings() const {
         ServerSettings current = settings;
-        current.botsLabel = main.ui.botsLabel->text();
-        current.maxPlayers = main.ui.maxPlayersSlider->value();
+        current.botsLabel = child<QLineEdit>(main, "botsLabel")->text();
+        current.maxPlayers = child<QSlider>(main, "maxPlayersSlider")->value();
         current.maxPlayersLabel = QString::number(current.maxPlayers);
         return current;
     }
@@ -222,7 +231,7 @@ struct Fixture {
     }
     // Selects the table row that shows the player of the given number.
     void selectPlayer(int number) {
-        QTableView* table = management.ui.playerTable;
+        QTableView* table = child<QTableView>(management, "playerTable");
         table->clearSelection();
         QAbstractItemModel* model = table->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -232,14 +241,14 @@ struct Fixture {
     }
     // A mouse click on a column's header, as the administrator sorts the table.
     void clickHeader(int column) {
-        QHeaderView* header = management.ui.playerTable->horizontalHeader();
+        QHeaderView* header = child<QTableView>(management, "playerTable")->horizontalHeader();
         const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                             header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
     }
     QStringList tableColumn(int column) const {
         QStringList texts;
-        QAbstractItemModel* model = management.ui.playerTable->model();
+        QAbstractItemModel* model = child<QTableView>(management, "playerTable")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             texts.append(model->index(row, column).data().toString());
         return texts;
@@ -267,28 +276,29 @@ struct Fixture {
 };
 
 void verifyIdle(Fixture& f, const QString& statusMessage = QStringLiteral("The server is not running.")) {
-    auto& ui = f.main.ui;
+    auto& ui = f.main;
     QVERIFY(!f.controller->runInProgress());
     QVERIFY(!f.controller->isRunning());
     QVERIFY(f.main.isVisible());
     QVERIFY(!f.management.isVisible());
-    QVERIFY(ui.launchButton->isEnabled());
-    QVERIFY(ui.launchMenuItem->isEnabled());
-    QVERIFY(!ui.stopMenuItem->isEnabled());
-    QVERIFY(ui.fileNewMenuItem->isEnabled());
-    QVERIFY(ui.fileOpenMenuItem->isEnabled());
-    QVERIFY(ui.fileRecentMenuItem->isEnabled());
-    QVERIFY(!ui.mapMenuItem->isEnabled());
-    QVERIFY(!ui.talkMenuItem->isEnabled());
-    QVERIFY(!ui.kickMenuItem->isEnabled());
-    QVERIFY(!ui.banMenuItem->isEnabled());
-    QVERIFY(ui.quitMenuItem->isEnabled());
-    QVERIFY(ui.prefsMenuItem->isEnabled());
-    QVERIFY(ui.checkUpdateMenuItem->isEnabled());
-    QVERIFY(!ui.spinner->isSpinning());
-    QCOMPARE(ui.statusMessage->text(), statusMessage);
+    QVERIFY(child<QPushButton>(ui, "launchButton")->isEnabled());
+    QVERIFY(child<QAction>(ui, "launchMenuItem")->isEnabled());
+    QVERIFY(!child<QAction>(ui, "stopMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "fileNewMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "fileOpenMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "fileRecentMenuItem")->isEnabled());
+    QVERIFY(!child<QAction>(ui, "mapMenuItem")->isEnabled());
+    QVERIFY(!child<QAction>(ui, "talkMenuItem")->isEnabled());
+    QVERIFY(!child<QAction>(ui, "kickMenuItem")->isEnabled());
+    QVERIFY(!child<QAction>(ui, "banMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "quitMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "prefsMenuItem")->isEnabled());
+    QVERIFY(child<QAction>(ui, "checkUpdateMenuItem")->isEnabled());
+    QVERIFY(!child<Spinner>(ui, "spinner")->isSpinning());
+    QCOMPARE(child<QLabel>(ui, "statusMessage")->text(), statusMessage);
     QVERIFY(!QFile::exists(ServerScript::path(f.game.path())));
-    QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("Please wait while the game starts..."));
+    QCOMPARE(child<QLabel>(f.management, "noOfPlayers")->text(),
+             QStringLiteral("Please wait while the game starts..."));
 }
 
 // Waits in real time until the process has ended (it may still wait to be reaped), so the
@@ -368,21 +378,24 @@ private Q_SLOTS:
         QCOMPARE(f.clock.ownerSleeps().front(), Clock::Duration(1s));
         QVERIFY(f.management.isVisible());
         QVERIFY(!f.main.isVisible());
-        QCOMPARE(f.management.ui.manServerName->text(), f.settings.serverName);
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Launching the server..."));
-        QVERIFY(!f.main.ui.launchButton->isEnabled());
-        QVERIFY(f.main.ui.stopMenuItem->isEnabled());
-        QVERIFY(f.main.ui.kickMenuItem->isEnabled());
-        QVERIFY(!f.main.ui.fileOpenMenuItem->isEnabled());
-        QVERIFY(!f.main.ui.quitMenuItem->isEnabled());
-        QCOMPARE(f.management.ui.mapSelector->itemText(0), QStringLiteral("select a map..."));
-        QCOMPARE(f.management.ui.mapSelector->count(),
+        QCOMPARE(child<ElidedLabel>(f.management, "manServerName")->text(), f.settings.serverName);
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("Launching the server..."));
+        QVERIFY(!child<QPushButton>(f.main, "launchButton")->isEnabled());
+        QVERIFY(child<QAction>(f.main, "stopMenuItem")->isEnabled());
+        QVERIFY(child<QAction>(f.main, "kickMenuItem")->isEnabled());
+        QVERIFY(!child<QAction>(f.main, "fileOpenMenuItem")->isEnabled());
+        QVERIFY(!child<QAction>(f.main, "quitMenuItem")->isEnabled());
+        QCOMPARE(child<QComboBox>(f.management, "mapSelector")->itemText(0),
+                 QStringLiteral("select a map..."));
+        QCOMPARE(child<QComboBox>(f.management, "mapSelector")->count(),
                  1 + f.rotation.availableMapList().split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 
         f.advance(3s);
         QVERIFY(f.controller->isRunning());
-        QCOMPARE(f.main.ui.statusMessage->text(), QStringLiteral("The server is running."));
-        QCOMPARE(f.management.ui.currentServMess->text(), QStringLiteral("[Waiting to send first message.]"));
+        QCOMPARE(child<QLabel>(f.main, "statusMessage")->text(), QStringLiteral("The server is running."));
+        QCOMPARE(child<QLabel>(f.management, "currentServMess")->text(),
+                 QStringLiteral("[Waiting to send first message.]"));
         QCOMPARE(readLines(f.gameFile("simserver-args.txt")), arguments);
         QCOMPARE(readLines(f.gameFile("simserver-cwd.txt")).value(0), QDir(f.game.path()).canonicalPath());
         QFile script(f.gameFile("simserver-script.txt"));
@@ -393,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(ServerScript::path(f.game.path())));
 
         QTest::qWait(2 * ConsoleView::repaintInterval);
-        const QString console = f.management.ui.consoleOutput->toPlainText();
+        const QString console = child<QPlainTextEdit>(f.management, "consoleOutput")->toPlainText();
         // The banner names the engine that was run.
         const QString banner = LaunchController::banner(f.program.engine);
         QVERIFY(console.startsWith(banner));
@@ -404,8 +417,8 @@ private Q_SLOTS:
 
         f.controller->quitGame();
         QVERIFY(f.dialogs.alerts.isEmpty());
-        QVERIFY(!f.management.ui.manQuitButton->isEnabled());
-        QCOMPARE(f.management.ui.manServerStatus->text(),
+        QVERIFY(!child<QPushButton>(f.management, "manQuitButton")->isEnabled());
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
                  QStringLiteral("Please wait, server is going down..."));
         QVERIFY(f.runUntilIdle());
         const QStringList input = f.input();
@@ -426,11 +439,14 @@ private Q_SLOTS:
         QVERIFY(!f.recordedLines().contains("status"));
         f.advance(3s);
         QCOMPARE(f.recordedLines().value(0), QByteArray("status"));
-        QCOMPARE(f.management.ui.noOfPlayers->text(), QStringLiteral("3 player(s) and 1 bot(s)"));
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
-        QVERIFY(!f.management.ui.manSpinner->isSpinning());
-        QVERIFY(!f.management.ui.manCurrentMap->text().isEmpty());
-        QVERIFY(!f.management.ui.manCurrentMap->text().startsWith(QStringLiteral("Please wait")));
+        QCOMPARE(child<QLabel>(f.management, "noOfPlayers")->text(),
+                 QStringLiteral("3 player(s) and 1 bot(s)"));
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("The server is running."));
+        QVERIFY(!child<Spinner>(f.management, "manSpinner")->isSpinning());
+        QVERIFY(!child<QLabel>(f.management, "manCurrentMap")->text().isEmpty());
+        QVERIFY(
+            !child<QLabel>(f.management, "manCurrentMap")->text().startsWith(QStringLiteral("Please wait")));
         QCOMPARE(f.badges.value(f.badges.size() - 1), 4);
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 4);
         QVERIFY(f.tableColumn(PlayerRecord::Name).value(0).startsWith(QStringLiteral("Medic")));
@@ -450,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.at(0).message, QStringLiteral("Are you sure you want to kill the server?"));
         QCOMPARE(f.dialogs.alerts.at(0).buttons,
                  (QStringList{QStringLiteral("Cancel"), QStringLiteral("OK")}));
-        QVERIFY(f.management.ui.manQuitButton->isEnabled());
+        QVERIFY(child<QPushButton>(f.management, "manQuitButton")->isEnabled());
         f.advance(2s);
         QVERIFY(f.controller->isRunning());
         QVERIFY(!f.input().contains(quittingLine));
@@ -496,7 +512,7 @@ private Q_SLOTS:
         // The window waits for nothing: the run asks for a fresh "status", sends the two lines a
         // quarter of a second apart and marks the table half a second after the last.
         QVERIFY(f.clock.ownerSleeps().empty());
-        QVERIFY(f.management.ui.manSpinner->isSpinning());
+        QVERIFY(child<Spinner>(f.management, "manSpinner")->isSpinning());
         QVERIFY(f.clock.advanceUntil(
             [&f] {
                 QCoreApplication::processEvents();
@@ -504,15 +520,16 @@ private Q_SLOTS:
             },
             5s, [&f] { f.pump(); }));
         QCOMPARE(f.clock.secondsSinceOrigin() - asked, 1.25);
-        QVERIFY(!f.management.ui.manSpinner->isSpinning());
+        QVERIFY(!child<Spinner>(f.management, "manSpinner")->isSpinning());
         QStringList input = f.receivedInput();
         QCOMPARE(input.mid(input.size() - 3),
                  (QStringList{"status", "clientkick 3", "say \"---- The admin is kicking Sniper...\""}));
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Kicked: %1").arg(padded("Sniper")));
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("Kicked: %1").arg(padded("Sniper")));
         QVERIFY(f.tableColumn(PlayerRecord::Name).contains(QStringLiteral("------- KICKED!")));
 
         // Two rows selected: nothing happens.
-        f.management.ui.playerTable->selectAll();
+        child<QTableView>(f.management, "playerTable")->selectAll();
         const qsizetype sent = f.recordedLines().size();
         f.admin.manKickPlayer();
         f.admin.manBanPlayer();
@@ -592,7 +609,7 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.advance(32s);
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 3);
-        QTableView* table = f.management.ui.playerTable;
+        QTableView* table = child<QTableView>(f.management, "playerTable");
         f.management.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.management));
         table->setFocus();
@@ -623,11 +640,12 @@ private Q_SLOTS:
         QVERIFY(f.run().console().snapshot().contains(QStringLiteral("Cheater")));
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
         // No answer in time: nothing is shown as now, and the status says since when.
-        QCOMPARE(f.management.ui.noOfPlayers->text(), QString());
-        QVERIFY(f.management.ui.manServerStatus->text().startsWith(
-            QStringLiteral("No answer from the server since ")));
+        QCOMPARE(child<QLabel>(f.management, "noOfPlayers")->text(), QString());
+        QVERIFY(child<QLabel>(f.management, "manServerStatus")
+                    ->text()
+                    .startsWith(QStringLiteral("No answer from the server since ")));
         QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server not answering"));
-        QVERIFY(!f.management.ui.manSpinner->isSpinning());
+        QVERIFY(!child<Spinner>(f.management, "manSpinner")->isSpinning());
         QVERIFY(!f.input().contains(QStringLiteral("clientkick 0")));
         QVERIFY(f.badges.isEmpty() || f.badges.last() == 0);
     }
@@ -645,14 +663,16 @@ private Q_SLOTS:
                     QStringLiteral("Server Initialization Complete"));
             },
             5000));
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Launching the server..."));
-        QVERIFY(f.management.ui.manSpinner->isSpinning());
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("Launching the server..."));
+        QVERIFY(child<Spinner>(f.management, "manSpinner")->isSpinning());
         f.advance(2s);
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("The server is running."));
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("The server is running."));
         QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server running"));
-        QVERIFY(!f.management.ui.manSpinner->isSpinning());
+        QVERIFY(!child<Spinner>(f.management, "manSpinner")->isSpinning());
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 4);
-        const QString firstMap = f.management.ui.manCurrentMap->text();
+        const QString firstMap = child<QLabel>(f.management, "manCurrentMap")->text();
         QVERIFY(!firstMap.isEmpty() && !firstMap.startsWith(QStringLiteral("Please wait")));
 
         f.run().changeMap(QStringLiteral("dm/mohdm2"));
@@ -664,14 +684,15 @@ private Q_SLOTS:
             },
             5000));
         f.advance(2s);
-        QCOMPARE(f.management.ui.manCurrentMap->text(), QStringLiteral("dm/mohdm2"));
+        QCOMPARE(child<QLabel>(f.management, "manCurrentMap")->text(), QStringLiteral("dm/mohdm2"));
 
         f.run().sendConsoleText(QStringLiteral("/killserver"));
         f.advance(35s);
         QCOMPARE(f.tableColumn(PlayerRecord::Name).size(), 0);
-        QCOMPARE(f.management.ui.noOfPlayers->text(), QString());
-        QCOMPARE(f.management.ui.manCurrentMap->text(), QString());
-        QCOMPARE(f.management.ui.manServerStatus->text(), QStringLiteral("Server is not running."));
+        QCOMPARE(child<QLabel>(f.management, "noOfPlayers")->text(), QString());
+        QCOMPARE(child<QLabel>(f.management, "manCurrentMap")->text(), QString());
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 QStringLiteral("Server is not running."));
         QCOMPARE(f.management.windowTitle(), QStringLiteral("MORV Spearhead - server not running"));
         QCOMPARE(f.badges.last(), 0);
         QCOMPARE(f.admin.playerCount(), 0);
@@ -725,40 +746,41 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        auto& man = f.management.ui;
+        auto& man = f.management;
         const QStringList typed{QStringLiteral("/status"), QStringLiteral("hello all"), QString(),
                                 QStringLiteral("one\ntwo")};
         // Return in the field and a click on Send each send the line once.
         for (qsizetype i = 0; i < typed.size(); ++i) {
-            man.consoleField->setText(typed.at(i));
+            child<QLineEdit>(man, "consoleField")->setText(typed.at(i));
             if (i == 0)
-                QTest::keyClick(man.consoleField, Qt::Key_Return);
+                QTest::keyClick(child<QLineEdit>(man, "consoleField"), Qt::Key_Return);
             else if (i == 1)
-                QTest::mouseClick(man.consoleSendButton, Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(man, "consoleSendButton"), Qt::LeftButton);
             else
                 f.admin.sendConsoleField();
         }
-        QCOMPARE(man.manServerStatus->text(), QStringLiteral("A message was sent by the admin."));
+        QCOMPARE(child<QLabel>(man, "manServerStatus")->text(),
+                 QStringLiteral("A message was sent by the admin."));
         f.advance(2s);
         const QList<QByteArray> lines = f.recordedLines();
         // The empty field sent nothing.
         QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{"status", "say \"hello all\"", "say \"one two\""}));
 
-        QVERIFY(!man.mapSelectorButton->isEnabled());
-        man.mapSelector->setCurrentIndex(1);
-        QVERIFY(man.mapSelectorButton->isEnabled());
-        QVERIFY(f.main.ui.mapMenuItem->isEnabled());
-        const QString map = man.mapSelector->currentText();
+        QVERIFY(!child<QPushButton>(man, "mapSelectorButton")->isEnabled());
+        child<QComboBox>(man, "mapSelector")->setCurrentIndex(1);
+        QVERIFY(child<QPushButton>(man, "mapSelectorButton")->isEnabled());
+        QVERIFY(child<QAction>(f.main, "mapMenuItem")->isEnabled());
+        const QString map = child<QComboBox>(man, "mapSelector")->currentText();
         f.admin.changeMap();
-        man.mapSelector->setCurrentIndex(0);
-        QVERIFY(!man.mapSelectorButton->isEnabled());
-        QVERIFY(!f.main.ui.mapMenuItem->isEnabled());
+        child<QComboBox>(man, "mapSelector")->setCurrentIndex(0);
+        QVERIFY(!child<QPushButton>(man, "mapSelectorButton")->isEnabled());
+        QVERIFY(!child<QAction>(f.main, "mapMenuItem")->isEnabled());
 
-        man.manSetBotsLabel->setText(QStringLiteral("16"));
+        child<QLineEdit>(man, "manSetBotsLabel")->setText(QStringLiteral("16"));
         f.dialogs.setNextAnswer(QStringLiteral("Zero bots"));
         f.admin.changeBotsAmount();
-        QCOMPARE(f.main.ui.botsLabel->text(), QStringLiteral("0"));
-        QCOMPARE(man.manSetBotsLabel->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(f.main, "botsLabel")->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(man, "manSetBotsLabel")->text(), QStringLiteral("0"));
         f.advance(2s);
         QCOMPARE(f.recordedLines().mid(3),
                  (QList<QByteArray>{"say \"---- The admin is changing the current map...\"",
@@ -779,7 +801,7 @@ private Q_SLOTS:
         f.settings.servMessTime = QStringLiteral("0");
         f.settings.servMessWait = QStringLiteral("1");
         f.settings.servMessText = QStringLiteral("Welcome\n");
-        f.main.ui.advertise->setChecked(advertise);
+        child<QCheckBox>(f.main, "advertise")->setChecked(advertise);
         QVERIFY(f.launchAndWait());
         f.advance(10s);
         const QList<QByteArray> lines = f.recordedLines();
@@ -826,8 +848,8 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.advance(2s);
         if (source == QLatin1String("field")) {
-            f.management.ui.consoleField->setText(attack);
-            QTest::keyClick(f.management.ui.consoleField, Qt::Key_Return);
+            child<QLineEdit>(f.management, "consoleField")->setText(attack);
+            QTest::keyClick(child<QLineEdit>(f.management, "consoleField"), Qt::Key_Return);
             QVERIFY(f.dialogs.alerts.isEmpty());
         }
         f.advance(35s);
@@ -853,7 +875,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        QLineEdit* field = f.management.ui.consoleField;
+        QLineEdit* field = child<QLineEdit>(f.management, "consoleField");
         const QString command =
             QStringLiteral("/say ") + QString(251, u'A') + QStringLiteral(";set sv_hostname PWNED");
         field->setText(command);
@@ -881,10 +903,11 @@ private Q_SLOTS:
             f.advance(1s);
         }
         QVERIFY(!f.run().isRunning());
-        QLineEdit* field = f.management.ui.consoleField;
+        QLineEdit* field = child<QLineEdit>(f.management, "consoleField");
         field->setText(QStringLiteral("anyone there?"));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(f.management.ui.manServerStatus->text(), AdminController::lineNotSentStatus().text);
+        QCOMPARE(child<QLabel>(f.management, "manServerStatus")->text(),
+                 AdminController::lineNotSentStatus().text);
         QCOMPARE(f.dialogs.beeps, 1);
         QCOMPARE(field->text(), QStringLiteral("anyone there?"));
         QVERIFY(!f.recordedLines().contains("say \"anyone there?\""));
@@ -895,7 +918,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        QLineEdit* field = f.management.ui.consoleField;
+        QLineEdit* field = child<QLineEdit>(f.management, "consoleField");
         const auto send = [field](const QString& text) {
             field->setText(text);
             QTest::keyClick(field, Qt::Key_Return);
@@ -937,14 +960,14 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.management.resize(900, 700);
         f.management.show();
-        QPlainTextEdit* view = f.management.ui.consoleOutput;
+        QPlainTextEdit* view = child<QPlainTextEdit>(f.management, "consoleOutput");
         QScrollBar* bar = view->verticalScrollBar();
         const auto output = [&f](int from, int count) {
             QString text;
             for (int line = from; line < from + count; ++line)
                 text += QStringLiteral("output line %1\n").arg(line);
             f.run().console().append(text);
-            QTRY_VERIFY(f.management.ui.consoleOutput->toPlainText().contains(text));
+            QTRY_VERIFY(child<QPlainTextEdit>(f.management, "consoleOutput")->toPlainText().contains(text));
         };
         output(0, 200);
         // At the end, the view follows new output.
@@ -971,7 +994,7 @@ private Q_SLOTS:
         QVERIFY(f.useOpenMohaa());
         QVERIFY(f.launchAndWait());
         f.advance(2s);
-        f.management.ui.manSetBotsLabel->setText(QStringLiteral("3"));
+        child<QLineEdit>(f.management, "manSetBotsLabel")->setText(QStringLiteral("3"));
         f.admin.changeBotsAmount();
         f.advance(2s);
         // The engine's own setting: bots fill up to this many players.
@@ -1007,7 +1030,7 @@ private Q_SLOTS:
                                "players (16). Your server will be FULL with bots and no additional players "
                                "will be able to join."));
         }
-        QCOMPARE(f.main.ui.botsLabel->text(), after);
+        QCOMPARE(child<QLineEdit>(f.main, "botsLabel")->text(), after);
     }
 
     void zeroBotsDuringLaunchReachesTheScript() {
@@ -1016,7 +1039,7 @@ private Q_SLOTS:
         f.dialogs.setNextAnswer(QStringLiteral("Zero bots"));
         f.launch();
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("More bots than players")});
-        QCOMPARE(f.management.ui.manSetBotsLabel->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(f.management, "manSetBotsLabel")->text(), QStringLiteral("0"));
         QFile script(ServerScript::path(f.game.path()));
         QVERIFY(script.open(QIODevice::ReadOnly));
         QVERIFY(script.readAll().contains("set bot_minplayers 0\n"));
@@ -1123,7 +1146,8 @@ private Q_SLOTS:
         }
         // An end nobody asked for is said in red on the settings window, in the console and,
         // right after the start, in an alert with the console's last lines.
-        QCOMPARE(f.main.ui.statusMessage->property("statusColour").value<QColor>(), QColor(Qt::red));
+        QCOMPARE(child<QLabel>(f.main, "statusMessage")->property("statusColour").value<QColor>(),
+                 QColor(Qt::red));
         QVERIFY(console.contains(QLatin1Char('\n') + statusLine + QLatin1Char('\n')));
         QCOMPARE(f.dialogs.alertTitles(), QStringList{QStringLiteral("The server stopped at start-up")});
         const QString message = f.dialogs.alerts.at(0).message;
@@ -1181,7 +1205,7 @@ private Q_SLOTS:
         QVERIFY(f.launchAndWait());
         f.advance(2s);
         f.controller->quitGame();
-        QVERIFY(f.management.ui.forceStopButton->isVisible());
+        QVERIFY(child<QPushButton>(f.management, "forceStopButton")->isVisible());
         const double asked = f.clock.secondsSinceOrigin();
         double gone = 0;
         connect(&f.run(), &ServerRun::supervisionEnding, &f.run(),
@@ -1197,7 +1221,7 @@ private Q_SLOTS:
         QVERIFY(kill > term);
         QVERIFY2(f.recordedLines().count("quit") >= 8,
                  qPrintable(QString::number(f.recordedLines().count("quit"))));
-        QVERIFY(!f.management.ui.forceStopButton->isVisible());
+        QVERIFY(!child<QPushButton>(f.management, "forceStopButton")->isVisible());
     }
 
     void forceStopEndsTheServerAtOnce() {
@@ -1208,11 +1232,11 @@ private Q_SLOTS:
         f.controller->quitGame();
         f.advance(2s);
         f.dialogs.setNextAnswer(QStringLiteral("Cancel"));
-        f.management.ui.forceStopButton->click();
+        child<QPushButton>(f.management, "forceStopButton")->click();
         f.advance(2s);
         QVERIFY(f.controller->isRunning());
         f.dialogs.setNextAnswer(QStringLiteral("Force stop"));
-        f.management.ui.forceStopButton->click();
+        child<QPushButton>(f.management, "forceStopButton")->click();
         QVERIFY(f.runUntilIdle());
         verifyIdle(f);
         QVERIFY(f.run().console().snapshot().contains(StopEscalation::forceStopLine()));
@@ -1232,7 +1256,7 @@ private Q_SLOTS:
         bool endedWhileOpen = false;
         f.dialogs.runWhileNextAlertIsOpen([&] { endedWhileOpen = f.runUntilIdle(); });
         f.dialogs.setNextAnswer(QStringLiteral("Force stop"));
-        f.management.ui.forceStopButton->click();
+        child<QPushButton>(f.management, "forceStopButton")->click();
         QVERIFY(endedWhileOpen);
         QCOMPARE(f.dialogs.alertTitles().last(), QStringLiteral("Force the server to stop?"));
         QCOMPARE(f.dialogs.closedAlerts, 1);
@@ -1310,13 +1334,15 @@ private Q_SLOTS:
         Fixture f;
         f.rotation.setRotation({});
         QVERIFY(f.rotation.mapRotation().isEmpty());
-        f.main.ui.settingsTabs->setCurrentIndex(0);
+        child<QTabWidget>(f.main, "settingsTabs")->setCurrentIndex(0);
         f.launch();
         QCOMPARE(f.dialogs.alerts.size(), 1);
         QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("Cannot launch the server"));
         QCOMPARE(f.dialogs.alerts.at(0).message, QStringLiteral("The map rotation is empty"));
         QCOMPARE(f.dialogs.beeps, 1);
-        QVERIFY(f.main.ui.settingsTabs->currentWidget()->isAncestorOf(f.main.ui.mapsTab));
+        QVERIFY(child<QTabWidget>(f.main, "settingsTabs")
+                    ->currentWidget()
+                    ->isAncestorOf(child<QWidget>(f.main, "mapsTab")));
         QVERIFY(!f.controller->currentRun());
         f.advance(2s);
         verifyIdle(f, QString());
@@ -1369,7 +1395,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.beeps, 1);
         QVERIFY(!f.controller->runInProgress());
         QVERIFY(!QFile::exists(ServerScript::path(f.game.path())));
-        QVERIFY(f.main.ui.launchButton->isEnabled());
+        QVERIFY(child<QPushButton>(f.main, "launchButton")->isEnabled());
     }
 
     void closingTheManagementWindowStops() {
@@ -1402,7 +1428,8 @@ private Q_SLOTS:
         }
         QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
         QTest::qWait(100);
-        QCOMPARE(f.management.ui.consoleOutput->toPlainText(), f.run().console().snapshot());
+        QCOMPARE(child<QPlainTextEdit>(f.management, "consoleOutput")->toPlainText(),
+                 f.run().console().snapshot());
         QVERIFY(f.run().console().length() < 16384 + 2 * 65536 + 1024);
     }
 

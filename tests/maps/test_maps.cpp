@@ -12,11 +12,11 @@
 #include "TestDialogs.h"
 #include "ZipBytes.h"
 #include "ZipWriting.h"
-#include "app/RotationEditor.h"
-#include "app/TitledListModel.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "maps/ZipDirectory.h"
+#include "ui/RotationEditor.h"
+#include "ui/TitledListModel.h"
 
 namespace {
 

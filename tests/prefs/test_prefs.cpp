@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "FormChild.h"
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -71,13 +72,13 @@ struct Installation {
         return advanceWithServer(clock, [this] { return !app->launchController().runInProgress(); });
     }
 
-    Ui::PrefsPanel& panel() { return app->prefsPanel().ui; }
+    PrefsPanel& panel() { return app->prefsPanel(); }
     std::optional<QString> stored(const char* key) const {
         return Preferences(prefsFile).value(QString::fromLatin1(key));
     }
     // The administrator types a name into the program field and confirms it with Return.
     void typeProgram(const QString& name) {
-        QLineEdit* field = panel().serverProgram->lineEdit();
+        QLineEdit* field = child<QComboBox>(panel(), "serverProgram")->lineEdit();
         field->selectAll();
         QTest::keyClicks(field, name);
         QTest::keyClick(field, Qt::Key_Return);
@@ -133,12 +134,12 @@ private Q_SLOTS:
                  storedAfter == QLatin1String("-") ? std::nullopt : std::optional<QString>(storedAfter));
         const QString program =
             storedAfter == QLatin1String("-") ? QStringLiteral("mohaas_server") : storedAfter;
-        QCOMPARE(itemsOf(*i.panel().serverProgram), offered);
-        QCOMPARE(i.panel().serverProgram->currentText(), program);
-        QCOMPARE(i.panel().serverEngine->currentText(), automatic);
+        QCOMPARE(itemsOf(*child<QComboBox>(i.panel(), "serverProgram")), offered);
+        QCOMPARE(child<QComboBox>(i.panel(), "serverProgram")->currentText(), program);
+        QCOMPARE(child<QComboBox>(i.panel(), "serverEngine")->currentText(), automatic);
         QCOMPARE(i.app->docController().serverProgram().fileName, program);
         QVERIFY(i.dialogs.alerts.isEmpty());
-        QCOMPARE(i.app->mainWindow().ui.statusMessage->text(), ready);
+        QCOMPARE(child<QLabel>(i.app->mainWindow(), "statusMessage")->text(), ready);
     }
 
     // The folder check, its alerts and the repair apply to the chosen program.
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(i.dialogs.alertTitles(), titles);
         for (qsizetype n = 0; n < titles.size(); ++n)
             QCOMPARE(i.dialogs.alerts.at(n).message, messages.at(n));
-        QCOMPARE(i.panel().gameFolderText->text(), label);
+        QCOMPARE(child<QLabel>(i.panel(), "gameFolderText")->text(), label);
         // The game's own server was never looked at.
         QCOMPARE(modeOf(i.game + QStringLiteral("/mohaas_server")), mode_t(0755));
         if (titles.size() == 2)
@@ -203,20 +204,20 @@ private Q_SLOTS:
         i.app->start();
         i.typeProgram(typed);
         QCOMPARE(i.dialogs.alertTitles(), titles);
-        QCOMPARE(i.panel().serverProgram->currentText(), program);
+        QCOMPARE(child<QComboBox>(i.panel(), "serverProgram")->currentText(), program);
         QCOMPARE(i.app->docController().serverProgram().fileName, program);
         QCOMPARE(i.stored(Preferences::serverProgramKey),
                  titles == QStringList{QString::fromLatin1(ServerProgramPrefs::refusedTitle)}
                      ? std::nullopt
                      : std::optional<QString>(program));
-        QCOMPARE(i.app->mainWindow().ui.statusMessage->text(), status);
+        QCOMPARE(child<QLabel>(i.app->mainWindow(), "statusMessage")->text(), status);
     }
 
     // The engine list overrides what the program's name tells, and "Automatic" forgets it.
     void engineChoice() {
         Installation i({QStringLiteral("mohaas_server")});
         i.app->start();
-        QComboBox* engines = i.panel().serverEngine;
+        QComboBox* engines = child<QComboBox>(i.panel(), "serverEngine");
         QCOMPARE(engines->currentText(), QStringLiteral("Automatic (Spearhead server)"));
         QCOMPARE(i.app->docController().serverProgram().engine, ServerEngine::Spearhead);
         QTest::keyClick(engines, Qt::Key_Down);
@@ -237,7 +238,7 @@ private Q_SLOTS:
     void launchStartsTheChosenProgram() {
         Installation i({QStringLiteral("omohaaded")});
         i.app->start();
-        i.app->mainWindow().ui.launchButton->click();
+        child<QPushButton>(i.app->mainWindow(), "launchButton")->click();
         const QString args = i.game + QStringLiteral("/simserver-args.txt");
         QVERIFY(i.clock.advanceUntil([&] { return QFile::exists(args); }, std::chrono::minutes(1),
                                      [] {

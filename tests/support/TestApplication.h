@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 
+#include "FormChild.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/LaunchController.h"
@@ -55,7 +56,7 @@ inline void endRunInProgress(Application& app, VirtualClock& clock) {
 
 // Brings up the settings window's tab whose page holds control, as a click on its title does.
 inline void showPageOf(MainWindow& main, const QWidget& control) {
-    QTabWidget& tabs = *main.ui.settingsTabs;
+    QTabWidget& tabs = *child<QTabWidget>(main, "settingsTabs");
     for (int tab = 0; tab < tabs.count(); ++tab)
         if (tabs.widget(tab)->isAncestorOf(&control))
             tabs.setCurrentIndex(tab);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "FormChild.h"
 #include "TestDialogs.h"
 #include "settings/ServerSettings.h"
 #include "ui/AboutBox.h"
@@ -280,7 +281,7 @@ void TestUi::slidersHaveTheirRanges() {
 }
 
 void TestUi::gameTypesInOrder() {
-    QComboBox* types = main->ui.gameType;
+    QComboBox* types = child<QComboBox>(*main, "gameType");
     QStringList titles;
     for (int i = 0; i < types->count(); ++i)
         titles.append(types->itemText(i));
@@ -336,7 +337,7 @@ void TestUi::consoleIsReadOnlyWithoutWrapping() {
     // The window chooses its fonts as it first shows.
     ManagementWindow shown;
     shown.show();
-    QPlainTextEdit* console = shown.ui.consoleOutput;
+    QPlainTextEdit* console = child<QPlainTextEdit>(shown, "consoleOutput");
     QVERIFY(console->isReadOnly());
     QCOMPARE(console->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(console->maximumBlockCount(), 0);
@@ -345,19 +346,19 @@ void TestUi::consoleIsReadOnlyWithoutWrapping() {
 }
 
 void TestUi::passwordShownOnRequest() {
-    QLineEdit* password = main->ui.setRconPass;
+    QLineEdit* password = child<QLineEdit>(*main, "setRconPass");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
-    main->ui.showRconPass->setChecked(true);
+    child<QCheckBox>(*main, "showRconPass")->setChecked(true);
     QCOMPARE(password->echoMode(), QLineEdit::Normal);
-    main->ui.showRconPass->setChecked(false);
+    child<QCheckBox>(*main, "showRconPass")->setChecked(false);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 }
 
 void TestUi::recentDocumentsHaveTheirSubmenu() {
-    QAction* recent = main->ui.fileRecentMenuItem;
+    QAction* recent = child<QAction>(*main, "fileRecentMenuItem");
     QVERIFY(recent->menu());
     QCOMPARE(main->recentMenu(), recent->menu());
-    QVERIFY(main->ui.fileMenu->actions().contains(recent));
+    QVERIFY(child<QMenu>(*main, "fileMenu")->actions().contains(recent));
 }
 
 void TestUi::managementMenusShareTheMainWindowsActions() {
@@ -368,14 +369,14 @@ void TestUi::managementMenusShareTheMainWindowsActions() {
                           "banMenuItem", "historyMenuItem"}));
     QVERIFY(actionNames(main->helpActions()).contains("checkUpdateMenuItem"));
     // Disabling through the main window's object disables the management window's entry.
-    main->ui.kickMenuItem->setEnabled(false);
-    QAction* shown =
-        management->serverMenu()->actions().at(main->serverActions().indexOf(main->ui.kickMenuItem));
+    child<QAction>(*main, "kickMenuItem")->setEnabled(false);
+    QAction* shown = management->serverMenu()->actions().at(
+        main->serverActions().indexOf(child<QAction>(*main, "kickMenuItem")));
     QVERIFY(!shown->isEnabled());
-    main->ui.kickMenuItem->setEnabled(true);
+    child<QAction>(*main, "kickMenuItem")->setEnabled(true);
     // Building the menu bar again does not add a second set of menus.
     management->useActions(main->serverActions(), main->helpActions());
-    QCOMPARE(management->ui.menuBar->actions().size(), 2);
+    QCOMPARE(child<QMenuBar>(*management, "menuBar")->actions().size(), 2);
 }
 
 void TestUi::managementWindowStaysOpenWhenTheUserClosesIt() {
@@ -447,7 +448,7 @@ void TestUi::botsFieldTakesDigitsOnly_data() {
 void TestUi::botsFieldTakesDigitsOnly() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    QLineEdit* bots = management->ui.manSetBotsLabel;
+    QLineEdit* bots = child<QLineEdit>(*management, "manSetBotsLabel");
     bots->setText(QStringLiteral("2"));
     bots->selectAll();
     QTest::keyClick(bots, Qt::Key_Backspace);
@@ -771,12 +772,12 @@ void TestUi::windowsDrawTheirForms() {
         if (!shots.isEmpty())
             QVERIFY(picture.save(QDir(shots).filePath(w->objectName() + ".png")));
         if (w == main.get() && !shots.isEmpty()) {
-            for (int tab = 1; tab < main->ui.settingsTabs->count(); ++tab) {
-                main->ui.settingsTabs->setCurrentIndex(tab);
+            for (int tab = 1; tab < child<QTabWidget>(*main, "settingsTabs")->count(); ++tab) {
+                child<QTabWidget>(*main, "settingsTabs")->setCurrentIndex(tab);
                 QVERIFY(
                     main->grab().save(QDir(shots).filePath(QStringLiteral("mainWindow-%1.png").arg(tab))));
             }
-            main->ui.settingsTabs->setCurrentIndex(0);
+            child<QTabWidget>(*main, "settingsTabs")->setCurrentIndex(0);
         }
         w->hide();
     }
@@ -787,8 +788,8 @@ void TestUi::gameFolderLabelCaptionsItsField() {
     // its buddy.
     prefs->show();
     QVERIFY(QTest::qWaitForWindowExposed(prefs.get()));
-    QLabel* label = prefs->ui.gameFolderText;
-    QLineEdit* field = prefs->ui.gameFolder;
+    QLabel* label = child<QLabel>(*prefs, "gameFolderText");
+    QLineEdit* field = child<QLineEdit>(*prefs, "gameFolder");
     label->setText(QStringLiteral("Medal of Honor game folder:"));
     QCOMPARE(label->buddy(), field);
     QVERIFY(label->mapTo(prefs.get(), label->rect().bottomLeft()).y() <

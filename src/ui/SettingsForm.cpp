@@ -1,4 +1,4 @@
-#include "app/SettingsForm.h"
+#include "ui/SettingsForm.h"
 
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
@@ -6,6 +6,7 @@
 #include "ui/NumberValidator.h"
 #include "ui_mainwindow.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -26,6 +27,26 @@ SettingsForm::SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent)
     limitTextLengths();
     connectChanges();
     keepNumberFieldsToNumbers();
+    connectEditingEnds();
+}
+
+void SettingsForm::connectEditingEnds() {
+    for (const SliderField& field : sliderFields())
+        connect(field.text, &QLineEdit::editingFinished, this, &SettingsForm::numberFieldEdited);
+    for (QLineEdit* field : {ui.gravityLabel, ui.teamKillWarn, ui.teamKillKick})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::numberFieldEdited);
+    for (QLineEdit* field : {ui.serverName, ui.serverLocation, ui.adminName})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::generalFieldEdited);
+    connect(ui.setRconPass, &QLineEdit::editingFinished, this, &SettingsForm::rconPasswordEdited);
+    for (QLineEdit* field : {ui.servMessTime, ui.servMessWait})
+        connect(field, &QLineEdit::editingFinished, this, &SettingsForm::messageSettingEdited);
+    ui.servMessText->installEventFilter(this);
+}
+
+bool SettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.servMessText && event->type() == QEvent::FocusOut)
+        emit messageSettingEdited();
+    return QObject::eventFilter(watched, event);
 }
 
 QList<SettingsForm::SliderField> SettingsForm::sliderFields() const {
@@ -120,8 +141,10 @@ void SettingsForm::tidyNumberFields() {
         tidy(field);
 }
 
-ServerSettings SettingsForm::read() const {
-    ServerSettings s;
+namespace {
+
+// The values of each page of the form, the lists aside.
+void readNetworkSettings(const Ui::MainWindow& ui, ServerSettings& s) {
     s.netPort = ui.netPortSlider->value();
     s.netPortLabel = ui.netPortLabel->text();
     s.setRconPass = ui.setRconPass->text();
@@ -140,7 +163,9 @@ ServerSettings SettingsForm::read() const {
     s.onlineServer1 = ui.onlineServer1->text();
     s.onlineServer2 = ui.onlineServer2->text();
     s.onlineServer3 = ui.onlineServer3->text();
+}
 
+void readServerSettings(const Ui::MainWindow& ui, ServerSettings& s) {
     s.joinTime = ui.joinTimeSlider->value();
     s.joinTimeLabel = ui.joinTimeLabel->text();
     s.respawnTime = ui.respawnTimeSlider->value();
@@ -155,8 +180,9 @@ ServerSettings SettingsForm::read() const {
     s.unmuteTimeLabel = ui.unmuteTimeLabel->text();
     s.setDiffMapVersion = ui.setDiffMapVersion->isChecked();
     s.enableAutoKick = ui.enableAutoKick->isChecked();
-    s.banListArray = lists.banList ? lists.banList() : QStringList();
+}
 
+void readGameSettings(const Ui::MainWindow& ui, ServerSettings& s) {
     s.fragLimit = ui.fragLimitSlider->value();
     s.fragLimitLabel = ui.fragLimitLabel->text();
     s.timeLimit = ui.timeLimitSlider->value();
@@ -176,7 +202,9 @@ ServerSettings SettingsForm::read() const {
     s.teamKillKick = ui.teamKillKick->text();
     s.dropHealthPack = ui.dropHealthPack->isChecked();
     s.enableRealism = ui.enableRealism->isChecked();
+}
 
+void readGeneralSettings(const Ui::MainWindow& ui, ServerSettings& s) {
     s.serverName = ui.serverName->text();
     s.serverLocation = ui.serverLocation->text();
     s.serverHours = ui.serverHours->text();
@@ -187,7 +215,17 @@ ServerSettings SettingsForm::read() const {
     s.servMessWait = ui.servMessWait->text();
     s.servMessText = ui.servMessText->toPlainText();
     s.leadMessEnabled = ui.leadMessEnabled->isChecked();
+}
 
+} // namespace
+
+ServerSettings SettingsForm::read() const {
+    ServerSettings s;
+    readNetworkSettings(ui, s);
+    readServerSettings(ui, s);
+    s.banListArray = lists.banList ? lists.banList() : QStringList();
+    readGameSettings(ui, s);
+    readGeneralSettings(ui, s);
     s.gameType = ui.gameType->currentIndex() < 0 ? 0 : ui.gameType->currentIndex();
     s.selectedMapArray = lists.rotation ? lists.rotation() : QStringList();
     return s;
@@ -202,11 +240,7 @@ void putText(QLineEdit* field, const QString& text) {
         field->setText(text);
 }
 
-} // namespace
-
-void SettingsForm::writeFields(const ServerSettings& s) {
-    const bool outer = !writing;
-    writing = true;
+void writeNetworkSettings(Ui::MainWindow& ui, const ServerSettings& s) {
     putText(ui.netPortLabel, s.netPortLabel);
     ui.netPortSlider->setValue(s.netPort);
     putText(ui.setRconPass, s.setRconPass);
@@ -225,7 +259,9 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     putText(ui.onlineServer1, s.onlineServer1);
     putText(ui.onlineServer2, s.onlineServer2);
     putText(ui.onlineServer3, s.onlineServer3);
+}
 
+void writeServerSettings(Ui::MainWindow& ui, const ServerSettings& s) {
     putText(ui.joinTimeLabel, s.joinTimeLabel);
     ui.joinTimeSlider->setValue(s.joinTime);
     putText(ui.respawnTimeLabel, s.respawnTimeLabel);
@@ -240,7 +276,9 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     ui.unmuteTimeSlider->setValue(s.unmuteTime);
     ui.setDiffMapVersion->setChecked(s.setDiffMapVersion);
     ui.enableAutoKick->setChecked(s.enableAutoKick);
+}
 
+void writeGameSettings(Ui::MainWindow& ui, const ServerSettings& s) {
     putText(ui.fragLimitLabel, s.fragLimitLabel);
     ui.fragLimitSlider->setValue(s.fragLimit);
     putText(ui.timeLimitLabel, s.timeLimitLabel);
@@ -260,7 +298,9 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     putText(ui.teamKillKick, s.teamKillKick);
     ui.dropHealthPack->setChecked(s.dropHealthPack);
     ui.enableRealism->setChecked(s.enableRealism);
+}
 
+void writeGeneralSettings(Ui::MainWindow& ui, const ServerSettings& s) {
     putText(ui.serverName, s.serverName);
     ui.serverNameLabel->setText(s.serverName);
     // The heading cuts a long name to the window's width; the whole of it is a hover away.
@@ -275,6 +315,17 @@ void SettingsForm::writeFields(const ServerSettings& s) {
     if (ui.servMessText->toPlainText() != s.servMessText)
         ui.servMessText->setPlainText(s.servMessText);
     ui.leadMessEnabled->setChecked(s.leadMessEnabled);
+}
+
+} // namespace
+
+void SettingsForm::writeFields(const ServerSettings& s) {
+    const bool outer = !writing;
+    writing = true;
+    writeNetworkSettings(ui, s);
+    writeServerSettings(ui, s);
+    writeGameSettings(ui, s);
+    writeGeneralSettings(ui, s);
     if (s.gameType >= 0 && s.gameType < ui.gameType->count()) {
         // The game type's own action rebuilds the rotation; a written configuration brings its own.
         const QSignalBlocker blocker(ui.gameType);

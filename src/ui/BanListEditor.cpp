@@ -1,4 +1,4 @@
-#include "app/BanListEditor.h"
+#include "ui/BanListEditor.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "app/OctetValidator.h"
-#include "app/TitledListModel.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
 #include "ui/Dialogs.h"
+#include "ui/OctetValidator.h"
 #include "ui/OnFirstShow.h"
+#include "ui/TitledListModel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ConsoleView.h"
+#include "ui/ConsoleView.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

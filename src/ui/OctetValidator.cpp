@@ -1,4 +1,4 @@
-#include "app/OctetValidator.h"
+#include "ui/OctetValidator.h"
 
 #include "bans/BanList.h"
 #include "ui/NumberValidator.h"

@@ -1,9 +1,7 @@
 #pragma once
 
-namespace Ui {
 class MainWindow;
 class ManagementWindow;
-} // namespace Ui
 
 // Where the program stands with its one server run; the run-dependent commands follow it.
 enum class RunState {
@@ -14,4 +12,4 @@ enum class RunState {
 
 // Enables and disables every command that depends on the run, in both windows, from the one state.
 // A failed game folder check disables the launch commands again afterwards.
-void applyRunState(Ui::MainWindow& main, Ui::ManagementWindow& management, RunState state);
+void applyRunState(MainWindow& main, ManagementWindow& management, RunState state);

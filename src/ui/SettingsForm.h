@@ -68,16 +68,26 @@ public:
     };
     QList<TextField> textFields() const;
 
-    Ui::MainWindow& widgets() { return ui; }
-
     // The rotation or the ban list changed in its editor.
     void listChanged() { notifyChange(); }
 
 Q_SIGNALS:
     // Any control of the form changed, by the administrator or by the program.
     void changed();
+    // The administrator has finished editing a field (Return, or the field lost the focus): a
+    // number field, one of the general texts that may not be empty, the rcon password, or the
+    // timing or text of the messages. The message text takes Return as a new line, so its
+    // editing ends only when it loses the focus.
+    void numberFieldEdited();
+    void generalFieldEdited();
+    void rconPasswordEdited();
+    void messageSettingEdited();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void connectEditingEnds();
     void connectChanges();
     void limitTextLengths();
     void keepNumberFieldsToNumbers();

@@ -1,4 +1,4 @@
-#include "app/RotationEditor.h"
+#include "ui/RotationEditor.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "app/TitledListModel.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "maps/RotationEditing.h"
 #include "ui/Dialogs.h"
 #include "ui/OnFirstShow.h"
+#include "ui/TitledListModel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/TitledListModel.h"
+#include "ui/TitledListModel.h"
 
 void TitledListModel::setList(const QStringList& entries, const QString& title) {
     beginResetModel();
