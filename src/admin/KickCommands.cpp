@@ -1,8 +1,10 @@
 #include "admin/KickCommands.h"
 
 #include "admin/ConsoleSafeName.h"
+#include "admin/EngineBans.h"
 #include "admin/SayLine.h"
 #include "bans/BanListString.h"
+#include "bans/BanMatcher.h"
 
 #include <algorithm>
 
@@ -12,6 +14,19 @@ namespace {
 
 QString clientKickLine(const PlayerRecord& record) {
     return QStringLiteral("clientkick ") + QString::number(record.clientNumber());
+}
+
+QString clientKickLine(const PlayerRecord& record, const QString& reason, bool engineTakesReason) {
+    const QString cleaned = EngineBans::consoleReason(reason);
+    if (!engineTakesReason || cleaned.isEmpty())
+        return clientKickLine(record);
+    return clientKickLine(record) + QStringLiteral(" \"") + cleaned + u'"';
+}
+
+// What follows a text of the program in an announcement: ": <reason>", or nothing.
+QString reasonSuffix(const QString& separator, const QString& reason) {
+    const QString cleaned = EngineBans::consoleReason(reason);
+    return cleaned.isEmpty() ? QString() : separator + cleaned;
 }
 
 // An address that cannot stand in the ban list: the parse's failure text, or nothing at all
@@ -26,6 +41,14 @@ bool unbannable(const QString& address) {
 QStringList kickLines(const PlayerRecord& record) {
     return {clientKickLine(record), sayLine(QStringLiteral("---- The admin is kicking ") +
                                             consoleSafeName(record.plainName()) + QStringLiteral("..."))};
+}
+
+QStringList kickLines(const PlayerRecord& record, const QString& reason, bool engineTakesReason) {
+    if (EngineBans::consoleReason(reason).isEmpty())
+        return kickLines(record);
+    return {clientKickLine(record, reason, engineTakesReason),
+            sayLine(QStringLiteral("---- The admin is kicking ") + consoleSafeName(record.plainName()) +
+                    reasonSuffix(QStringLiteral(": "), reason))};
 }
 
 std::optional<QString> staleKick(const PlayerRecord& wanted, const std::optional<QList<PlayerRecord>>& fresh,
@@ -66,6 +89,15 @@ QString banAnnouncement(const PlayerRecord& record) {
         QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
 }
 
+QString banAnnouncement(const PlayerRecord& record, const QString& reason) {
+    if (EngineBans::consoleReason(reason).isEmpty())
+        return banAnnouncement(record);
+    return sayLine(
+        QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
+        QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds.") +
+        reasonSuffix(QStringLiteral(" Reason: "), reason));
+}
+
 StatusText banStatus(const PlayerRecord& record) {
     return StatusText::action(QStringLiteral("BANNED: ") + record.name);
 }
@@ -97,6 +129,30 @@ QList<AutoKick> autoKicks(const QSet<QString>& bannedAddresses, const QList<Play
 
 QList<AutoKick> autoKicks(const QString& bannedListString, const QList<PlayerRecord>& records) {
     return autoKicks(BanListString::entriesOf(bannedListString), records);
+}
+
+QList<AutoKick> autoKicks(const BanMatcher& bans, const QList<PlayerRecord>& records,
+                          bool engineTakesReason) {
+    QList<AutoKick> kicks;
+    for (qsizetype row = 0; row < records.size(); ++row) {
+        const PlayerRecord& record = records.at(row);
+        if (unbannable(record.address))
+            continue;
+        const BanEntry* ban = bans.matchPlayer(record.address);
+        if (!ban)
+            continue;
+        AutoKick kick;
+        kick.row = static_cast<int>(row);
+        kick.record = record;
+        kick.lines = {clientKickLine(record, ban->reason, engineTakesReason),
+                      sayLine(QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
+                              QStringLiteral(" is AUTO-KICKED because ") + consoleSafeName(record.address) +
+                              QStringLiteral(" is a banned IP address") +
+                              reasonSuffix(QStringLiteral(": "), ban->reason) + u'.')};
+        kick.status = StatusText::action(QStringLiteral("AUTOKICKED: ") + record.name);
+        kicks.append(kick);
+    }
+    return kicks;
 }
 
 } // namespace KickCommands

@@ -3,7 +3,7 @@
 #include "admin/ConsoleCommands.h"
 #include "admin/KickCommands.h"
 #include "admin/TerminalText.h"
-#include "bans/BanList.h"
+#include "bans/BanEntries.h"
 #include "front/ApplicationSignals.h"
 #include "front/CommandLine.h"
 #include "front/ConsoleInput.h"
@@ -253,7 +253,7 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::ended, this, &HeadlessRun::runEnded);
     // Each ban goes into the document at once, so a run that is killed or loses its power keeps
     // the bans made before.
-    connect(r, &ServerRun::banListUpdated, this, &HeadlessRun::saveBanList);
+    connect(r, &ServerRun::banEntriesChanged, this, &HeadlessRun::saveBanList);
 }
 
 void HeadlessRun::showPlayers(const ServerRun::Players& players) {
@@ -297,10 +297,18 @@ void HeadlessRun::stop() {
 void HeadlessRun::handleInputLine(const QString& line) {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
     if (!words.isEmpty() && words.constFirst() == QLatin1String("!ban")) {
-        if (words.size() == 2)
-            banClient(words.at(1));
+        if (words.size() >= 2)
+            banClient(words.at(1), line.section(u' ', 2, -1, QString::SectionSkipEmpty));
         else
-            complain(QStringLiteral("!ban takes the client number of one player of the last status."));
+            complain(QStringLiteral("!ban takes the client number of one player of the last status, then "
+                                    "optionally a length (1h, 1d, 1w, 30d, perm) and a reason."));
+        return;
+    }
+    if (!words.isEmpty() && words.constFirst() == QLatin1String("!unban")) {
+        if (words.size() == 2)
+            unbanAddress(words.at(1));
+        else
+            complain(QStringLiteral("!unban takes one banned address or range, such as 10.1.2.0/24."));
         return;
     }
     if (line.trimmed().isEmpty())
@@ -320,7 +328,7 @@ void HeadlessRun::handleInputLine(const QString& line) {
     session.run()->sendConsoleText(line);
 }
 
-void HeadlessRun::banClient(const QString& numberText) {
+void HeadlessRun::banClient(const QString& numberText, const QString& lengthAndReason) {
     bool isNumber = false;
     const int number = numberText.toInt(&isNumber);
     const auto found = std::find_if(
@@ -340,26 +348,44 @@ void HeadlessRun::banClient(const QString& numberText) {
         complain(QStringLiteral("client %1 has no address to ban.").arg(number));
         return;
     }
-    session.run()->banPlayer(*found);
+    // A first word that names a length is the length; the rest is the reason.
+    BanDuration duration = BanDuration::Permanent;
+    QString reason = lengthAndReason.trimmed();
+    if (const std::optional<BanDuration> length = banDurationOf(reason.section(u' ', 0, 0))) {
+        duration = *length;
+        reason = reason.section(u' ', 1, -1, QString::SectionSkipEmpty).trimmed();
+    }
+    if (const QString why = session.run()->banPlayer(*found, reason, duration); !why.isEmpty())
+        complain(QStringLiteral("client %1 was not banned: %2").arg(QString::number(number), why));
+}
+
+void HeadlessRun::unbanAddress(const QString& address) {
+    if (!launched || stopAsked || session.run()->hasEnded()) {
+        complain(QStringLiteral("the server is not running; no ban was lifted."));
+        return;
+    }
+    if (const QString why = session.run()->unbanAddress(address); !why.isEmpty())
+        complain(QStringLiteral("no ban was lifted: %1").arg(why));
+    else
+        tell(QStringLiteral("The ban of %1 was lifted.").arg(address));
 }
 
 void HeadlessRun::runEnded(ServerRun::End reason) {
     const ServerRun* run = session.run();
-    if (run->banListChanged() && run->bannedListString() != savedBanList)
-        saveBanList(run->bannedListString());
+    if (run->banListChanged() && run->banEntries() != savedBanList)
+        saveBanList(run->banEntries());
     if (options.statusFile)
         StatusFile::remove(*options.statusFile);
     finish(exitStatusFor(reason));
 }
 
-void HeadlessRun::saveBanList(const QString& bannedListString) {
-    const QStringList banList = banListFromString(bannedListString);
-    if (const QString reason = replaceDocumentBanList(options.documentPath, banList); !reason.isEmpty()) {
+void HeadlessRun::saveBanList(const BanEntries& bans) {
+    if (const QString reason = replaceDocumentBanList(options.documentPath, bans); !reason.isEmpty()) {
         complain(
             QStringLiteral("the ban list could not be saved into %1: %2.").arg(options.documentPath, reason));
         return;
     }
-    savedBanList = bannedListString;
+    savedBanList = bans;
     tell(QStringLiteral("The ban list was saved into %1.").arg(options.documentPath));
 }
 

@@ -74,9 +74,11 @@ private:
     void showPlayers(const ServerRun::Players& players);
     // A poll without players to show: the status file and line say why.
     void showFailedPoll(const QString& statusText);
-    void banClient(const QString& numberText);
+    // "!ban N [length] [reason]" and "!unban ADDRESS".
+    void banClient(const QString& numberText, const QString& lengthAndReason);
+    void unbanAddress(const QString& address);
     void runEnded(ServerRun::End reason);
-    void saveBanList(const QString& bannedListString);
+    void saveBanList(const BanEntries& bans);
     void finish(int exitStatus);
 
     Options options;
@@ -84,7 +86,7 @@ private:
     Clock& clock;
     ServerRun::Players lastPlayers;
     // The ban list as last written into the document.
-    QString savedBanList;
+    BanEntries savedBanList;
     bool launched = false;
     bool stopAsked = false;
     bool done = false;

@@ -1,7 +1,6 @@
 #include "front/LaunchConfig.h"
 
 #include "admin/ConsoleCommands.h"
-#include "bans/BanList.h"
 #include "maps/GameTypes.h"
 #include "maps/MapDiscovery.h"
 #include "online/WebAddresses.h"
@@ -51,6 +50,6 @@ ServerRun::Config launchConfig(const QString& gameFolder, const ServerProgram& p
     config.settings = settings;
     config.serverId = serverId;
     config.websiteAddress = websiteUrl().toString();
-    config.bannedListString = banListString(settings.banListArray);
+    config.banEntries = settings.banEntries;
     return config;
 }

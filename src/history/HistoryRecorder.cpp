@@ -75,17 +75,23 @@ HistoryWriter& HistoryRecorder::sharedWriter() {
     return *writer;
 }
 
-QSet<QString> HistoryRecorder::sharedAddresses() const {
+QList<BanEntry> HistoryRecorder::sharedEntries() const {
     std::lock_guard lock(writerMutex);
-    return writer ? writer->sharedAddresses() : QSet<QString>();
+    return writer ? writer->sharedEntries() : QList<BanEntry>();
 }
 
-void HistoryRecorder::banned(const PlayerRecord& record) {
-    if (!isShared() || record.address.trimmed().isEmpty())
+void HistoryRecorder::banned(const BanEntry& entry, const QString& playerName) {
+    if (!isShared())
         return;
     std::lock_guard lock(writerMutex);
-    sharedWriter().addBan({record.address.trimmed(), QString(), record.name.trimmed(), QString(),
-                           localAdmin() + u'@' + localMachine(), now()});
+    sharedWriter().addBan({entry, QString(), playerName.trimmed()});
+}
+
+void HistoryRecorder::unbanned(const QString& address) {
+    if (!isShared())
+        return;
+    std::lock_guard lock(writerMutex);
+    sharedWriter().removeBan(address);
 }
 
 QList<AuditEntry> HistoryRecorder::takeAudit() {

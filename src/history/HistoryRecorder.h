@@ -73,8 +73,9 @@ public:
     void runEnding() override;
     void serverIs(const QString& address, const QString& name) override;
     void record(AuditEntry entry) override;
-    QSet<QString> sharedAddresses() const override;
-    void banned(const PlayerRecord& record) override;
+    QList<BanEntry> sharedEntries() const override;
+    void banned(const BanEntry& entry, const QString& playerName) override;
+    void unbanned(const QString& address) override;
     // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
     // for SQLite, whose polls are written as they come.
     void waitForWrites();

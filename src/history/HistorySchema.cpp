@@ -52,11 +52,12 @@ QStringList sharedTables(const QString& numberedKey) {
                        "reason TEXT NOT NULL)")
             .arg(numberedKey),
         QStringLiteral("CREATE INDEX IF NOT EXISTS audit_happened ON audit (happened)"),
-        // server: the address and port of the one server a ban applies to, or empty for all.
+        // server: the address and port of the one server a ban applies to, or empty for all; ends:
+        // the end of a temporary ban, 0 for a permanent one.
         QStringLiteral("CREATE TABLE IF NOT EXISTS shared_bans (id %1, address TEXT NOT NULL, server TEXT "
                        "NOT NULL, name "
                        "TEXT NOT NULL, reason TEXT NOT NULL, made_by TEXT NOT NULL, made INTEGER NOT NULL, "
-                       "UNIQUE (address, server))")
+                       "ends INTEGER NOT NULL DEFAULT 0, UNIQUE (address, server))")
             .arg(numberedKey),
     };
 }

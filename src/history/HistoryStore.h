@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "bans/BanEntry.h"
 #include "history/HistoryRow.h"
 #include "history/StoreLocation.h"
 #include "server/AuditLog.h"
@@ -127,20 +128,21 @@ public:
     // A ban of the database every run shares: an address, for every server (an empty server) or
     // for one (its address and port).
     struct SharedBan {
-        QString address;
+        BanEntry entry;
+        // Empty: every server.
         QString server;
+        // The player banned, when the ban was made of one.
         QString name;
-        QString reason;
-        QString madeBy;
-        QDateTime made;
         bool operator==(const SharedBan& other) const = default;
     };
     // Writes the bans in one transaction (a ban of the same address and server is replaced); an
     // empty text, else why not.
     QString writeSharedBans(const QList<SharedBan>& bans);
-    // The addresses banned for every server or for the one given; every shared ban, oldest first.
-    // Without a value when they cannot be read.
-    std::optional<QSet<QString>> sharedBanAddresses(const QString& server);
+    // Lifts the bans of the addresses for every server; an empty text, else why not.
+    QString removeSharedBans(const QStringList& addresses);
+    // The bans of every server or of the one given, oldest first; without a value when they cannot
+    // be read. Every shared ban, oldest first.
+    std::optional<QList<BanEntry>> sharedBanEntries(const QString& server);
     QList<SharedBan> sharedBans();
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);

@@ -108,6 +108,19 @@ QList<AuditEntry> HistoryStore::searchAudit(const QString& text, int limit, cons
     return found;
 }
 
+namespace {
+
+constexpr const char* sharedBanColumns = "address, reason, made, made_by, ends, server, name";
+
+BanEntry banEntryOf(const QSqlQuery& query) {
+    const qint64 ends = query.value(4).toLongLong();
+    return {query.value(0).toString(), query.value(1).toString(),
+            QDateTime::fromSecsSinceEpoch(query.value(2).toLongLong(), Qt::UTC), query.value(3).toString(),
+            ends > 0 ? std::optional(QDateTime::fromSecsSinceEpoch(ends, Qt::UTC)) : std::nullopt};
+}
+
+} // namespace
+
 QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
     if (!connection)
         return error.isEmpty() ? QStringLiteral("the history is not open") : error;
@@ -120,24 +133,28 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
         c.rollback.finish();
         return text;
     };
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO shared_bans (address, server, name, reason, made_by, made) VALUES "
-                           "(:address, :server, "
-                           ":name, :reason, :madeBy, :made) ON CONFLICT (address, server) DO UPDATE SET name "
-                           "= excluded.name, "
-                           "reason = excluded.reason, made_by = excluded.made_by, made = excluded.made")))
+    if (!insert.prepare(QStringLiteral(
+            "INSERT INTO shared_bans (address, reason, made, made_by, ends, server, name) VALUES (:address, "
+            ":reason, :made, :madeBy, :ends, :server, :name) ON CONFLICT (address, server) DO UPDATE SET "
+            "reason "
+            "= excluded.reason, made = excluded.made, made_by = excluded.made_by, ends = excluded.ends, name "
+            "= "
+            "excluded.name")))
         return failed(insert.lastError());
     if (!c.control(c.begin))
         return failedIn(c.begin);
     c.begin.finish();
     for (const SharedBan& ban : bans) {
-        insert.bindValue(0, boundText(ban.address));
-        insert.bindValue(1, boundText(ban.server));
-        insert.bindValue(2, boundText(ban.name));
-        insert.bindValue(3, boundText(ban.reason));
-        insert.bindValue(4, boundText(ban.madeBy));
+        const BanEntry& entry = ban.entry;
+        insert.bindValue(0, boundText(entry.address));
+        insert.bindValue(1, boundText(entry.reason));
         insert.bindValue(
-            5, (ban.made.isValid() ? ban.made : QDateTime::currentDateTimeUtc()).toSecsSinceEpoch());
+            2,
+            (entry.created.isValid() ? entry.created : QDateTime::currentDateTimeUtc()).toSecsSinceEpoch());
+        insert.bindValue(3, boundText(entry.by));
+        insert.bindValue(4, entry.until ? entry.until->toSecsSinceEpoch() : qint64(0));
+        insert.bindValue(5, boundText(ban.server));
+        insert.bindValue(6, boundText(ban.name));
         if (!insert.exec())
             return failedIn(insert);
     }
@@ -147,13 +164,30 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
     return {};
 }
 
-std::optional<QSet<QString>> HistoryStore::sharedBanAddresses(const QString& server) {
+QString HistoryStore::removeSharedBans(const QStringList& addresses) {
+    if (!connection)
+        return error.isEmpty() ? QStringLiteral("the history is not open") : error;
+    Connection& c = *connection;
+    QSqlQuery remove(c.database);
+    if (!remove.prepare(QStringLiteral("DELETE FROM shared_bans WHERE address = :address AND server = ''")))
+        return failed(remove.lastError());
+    for (const QString& address : addresses) {
+        remove.bindValue(0, boundText(address));
+        if (!remove.exec())
+            return failed(remove.lastError());
+    }
+    return {};
+}
+
+std::optional<QList<BanEntry>> HistoryStore::sharedBanEntries(const QString& server) {
     if (!connection || !connection->withServers)
         return std::nullopt;
     QSqlQuery query(connection->database);
     query.setForwardOnly(true);
     if (!query.prepare(
-            QStringLiteral("SELECT address FROM shared_bans WHERE server = '' OR server = :server"))) {
+            QStringLiteral("SELECT %1 FROM shared_bans WHERE server = '' OR server = :server ORDER BY "
+                           "made, id")
+                .arg(QLatin1String(sharedBanColumns)))) {
         failed(query.lastError());
         return std::nullopt;
     }
@@ -162,10 +196,10 @@ std::optional<QSet<QString>> HistoryStore::sharedBanAddresses(const QString& ser
         failed(query.lastError());
         return std::nullopt;
     }
-    QSet<QString> addresses;
+    QList<BanEntry> entries;
     while (query.next())
-        addresses.insert(query.value(0).toString());
-    return addresses;
+        entries.append(banEntryOf(query));
+    return entries;
 }
 
 QList<HistoryStore::SharedBan> HistoryStore::sharedBans() {
@@ -173,16 +207,13 @@ QList<HistoryStore::SharedBan> HistoryStore::sharedBans() {
         return {};
     QSqlQuery query(connection->database);
     query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT address, server, name, reason, made_by, made FROM shared_bans ORDER BY "
-                           "made, id"))) {
+    if (!query.exec(QStringLiteral("SELECT %1 FROM shared_bans ORDER BY made, id")
+                        .arg(QLatin1String(sharedBanColumns)))) {
         failed(query.lastError());
         return {};
     }
     QList<SharedBan> bans;
     while (query.next())
-        bans.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toString(),
-                     QDateTime::fromSecsSinceEpoch(query.value(5).toLongLong(), Qt::UTC)});
+        bans.append({banEntryOf(query), query.value(5).toString(), query.value(6).toString()});
     return bans;
 }

@@ -85,7 +85,16 @@ void HistoryWriter::addBan(HistoryStore::SharedBan ban) {
     wake.notify_all();
 }
 
-QSet<QString> HistoryWriter::sharedAddresses() const {
+void HistoryWriter::removeBan(const QString& address) {
+    {
+        std::lock_guard lock(mutex);
+        keptUnbans.append(address);
+        hasWork = true;
+    }
+    wake.notify_all();
+}
+
+QList<BanEntry> HistoryWriter::sharedEntries() const {
     std::lock_guard lock(mutex);
     return shared;
 }
@@ -107,11 +116,11 @@ qint64 HistoryWriter::droppedCount() const {
 
 qsizetype HistoryWriter::keptCount() const {
     std::lock_guard lock(mutex);
-    return qsizetype(kept.size()) + keptAudit.size() + keptBans.size();
+    return qsizetype(kept.size()) + keptAudit.size() + keptBans.size() + keptUnbans.size();
 }
 
 QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit,
-                             const QList<HistoryStore::SharedBan>& bans) {
+                             const QList<HistoryStore::SharedBan>& bans, const QStringList& unbans) {
     if (!store || !store->isOpen()) {
         store = std::make_unique<HistoryStore>(location);
         if (const QString notice = store->open(); !store->isOpen())
@@ -119,6 +128,11 @@ QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<Audit
     }
     if (!bans.isEmpty())
         if (const QString failure = store->writeSharedBans(bans); !failure.isEmpty()) {
+            store.reset();
+            return failure;
+        }
+    if (!unbans.isEmpty())
+        if (const QString failure = store->removeSharedBans(unbans); !failure.isEmpty()) {
             store.reset();
             return failure;
         }
@@ -138,13 +152,13 @@ QString HistoryWriter::write(const QList<HistoryRow>& changes, const QList<Audit
 bool HistoryWriter::refreshSharedBans() {
     if (!store || !store->isOpen())
         return false;
-    const std::optional<QSet<QString>> addresses = store->sharedBanAddresses(server);
-    if (!addresses) {
+    std::optional<QList<BanEntry>> entries = store->sharedBanEntries(server);
+    if (!entries) {
         store.reset();
         return false;
     }
     std::lock_guard lock(mutex);
-    shared = *addresses;
+    shared = std::move(*entries);
     return true;
 }
 
@@ -168,16 +182,18 @@ void HistoryWriter::run() {
         // While the database is away, a write is tried again only once its pause is over (the end
         // of the run tries once more).
         const bool due = !down || stopping || !retryAt.isValid() || latest >= retryAt;
-        if (due && (!kept.empty() || !keptAudit.isEmpty() || !keptBans.isEmpty() || !store)) {
+        if (due && (!kept.empty() || !keptAudit.isEmpty() || !keptBans.isEmpty() || !keptUnbans.isEmpty() ||
+                    !store)) {
             busy = true;
             const QList<HistoryRow> changes(kept.begin(), kept.end());
             const QList<AuditEntry> audit = std::exchange(keptAudit, {});
             const QList<HistoryStore::SharedBan> bans = std::exchange(keptBans, {});
+            const QStringList unbans = std::exchange(keptUnbans, {});
             kept.clear();
             keptIndex.clear();
             const QDateTime startedAt = latest;
             lock.unlock();
-            const QString failure = write(changes, audit, bans);
+            const QString failure = write(changes, audit, bans, unbans);
             // What was written stays written; a connection lost before the bans were read again is
             // found by the next write.
             if (failure.isEmpty())
@@ -188,7 +204,7 @@ void HistoryWriter::run() {
                 if (down)
                     notices.append(QStringLiteral("The database is back: %1 kept writes were written, %2 "
                                                   "dropped.")
-                                       .arg(changes.size() + audit.size() + bans.size())
+                                       .arg(changes.size() + audit.size() + bans.size() + unbans.size())
                                        .arg(dropped - droppedSaid));
                 droppedSaid = dropped;
                 down = false;
@@ -198,6 +214,7 @@ void HistoryWriter::run() {
                 keep(changes, true);
                 keepAudit(audit, true);
                 keptBans = bans + keptBans;
+                keptUnbans = unbans + keptUnbans;
                 if (!down)
                     notices.append(failure + QStringLiteral(" The run goes on and keeps up to %1 writes in "
                                                             "memory (the oldest are dropped first) until the "

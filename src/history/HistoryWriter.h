@@ -50,10 +50,11 @@ public:
     // Hands over one poll's changes (and the audit entries since the last call) at the time now;
     // returns at once.
     void submit(const QList<HistoryRow>& changes, QList<AuditEntry> audit, const QDateTime& now);
-    // A ban made during the run: written at once (or kept with the rest).
+    // A ban made or lifted during the run: written at once (or kept with the rest).
     void addBan(HistoryStore::SharedBan ban);
-    // The shared addresses that apply to the run's server, as last read.
-    QSet<QString> sharedAddresses() const;
+    void removeBan(const QString& address);
+    // The shared bans that apply to the run's server, as last read.
+    QList<BanEntry> sharedEntries() const;
     // The lines for the console since the last call, oldest first.
     QStringList takeNotices();
     // Returns when everything handed over so far has been tried once (for tests and the run's end).
@@ -69,7 +70,7 @@ private:
     QString keyOf(const HistoryRow& row) const;
     // On the thread: opens the store if need be and writes; an empty text when all was written.
     QString write(const QList<HistoryRow>& changes, const QList<AuditEntry>& audit,
-                  const QList<HistoryStore::SharedBan>& bans);
+                  const QList<HistoryStore::SharedBan>& bans, const QStringList& unbans);
     // On the thread, after a write: the shared bans read again; false when the database failed.
     bool refreshSharedBans();
 
@@ -84,7 +85,8 @@ private:
     QHash<QString, std::list<HistoryRow>::iterator> keptIndex;
     QList<AuditEntry> keptAudit;
     QList<HistoryStore::SharedBan> keptBans;
-    QSet<QString> shared;
+    QStringList keptUnbans;
+    QList<BanEntry> shared;
     QStringList notices;
     qint64 dropped = 0;
     qint64 droppedSaid = 0;

@@ -1,5 +1,6 @@
 #include "server/ServerRun.h"
 
+#include "bans/BanListString.h"
 #include "server/ActionQueue.h"
 #include "server/ChildLink.h"
 #include "server/ServerLink.h"
@@ -46,7 +47,15 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
     qRegisterMetaType<ServerRun::End>();
     qRegisterMetaType<StatusText>();
     qRegisterMetaType<StatusParseResult::ServerState>();
-    bans.set(config.bannedListString);
+    qRegisterMetaType<BanEntries>();
+    wallStart = QDateTime::currentDateTimeUtc();
+    clockStart = clock.now();
+    // Addresses handed over as a string alone are permanent bans without a reason.
+    BanEntries entries = config.banEntries;
+    for (const QString& address : BanListString::entriesOf(config.bannedListString))
+        if (!entries.find(address))
+            entries.add(address, QString(), wallStart, config.settings.adminName);
+    bans.set(std::move(entries));
     channel.setRefusalReport(
         [this](const QString& line) { report(QLatin1Char('\n') + line + QLatin1Char('\n')); });
 }
@@ -100,6 +109,18 @@ QString ServerRun::start() {
         clock.leave();
     });
     return {};
+}
+
+QDateTime ServerRun::wallTime() const {
+    return wallStart.addMSecs(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - clockStart).count());
+}
+
+QString ServerRun::bannedListString() const {
+    QStringList addresses;
+    for (const BanEntry& entry : bans.get())
+        addresses.append(entry.address);
+    return addresses.join(u' ');
 }
 
 std::optional<ServerRun::End> ServerRun::endReason() const {

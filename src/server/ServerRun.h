@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,13 +14,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "admin/PlayerList.h"
 #include "admin/PlayerRecord.h"
 #include "admin/StatusParseResult.h"
 #include "admin/StatusText.h"
-#include "bans/BanListString.h"
+#include "bans/BanEntries.h"
+#include "bans/SharedBanEntries.h"
 #include "online/HttpCancellation.h"
 #include "online/HttpClient.h"
 #include "server/ChildExit.h"
@@ -90,7 +93,8 @@ public:
         QString websiteAddress;  // inside the advertisement line
         // Whether every message cycle ends with the advertisement line (preference "advertise").
         bool advertise = true;
-        QString bannedListString; // the ban list that auto-kick and bans use
+        BanEntries banEntries;    // the ban list that auto-kick, the engine's own list and bans use
+        QString bannedListString; // addresses banned besides banEntries, joined by single spaces
         HttpClient http;          // limits of the server-list exchanges
         // A server that ends on its own by a crash or an error status is started again
         // (preference "restartCrashedServer"), within the boot-loop guard.
@@ -179,9 +183,34 @@ public:
     // saw: right before "clientkick" a fresh "status" answer must show the same name and address
     // in that slot, otherwise nothing is sent and the console says why.
     void kickPlayer(const PlayerRecord& record);
+    // The same kick with the administrator's reason: in the announcement, and for OpenMoHAA in
+    // "clientkick N \"<reason>\"" too.
+    void kickPlayer(const PlayerRecord& record, const QString& reason);
     // Adds the address to the ban list (auto-kick kicks the player at the next poll) and
     // announces it.
     void banPlayer(const PlayerRecord& record);
+    // The same with a reason and a length, made by `by` (the settings' admin name when empty). An
+    // engine with a ban list of its own (OpenMoHAA) gets "banaddr" at once, so the player is
+    // kicked now. Returns why the ban could not be made (BanEntries::add); empty when it was.
+    QString banPlayer(const PlayerRecord& record, const QString& reason, BanDuration duration,
+                      const QString& by = {});
+    // A ban of an address or a range that need not be a player's; the same rules and answer.
+    QString banAddress(const QString& address, const QString& reason, BanDuration duration,
+                       const QString& by = {});
+    // Lifts a ban of the list ("bandel" for a ban the run gave the engine); returns why not.
+    QString unbanAddress(const QString& address);
+    // Replaces the ban list of the run, as the ban list tab edits it: the engine gets "banaddr"
+    // for each new ban and "bandel" for each one gone that the run had given it.
+    void setBanEntries(const BanEntries& entries);
+    BanEntries banEntries() const { return bans.get(); }
+    // Gives an engine that keeps a ban list of its own (OpenMoHAA) every ban of the run's list,
+    // one "banaddr" line each, paced as the actions' lines are. Done once the server answers its
+    // first poll after each start; a link that attaches to a running server calls it too. The
+    // engine's own entries are never flushed or touched.
+    void sendBansToEngine();
+    // The time of day of the run, on its clock: the ends of temporary bans and the times bans
+    // are made are read from it.
+    QDateTime wallTime() const;
     // The console field's text: "/command" or a message for all players.
     void sendConsoleText(const QString& text);
     void changeMap(const QString& mapName);
@@ -198,7 +227,8 @@ public:
     ConsoleBuffer& console() { return consoleBuffer; }
     CommandChannel& commandChannel() { return channel; }
     QList<PlayerRecord> players() const { return playerArray.copy(); }
-    QString bannedListString() const { return bans.get(); }
+    // Every address and range of the run's ban list, joined by single spaces.
+    QString bannedListString() const;
     // Whether a ban by hand changed the ban list during the run.
     bool banListChanged() const { return bansChanged; }
     QString serverId() const;
@@ -223,6 +253,8 @@ Q_SIGNALS:
     void actionStarted(const StatusText& status);
     void actionFinished();
     void banListUpdated(const QString& bannedListString);
+    // The run's ban list after a ban, a lifted ban or one that has ended; after banListUpdated.
+    void banEntriesChanged(const BanEntries& entries);
     void serverIdChanged(const QString& id);
     // Each chunk of the server's output as it arrives (already in the console).
     void outputReceived(const QByteArray& chunk);
@@ -261,6 +293,18 @@ private:
     // in the console why not. True when the lines went out.
     bool kickIfStillThere(const PlayerRecord& record, const QStringList& lines);
     void autoKickPlayers();
+    // The tick's part of the bans: those that have ended are lifted.
+    void liftEndedBans();
+    void reportBans();
+    bool engineKeepsBans() const { return config.engine == ServerEngine::OpenMoHAA; }
+    // Hands the lines to the actions' thread; each "banaddr" and "bandel" is noted for the run's
+    // record of what it gave the engine.
+    void postEngineBanLines(QStringList lines, bool finishesAction = false);
+    // "bandel" for each ban gone, then "banaddr" again for each ban still on the list that lies
+    // within one of them.
+    QStringList unbanLines(const QList<BanEntry>& removed) const;
+    QString addBan(const QString& address, const QString& reason, BanDuration duration, const QString& by,
+                   const std::optional<PlayerRecord>& player);
     void sendLeadMessages();
     void signOn();
     void signOff();
@@ -272,7 +316,7 @@ private:
     ServerSettings currentSettings() const;
     // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);
-    void audit(const QString& action, const QString& target);
+    void audit(const QString& action, const QString& target, const QString& reason = {});
     void logOutput(const QByteArray& chunk);
     // Into the console log; a log that cannot be written is said in the console and system log.
     void writeLog(const QByteArray& bytes);
@@ -285,7 +329,13 @@ private:
     CommandChannel channel;
     StatusAnswerTap answers;
     PlayerList playerArray;
-    BanListString bans;
+    SharedBanEntries bans;
+    // The addresses the run has given the engine with "banaddr" (actions' thread, under its lock).
+    std::mutex engineBansMutex;
+    std::set<QString> engineBans;
+    // Where the run's wall time starts, read against the clock.
+    QDateTime wallStart;
+    Clock::TimePoint clockStart;
 
     mutable std::mutex mutex; // settings, serverIdValue, endInformation, link
     ServerSettings settings;
@@ -306,6 +356,8 @@ private:
     // Supervision thread only: when it first saw the stop.
     std::optional<Clock::TimePoint> stopSeen;
     bool started = false;
+    // Supervision thread only: the engine of this start has been given the ban list.
+    bool engineGotBans = false;
 
     // Declared so that the threads go first, then the reader, then the link.
     std::shared_ptr<ServerLink> link;

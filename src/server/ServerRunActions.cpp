@@ -1,12 +1,16 @@
 #include "server/ServerRun.h"
 
 #include "admin/ConsoleCommands.h"
+#include "admin/EngineBans.h"
 #include "admin/KickCommands.h"
+#include "bans/BanAddress.h"
 #include "server/ActionQueue.h"
 #include "server/AuditLog.h"
 #include "server/ServerLink.h"
 #include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
+
+#include <algorithm>
 
 // The administrator's actions, called on the main thread and carried out one after the other on
 // the actions' thread, and the stop, which goes before them.
@@ -54,13 +58,18 @@ void ServerRun::requestStop() {
 }
 
 void ServerRun::kickPlayer(const PlayerRecord& record) {
+    kickPlayer(record, QString());
+}
+
+void ServerRun::kickPlayer(const PlayerRecord& record, const QString& reason) {
     emit actionStarted(KickCommands::kickStatus(record));
     if (!actions)
         return;
-    actions->post([this, record] {
+    const QStringList lines = KickCommands::kickLines(record, reason, engineKeepsBans());
+    actions->post([this, record, lines, reason] {
         // The slot must still hold the player the administrator chose, by a fresh answer.
-        if (!stopAsked && kickIfStillThere(record, KickCommands::kickLines(record))) {
-            audit(QStringLiteral("kick"), record.name + u' ' + record.address);
+        if (!stopAsked && kickIfStillThere(record, lines)) {
+            audit(QStringLiteral("kick"), record.name + u' ' + record.address, reason);
             if (const auto found = playerArray.find(record.number, record.name))
                 playerArray.replaceName(found->first, found->second, KickCommands::kickedMarker);
             clock.sleepFor(kickSettle);
@@ -73,18 +82,156 @@ void ServerRun::kickPlayer(const PlayerRecord& record) {
 void ServerRun::banPlayer(const PlayerRecord& record) {
     if (record.address.isEmpty())
         return;
-    if (bans.append(record.address))
-        bansChanged = true;
-    audit(QStringLiteral("ban"), record.name + u' ' + record.address);
-    if (config.sharedBans)
-        config.sharedBans->banned(record);
-    emit banListUpdated(bans.get());
-    postLines(KickCommands::banStatus(record), {KickCommands::banAnnouncement(record)});
+    banPlayer(record, QString(), BanDuration::Permanent);
 }
 
-void ServerRun::audit(const QString& action, const QString& target) {
+QString ServerRun::banPlayer(const PlayerRecord& record, const QString& reason, BanDuration duration,
+                             const QString& by) {
+    const std::optional<BanAddress> address = BanAddress::ofPlayer(record.address);
+    if (!address)
+        return QStringLiteral("%1 has no address that can be banned (%2).")
+            .arg(record.plainName(), record.address);
+    return addBan(address->text(), reason, duration, by, record);
+}
+
+QString ServerRun::banAddress(const QString& address, const QString& reason, BanDuration duration,
+                              const QString& by) {
+    return addBan(address, reason, duration, by, std::nullopt);
+}
+
+QString ServerRun::addBan(const QString& address, const QString& reason, BanDuration duration,
+                          const QString& by, const std::optional<PlayerRecord>& player) {
+    const QDateTime now = wallTime();
+    const BanEntries::Added added = bans.add(
+        address, reason, now, by.isEmpty() ? currentSettings().adminName : by, banEnd(now, duration));
+    // A player banned again is announced again, as before; the list keeps one entry.
+    if (added.result != BanEntries::AddResult::Added &&
+        !(player && added.result == BanEntries::AddResult::AlreadyBanned))
+        return added.error;
+    if (added.result == BanEntries::AddResult::Added)
+        bansChanged = true;
+    if (added.result == BanEntries::AddResult::Added) {
+        audit(QStringLiteral("ban"), player ? player->name + u' ' + added.entry.address : added.entry.address,
+              reason);
+        if (config.sharedBans)
+            config.sharedBans->banned(added.entry, player ? player->name : QString());
+    }
+    reportBans();
+    QStringList lines;
+    if (player)
+        lines.append(KickCommands::banAnnouncement(*player, reason));
+    if (engineKeepsBans() && added.result == BanEntries::AddResult::Added)
+        lines.append(EngineBans::banLine(added.entry));
+    if (player)
+        emit actionStarted(KickCommands::banStatus(*player));
+    postEngineBanLines(lines, player.has_value());
+    return {};
+}
+
+QString ServerRun::unbanAddress(const QString& address) {
+    const std::optional<BanEntry> removed = bans.remove(address);
+    if (!removed) {
+        const BanAddress::Parsed parsed = BanAddress::parse(address);
+        return parsed.address ? QStringLiteral("%1 is not banned.").arg(parsed.address->text())
+                              : parsed.error;
+    }
+    bansChanged = true;
+    audit(QStringLiteral("unban"), removed->address);
+    if (config.sharedBans)
+        config.sharedBans->unbanned(removed->address);
+    reportBans();
+    postEngineBanLines(unbanLines({*removed}));
+    return {};
+}
+
+void ServerRun::setBanEntries(const BanEntries& entries) {
+    const BanEntries before = bans.get();
+    bans.set(entries);
+    QList<BanEntry> removed;
+    for (const BanEntry& entry : before)
+        if (!entries.find(entry.address))
+            removed.append(entry);
+    QStringList lines = unbanLines(removed);
+    if (engineKeepsBans())
+        for (const BanEntry& entry : entries)
+            if (!before.find(entry.address) && BanAddress::parse(entry.address).address)
+                lines.append(EngineBans::banLine(entry));
+    postEngineBanLines(lines);
+}
+
+QStringList ServerRun::unbanLines(const QList<BanEntry>& removed) const {
+    QStringList lines;
+    QList<BanAddress> ranges;
+    for (const BanEntry& entry : removed) {
+        lines.append(EngineBans::unbanLine(entry.address));
+        if (const BanAddress::Parsed parsed = BanAddress::parse(entry.address); parsed.address)
+            ranges.append(*parsed.address);
+    }
+    if (!engineKeepsBans() || ranges.isEmpty())
+        return lines;
+    // The engine's "bandel" of a range deletes every ban within it too: those still on the list
+    // go back.
+    for (const BanEntry& entry : bans.get()) {
+        const BanAddress::Parsed parsed = BanAddress::parse(entry.address);
+        if (parsed.address && std::any_of(ranges.cbegin(), ranges.cend(), [&](const BanAddress& range) {
+                return range.contains(*parsed.address);
+            }))
+            lines.append(EngineBans::banLine(entry));
+    }
+    return lines;
+}
+
+void ServerRun::reportBans() {
+    emit banListUpdated(bannedListString());
+    emit banEntriesChanged(bans.get());
+}
+
+void ServerRun::sendBansToEngine() {
+    if (!engineKeepsBans())
+        return;
+    QStringList lines;
+    for (const BanEntry& entry : bans.get()) {
+        // Only what reads as an address or range goes to the engine, in the form it reads.
+        const BanAddress::Parsed parsed = BanAddress::parse(entry.address);
+        if (!parsed.address)
+            continue;
+        BanEntry sent = entry;
+        sent.address = parsed.address->text();
+        lines.append(EngineBans::banLine(sent));
+    }
+    postEngineBanLines(lines);
+}
+
+void ServerRun::postEngineBanLines(QStringList lines, bool finishesAction) {
+    if (!actions || (lines.isEmpty() && !finishesAction))
+        return;
+    actions->post([this, lines = std::move(lines), finishesAction] {
+        for (const QString& line : lines) {
+            if (stopAsked)
+                break;
+            const bool ban = line.startsWith(QLatin1String("banaddr "));
+            const bool unban = line.startsWith(QLatin1String("bandel "));
+            const QString address = line.section(u' ', 1, 1);
+            if (unban) {
+                // Only what the run gave the engine is taken back.
+                std::lock_guard lock(engineBansMutex);
+                if (engineBans.erase(address) == 0)
+                    continue;
+            }
+            channel.talkToServer(line);
+            if (ban) {
+                std::lock_guard lock(engineBansMutex);
+                engineBans.insert(address);
+            }
+        }
+        if (finishesAction)
+            emit actionFinished();
+    });
+}
+
+void ServerRun::audit(const QString& action, const QString& target, const QString& reason) {
     if (config.auditLog)
-        config.auditLog->record({action, target});
+        config.auditLog->record({action, target, reason});
 }
 
 void ServerRun::sendConsoleText(const QString& text) {

@@ -50,10 +50,19 @@ bool ServerRun::poll() {
 }
 
 void ServerRun::autoKickPlayers() {
-    QSet<QString> banned = bans.entries();
+    std::shared_ptr<const BanMatcher> matcher = bans.matcher();
+    // The bans other runs of a shared database made count as the document's own.
     if (config.sharedBans)
-        banned.unite(config.sharedBans->sharedAddresses());
-    const QList<KickCommands::AutoKick> kicks = KickCommands::autoKicks(banned, playerArray.copy());
+        if (const QList<BanEntry> shared = config.sharedBans->sharedEntries(); !shared.isEmpty()) {
+            const QDateTime now = wallTime();
+            QList<BanEntry> all = bans.get().entries();
+            for (const BanEntry& entry : shared)
+                if (!entry.hasExpiredAt(now))
+                    all.append(entry);
+            matcher = std::make_shared<const BanMatcher>(BanEntries(all));
+        }
+    const QList<KickCommands::AutoKick> kicks =
+        KickCommands::autoKicks(*matcher, playerArray.copy(), engineKeepsBans());
     if (kicks.isEmpty())
         return;
     // Each kick checks its slot against an answer of its own: a sweep of many kicks takes long
@@ -90,6 +99,15 @@ bool ServerRun::kickIfStillThere(const PlayerRecord& record, const QStringList& 
         channel.talkToServer(line);
     }
     return true;
+}
+
+void ServerRun::liftEndedBans() {
+    const QList<BanEntry> ended = bans.dropExpired(wallTime());
+    if (ended.isEmpty())
+        return;
+    bansChanged = true;
+    reportBans();
+    postEngineBanLines(unbanLines(ended));
 }
 
 void ServerRun::sendLeadMessages() {

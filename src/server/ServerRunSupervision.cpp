@@ -83,6 +83,7 @@ bool ServerRun::superviseServer(Deadlines& deadlines, QStringList& messages, qsi
         reason = End::Stopped;
         return false;
     }
+    engineGotBans = false;
     const QString startError = process->start();
     const bool running = startError.isEmpty() && process->isUp();
     gameIsRunning = running;
@@ -210,6 +211,11 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         // Auto-kick and the score announcements act only on an answer to this poll's own
         // "status": a late or missing answer must not have them act on an old list.
         if (poll()) {
+            // The engine takes bans only once it runs a map, which its first answer shows.
+            if (!engineGotBans) {
+                engineGotBans = true;
+                sendBansToEngine();
+            }
             if (now.enableAutoKick)
                 autoKickPlayers();
             if (now.leadMessEnabled)
@@ -221,6 +227,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     // A stop asked during the poll's work goes first: nothing more until the next tick's quit.
     if (stopAsked)
         return;
+    liftEndedBans();
     if (now.enableServMess)
         timedMessageStep(deadlines, messages, position);
     if (due(deadlines.renewal)) {

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QSet>
+#include <QList>
 #include <QString>
 
-#include "admin/PlayerRecord.h"
+#include "bans/BanEntry.h"
 
-// The bans a run shares with the other runs of one database: the addresses banned there for all
-// servers or for this one, as last read, and the bans this run makes, handed on to be written
-// there. Any thread may ask and tell; neither waits for the database.
+// The bans a run shares with the other runs of one database: the entries banned there for all
+// servers or for this one, as last read, and the bans this run makes or lifts, handed on to be
+// written there. Any thread may ask and tell; neither waits for the database.
 class SharedBanList {
 public:
     virtual ~SharedBanList() = default;
-    // The shared addresses that apply to the run's server; auto-kick enforces them beside the
+    // The shared entries that apply to the run's server; auto-kick enforces them beside the
     // document's.
-    virtual QSet<QString> sharedAddresses() const = 0;
-    // A ban made during the run, for every server of the database.
-    virtual void banned(const PlayerRecord& record) = 0;
+    virtual QList<BanEntry> sharedEntries() const = 0;
+    // A ban made during the run (of the named player, if any), for every server of the database.
+    virtual void banned(const BanEntry& entry, const QString& playerName) = 0;
+    // A ban lifted during the run: lifted for every server too.
+    virtual void unbanned(const QString& address) = 0;
 };

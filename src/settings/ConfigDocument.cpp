@@ -1,18 +1,22 @@
 #include "settings/ConfigDocument.h"
 
 #include "settings/AtomicFileWrite.h"
+#include "settings/BanEntriesPropertyList.h"
 #include "settings/FormRules.h"
 #include "settings/IntegerReading.h"
 #include "settings/PropertyListGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <plist/plist.h>
 
 namespace {
 
-enum class KeyKind { Version, Text, OnOff, Slider, List, GameType };
+// PlainBanList is the ban list as older versions read it (single IPv4 addresses), BanEntries the
+// whole ban list with reasons and times.
+enum class KeyKind { Version, Text, OnOff, Slider, List, PlainBanList, BanEntries, GameType };
 
 // One key of the document and the field it stores. A text key also stores the number fields that
 // have no slider; a slider key stores the text of the slider's field and sets the slider from it.
@@ -78,7 +82,7 @@ constexpr DocumentKey documentTable[] = {
     sliderKey("unmuteTimeLabel", &S::unmuteTimeLabel, &S::unmuteTime),
     onOffKey("setDiffMapVersion", &S::setDiffMapVersion),
     onOffKey("enableAutoKick", &S::enableAutoKick),
-    listKey("banList", &S::banListArray),
+    {"banList", KeyKind::PlainBanList},
     sliderKey("fragLimitLabel", &S::fragLimitLabel, &S::fragLimit),
     sliderKey("timeLimitLabel", &S::timeLimitLabel, &S::timeLimit),
     sliderKey("roundLimitLabel", &S::roundLimitLabel, &S::roundLimit),
@@ -97,6 +101,7 @@ constexpr DocumentKey documentTable[] = {
     // Added later: absent from older documents, which read it as off, and passed over by the
     // older versions, which read only the keys they know.
     onOffKey("enableIPv6", &S::enableIPv6),
+    {"banEntries", KeyKind::BanEntries},
     listKey("selectedMaps", &S::selectedMapArray),
     {"gameType", KeyKind::GameType},
 };
@@ -127,6 +132,10 @@ plist_t valueNode(const DocumentKey& key, const ServerSettings& settings, const 
         return stringNode(onOffText(settings.*key.onOff));
     case KeyKind::List:
         return arrayNode(settings.*key.list);
+    case KeyKind::PlainBanList:
+        return arrayNode(settings.banEntries.plainIPv4Addresses());
+    case KeyKind::BanEntries:
+        return banEntriesNode(settings.banEntries);
     case KeyKind::GameType:
         return stringNode(QString::number(settings.gameType));
     }
@@ -210,9 +219,12 @@ std::optional<LoadedDocument> readConfigDocument(const QByteArray& bytes) {
     for (const DocumentKey& key : documentTable) {
         const plist_t node = plist_dict_get_item(root.get(), key.name);
         const QString name = QString::fromLatin1(key.name);
-        if (key.kind == KeyKind::List) {
+        if (key.kind == KeyKind::List || key.kind == KeyKind::PlainBanList) {
             if (const std::optional<QStringList> values = stringArrayValue(node))
                 document.setStringArray(name, *values);
+        } else if (key.kind == KeyKind::BanEntries) {
+            if (std::optional<QList<BanEntry>> entries = banEntriesValue(node))
+                document.setBanEntries(*entries);
         } else if (const std::optional<QString> value = stringValue(node)) {
             document.setString(name, *value);
         }
@@ -232,7 +244,8 @@ std::optional<LoadedDocument> readConfigDocumentFile(const QString& path) {
     return readConfigDocument(bytes);
 }
 
-QStringList applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount) {
+QStringList applyDocument(const LoadedDocument& document, ServerSettings& settings, int gameTypeCount,
+                          const QDateTime& now) {
     QStringList cutLines;
     for (const DocumentKey& key : documentTable) {
         const QString name = QString::fromLatin1(key.name);
@@ -255,6 +268,9 @@ QStringList applyDocument(const LoadedDocument& document, ServerSettings& settin
         case KeyKind::List:
             settings.*key.list = document.stringArray(name).value_or(QStringList());
             break;
+        case KeyKind::PlainBanList:
+        case KeyKind::BanEntries:
+            break; // after the loop, when the admin name is known
         case KeyKind::GameType: {
             const int index = readInteger(document.string(name).value_or(QString()));
             settings.gameType = index >= 0 && index < gameTypeCount ? index : 0;
@@ -262,7 +278,28 @@ QStringList applyDocument(const LoadedDocument& document, ServerSettings& settin
         }
         }
     }
+    settings.banEntries = documentBanEntries(document, settings.adminName, now);
     return cutLines;
+}
+
+BanEntries documentBanEntries(const LoadedDocument& document, const QString& adminName,
+                              const QDateTime& now) {
+    const std::optional<QList<BanEntry>> stored = document.banEntries();
+    if (!stored)
+        return BanEntries::fromPlainAddresses(
+            document.stringArray(QStringLiteral("banList")).value_or(QStringList()),
+            QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), QTimeZone::utc()), adminName);
+    QList<BanEntry> entries = *stored;
+    const int byLimit = maximumLengthOf(&ServerSettings::adminName);
+    for (BanEntry& entry : entries) {
+        entry.reason = cutToLength(entry.reason, BanEntry::maximumBanReasonLength);
+        entry.by = cutToLength(entry.by, byLimit);
+    }
+    if (entries.size() > BanEntries::maximumEntries)
+        entries.resize(BanEntries::maximumEntries);
+    BanEntries bans(std::move(entries));
+    bans.dropExpired(now);
+    return bans;
 }
 
 bool versionMatches(const LoadedDocument& document, const QString& ownVersion) {

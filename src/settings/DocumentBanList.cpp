@@ -1,6 +1,7 @@
 #include "settings/DocumentBanList.h"
 
 #include "settings/AtomicFileWrite.h"
+#include "settings/BanEntriesPropertyList.h"
 
 #include "settings/ConfigDocument.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 const char* const banListKey = "banList";
+const char* const banEntriesKey = "banEntries";
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -37,7 +39,7 @@ QByteArray serialised(plist_t root, bool binary) {
 
 } // namespace
 
-QString replaceDocumentBanList(const QString& path, const QStringList& banList) {
+QString replaceDocumentBanList(const QString& path, const BanEntries& bans) {
     const QString damaged = QStringLiteral("the document is damaged");
     if (!QFileInfo(path).isFile())
         return QStringLiteral("the document is not there any more");
@@ -56,9 +58,10 @@ QString replaceDocumentBanList(const QString& path, const QStringList& banList) 
         return damaged;
 
     plist_t array = plist_new_array();
-    for (const QString& address : banList)
+    for (const QString& address : bans.plainIPv4Addresses())
         plist_array_append_item(array, plist_new_string(address.toUtf8().constData()));
     plist_dict_set_item(root.get(), banListKey, array);
+    plist_dict_set_item(root.get(), banEntriesKey, banEntriesNode(bans));
     const bool binary = plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size())) != 0;
     const QByteArray updated = serialised(root.get(), binary);
     if (updated.isEmpty())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "bans/BanEntry.h"
+
 #include <optional>
 
 // What a configuration document held, key by key, before it is copied into the form. A key is
@@ -19,10 +21,16 @@ public:
     // stored.
     std::optional<QString> version() const;
 
+    // The "banEntries" array: its dictionaries that hold at least an address, in order; absent in
+    // documents from before bans had reasons.
+    std::optional<QList<BanEntry>> banEntries() const { return entries; }
+
     void setString(const QString& key, const QString& value);
     void setStringArray(const QString& key, const QStringList& values);
+    void setBanEntries(const QList<BanEntry>& values) { entries = values; }
 
 private:
     QHash<QString, QString> strings;
     QHash<QString, QStringList> arrays;
+    std::optional<QList<BanEntry>> entries;
 };

@@ -14,23 +14,43 @@ bool isBinary(const QByteArray& bytes) {
     return bytes.startsWith("bplist00");
 }
 
-// Every element start tag is at most one node, and every array or dictionary tag at most one
-// level, wherever it stands and in any capitals.
+// Every element start tag is at most one node, wherever it stands and in any capitals. The depth
+// is that of the array and dictionary tags as they open and close; what a comment or a CDATA
+// section holds is no tag to the parser, so it is skipped, and a closing tag never takes the
+// depth below the top.
 bool xmlFitsLimits(const QByteArray& bytes) {
     qint64 elements = 0;
-    qint64 containers = 0;
+    int depth = 0;
     const qsizetype size = bytes.size();
     for (qsizetype at = bytes.indexOf('<'); at >= 0 && at + 1 < size; at = bytes.indexOf('<', at + 1)) {
         const char next = bytes.at(at + 1);
-        if (next == '/' || next == '!' || next == '?')
+        if (next == '!' || next == '?') {
+            const bool comment = bytes.mid(at, 4) == "<!--";
+            const bool section = bytes.mid(at, 9) == "<![CDATA[";
+            if (comment || section) {
+                const qsizetype end = bytes.indexOf(comment ? "-->" : "]]>", at + 4);
+                if (end < 0)
+                    return true; // the parser refuses an unclosed comment or section itself
+                at = end;
+            }
             continue;
+        }
+        const bool closing = next == '/';
+        const QByteArray tag = bytes.mid(at + (closing ? 2 : 1), 5).toLower();
+        const bool container = tag.startsWith("dict") || tag.startsWith("array");
+        if (closing) {
+            if (container && depth > 0)
+                --depth;
+            continue;
+        }
         if (++elements > maximumPropertyListNodes)
             return false;
-        const QByteArray tag = bytes.mid(at + 1, 5).toLower();
-        if (tag.startsWith("dict") || tag.startsWith("array")) {
-            if (++containers > maximumPropertyListDepth)
-                return false;
-        }
+        if (!container)
+            continue;
+        const qsizetype close = bytes.indexOf('>', at);
+        const bool empty = close > 0 && bytes.at(close - 1) == '/';
+        if (!empty && ++depth > maximumPropertyListDepth)
+            return false;
     }
     return true;
 }

@@ -18,9 +18,10 @@
 //   work.
 // The guard works out, from the bytes alone, the nodes, the text and the depth that the tree would
 // have, and refuses the bytes when any of them is beyond what a real document comes near: one
-// holds a root dictionary of 50 keys, two lists of at most a few thousand strings, and is three
-// levels deep.
-inline constexpr qint64 maximumPropertyListNodes = 100000;
+// holds a root dictionary of 51 keys, the rotation, and a ban list of at most 10,000 entries twice
+// (the plain addresses, and the entries as dictionaries of five or six keys), and is three levels
+// deep.
+inline constexpr qint64 maximumPropertyListNodes = 250000;
 // The bytes of all strings and data of the tree, counted as often as they are referenced.
 inline constexpr qint64 maximumPropertyListTextBytes = 32 * 1024 * 1024;
 // Arrays and dictionaries inside one another.
@@ -29,9 +30,9 @@ inline constexpr int maximumPropertyListDepth = 256;
 // Whether the bytes, XML or binary, would give a tree within the limits above. A binary list is
 // measured object by object through its table of offsets, each shared object once, and a list
 // whose references go round in a circle is refused. An XML list holds one node per element at
-// most and is no deeper than its number of arrays and dictionaries, whatever its comments or
-// sections hide, so it is measured by counting them. Bytes of neither kind pass: the parser
-// refuses them itself.
+// most and is as deep as its array and dictionary tags open, comments and CDATA sections skipped,
+// so it is measured by counting its elements and following those tags. Bytes of neither kind
+// pass: the parser refuses them itself.
 bool propertyListFitsLimits(const QByteArray& bytes);
 
 struct PropertyListFree {

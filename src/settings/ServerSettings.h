@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "bans/BanEntries.h"
+
 // The game takes at most this many clients, bots included; the form's bots fields go no higher.
 inline constexpr int maximumBots = 64;
 
@@ -50,7 +52,7 @@ struct ServerSettings {
     QString unmuteTimeLabel = QStringLiteral("10");
     bool setDiffMapVersion = false;
     bool enableAutoKick = true;
-    QStringList banListArray;
+    BanEntries banEntries; // the ban list (its header-only value: settings links no bans code)
 
     // Game group
     int fragLimit = 50;

@@ -42,7 +42,7 @@ void serverDefaults(ServerSettings& settings) {
              &ServerSettings::muteMessages, &ServerSettings::muteMessagesLabel, &ServerSettings::unmuteTime,
              &ServerSettings::unmuteTimeLabel, &ServerSettings::setDiffMapVersion,
              &ServerSettings::enableAutoKick);
-    settings.banListArray.clear();
+    settings.banEntries = BanEntries();
 }
 
 void gameDefaults(ServerSettings& settings) {

@@ -223,7 +223,8 @@ ServerSettings SettingsForm::read() const {
     ServerSettings s;
     readNetworkSettings(ui, s);
     readServerSettings(ui, s);
-    s.banListArray = lists.banList ? lists.banList() : QStringList();
+    s.banEntries = BanEntries::fromPlainAddresses(lists.banList ? lists.banList() : QStringList(),
+                                                  QDateTime(), QString());
     readGameSettings(ui, s);
     readGeneralSettings(ui, s);
     s.gameType = ui.gameType->currentIndex() < 0 ? 0 : ui.gameType->currentIndex();
@@ -344,7 +345,7 @@ void SettingsForm::write(const ServerSettings& s) {
     if (lists.setRotation)
         lists.setRotation(s.selectedMapArray);
     if (lists.setBanList)
-        lists.setBanList(s.banListArray);
+        lists.setBanList(s.banEntries.addresses());
     if (outer) {
         writing = false;
         Q_EMIT changed();

@@ -114,7 +114,8 @@ ServerSettings sampleSettings() {
     s.kickTimeLabel = QStringLiteral("120");
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
-    s.banListArray = {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.20")};
+    s.banEntries = BanEntries::fromPlainAddresses(
+        {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.20")}, QDateTime(), QString());
     s.fragLimit = 30;
     s.fragLimitLabel = QStringLiteral("30");
     s.gravityLabel = QStringLiteral("600");

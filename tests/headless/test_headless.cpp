@@ -174,7 +174,7 @@ ServerSettings testSettings(const QStringList& banList = {}) {
     settings.showInMRVServerList = false;
     settings.gameType = 3;
     settings.selectedMapArray = {QStringLiteral("obj/obj_team1"), QStringLiteral("obj/obj_team2")};
-    settings.banListArray = banList;
+    settings.banEntries = BanEntries::fromPlainAddresses(banList, QDateTime(), QString());
     settings.enableAutoKick = true;
     return settings;
 }
@@ -1046,11 +1046,13 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
         const QStringList banList{QStringLiteral("203.0.113.5"), QStringLiteral("192.0.2.10")};
-        QCOMPARE(replaceDocumentBanList(path, banList), QString());
+        QCOMPARE(
+            replaceDocumentBanList(path, BanEntries::fromPlainAddresses(banList, QDateTime(), QString())),
+            QString());
         QCOMPARE(readBytes(path).startsWith("bplist00"), binary);
         QCOMPARE(modeOf(path), 0640);
         ServerSettings expected = settings;
-        expected.banListArray = banList;
+        expected.banEntries = BanEntries::fromPlainAddresses(banList, QDateTime(), QString());
         ServerSettings read = newConfiguration(QStringLiteral("installation-password"));
         applyDocument(*readConfigDocumentFile(path), read, 6);
         QCOMPARE(read, expected);
@@ -1058,7 +1060,8 @@ private Q_SLOTS:
 
         // A document that has become damaged is left as it is.
         QVERIFY(writeBytes(path, "damaged"));
-        QVERIFY(!replaceDocumentBanList(path, banList).isEmpty());
+        QVERIFY(!replaceDocumentBanList(path, BanEntries::fromPlainAddresses(banList, QDateTime(), QString()))
+                     .isEmpty());
         QCOMPARE(readBytes(path), QByteArray("damaged"));
     }
 

@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(store.open(), QString());
         const QList<HistoryStore::SharedBan> bans = store.sharedBans();
         QCOMPARE(bans.size(), 1);
-        QCOMPARE(bans.at(0).address, QStringLiteral("192.0.2.10"));
+        QCOMPARE(bans.at(0).entry.address, QStringLiteral("192.0.2.10"));
         QCOMPARE(bans.at(0).server, QString());
         QCOMPARE(bans.at(0).name, QStringLiteral("Sniper"));
         const QList<AuditEntry> audit = store.searchAudit(QStringLiteral("Sniper"));

@@ -1047,6 +1047,109 @@ private Q_SLOTS:
         QCOMPARE(received.mid(received.size() - expected.size()), expected);
     }
 
+    // OpenMoHAA keeps bans itself: once its map runs it gets every ban of the list with its
+    // reason, a new ban goes to it at once (and it drops the player then), a ban that ends or is
+    // lifted is deleted from its list, and its list is never flushed. What cannot be banned is
+    // refused with its reason, and nothing is sent for it.
+    void openMohaaKeepsTheBansItself() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n");
+        writeText(run.game.filePath(QStringLiteral("main/mrvsrv.cfg")), "map \"obj/obj_team2\"\n");
+        run.config.engine = ServerEngine::OpenMoHAA;
+        run.config.arguments = {QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")};
+        run.config.pollWhenEngineUp = true;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        BanEntries bans;
+        QCOMPARE(bans.add(QStringLiteral("198.51.100.0/24"),
+                          QStringLiteral("cheats; \"aimbot\" // again\nand again"), now,
+                          QStringLiteral("Vellamy"))
+                     .error,
+                 QString());
+        QCOMPARE(bans.add(QStringLiteral("2001:db8::/32"), QString(), now, QStringLiteral("auto"),
+                          now.addSecs(120))
+                     .error,
+                 QString());
+        run.config.banEntries = bans;
+        QVERIFY(run.start());
+        QSignalSpy banLists(run.server.get(), &ServerRun::banEntriesChanged);
+        const auto console = [&] { return run.server->console().snapshot(); };
+        QVERIFY(waitUntil([&] { return console().contains(QStringLiteral("Server spawned map")); }, 5000ms));
+        run.advance(3s);
+        QCOMPARE(run.sentFrom(0, 0, QStringLiteral("banaddr")),
+                 (QStringList{"banaddr 198.51.100.0/24 \"cheats; aimbot // again and again\"@1.25",
+                              "banaddr 2001:db8::/32@1.5"}));
+        // The engine read the reason whole, ";" and "//" as text.
+        QVERIFY(waitUntil(
+            [&] {
+                return console().contains(QStringLiteral("Medic was banned for cheats; aimbot "
+                                                         "// again and again"));
+            },
+            5000ms));
+
+        run.advance(30s);
+        const PlayerRecord rookie = run.player("Rookie");
+        const PlayerRecord sniper = run.player("Sniper");
+        QCOMPARE(rookie.address, QStringLiteral("203.0.113.99"));
+        const qsizetype from = run.sent.size();
+        QCOMPARE(run.server->banPlayer(rookie, QStringLiteral("team \"killing\""), BanDuration::OneDay),
+                 QString());
+        // Refused, each with its reason, and nothing sent for them.
+        QVERIFY(run.server->banAddress(QStringLiteral("1.2.3.4/33"), QString(), BanDuration::Permanent)
+                    .contains(QStringLiteral("an IPv4 range has 8 to 32 bits")));
+        QVERIFY(run.server->banAddress(QStringLiteral("::/0"), QString(), BanDuration::Permanent)
+                    .contains(QStringLiteral("an IPv6 range has 32 to 128 bits")));
+        QVERIFY(
+            run.server->banAddress(QStringLiteral("192.0.2.99"), QString(128, u'x'), BanDuration::Permanent)
+                .contains(QStringLiteral("at most 127")));
+        // A single address within a range is a ban of its own, which outlasts the range.
+        QCOMPARE(run.server->banAddress(QStringLiteral("198.51.100.9"), QString(), BanDuration::Permanent),
+                 QString());
+        run.server->kickPlayer(sniper, QStringLiteral("camping"));
+        run.advance(3s);
+        QCOMPARE(run.sentFrom(from, 0, QStringLiteral("say")).size(), 2);
+        QStringList engineLines;
+        for (const QString& line : run.sentFrom(from))
+            if (!line.startsWith(QLatin1String("status")) && !line.startsWith(QLatin1String("say")))
+                engineLines << line.section(u'@', 0, 0);
+        QCOMPARE(engineLines, (QStringList{"banaddr 203.0.113.99 \"team killing\"", "banaddr 198.51.100.9",
+                                           "clientkick 0 \"camping\""}));
+        QVERIFY(waitUntil(
+            [&] {
+                return console().contains(QStringLiteral("Rookie was banned for team killing")) &&
+                       console().contains(QStringLiteral("Sniper was kicked for camping"));
+            },
+            5000ms));
+        QCOMPARE(banLists.count(), 2);
+        QCOMPARE(run.server->banEntries().size(), 4);
+        QCOMPARE(run.server->banEntries().find(QStringLiteral("203.0.113.99"))->until,
+                 run.server->banEntries().find(QStringLiteral("203.0.113.99"))->created.addDays(1));
+
+        // The temporary ban ends two minutes after it was made, on the run's clock.
+        const qsizetype beforeEnd = run.sent.size();
+        run.advance(120s);
+        QCOMPARE(run.sentFrom(beforeEnd, 0, QStringLiteral("bandel")).size(), 1);
+        QCOMPARE(run.sentFrom(beforeEnd, 0, QStringLiteral("bandel")).first().section(u'@', 0, 0),
+                 QStringLiteral("bandel 2001:db8::/32"));
+        QVERIFY(!run.server->banEntries().find(QStringLiteral("2001:db8::/32")));
+        QCOMPARE(banLists.count(), 3);
+
+        QCOMPARE(run.server->unbanAddress(QStringLiteral("198.51.100.0/24")), QString());
+        QCOMPARE(run.server->unbanAddress(QStringLiteral("198.51.100.0/24")),
+                 QStringLiteral("198.51.100.0/24 is not banned."));
+        run.advance(2s);
+        QCOMPARE(run.sentFrom(beforeEnd, 0, QStringLiteral("bandel")).last().section(u'@', 0, 0),
+                 QStringLiteral("bandel 198.51.100.0/24"));
+        // The engine's "bandel" also takes the bans within the range: the one kept goes back.
+        QCOMPARE(run.sentFrom(beforeEnd, 0, QStringLiteral("banaddr")).last().section(u'@', 0, 0),
+                 QStringLiteral("banaddr 198.51.100.9"));
+        QVERIFY(run.receivedLines().contains(QStringLiteral("bandel 198.51.100.0/24")));
+        QCOMPARE(QString::fromLatin1(run.file("simserver-bans.txt")),
+                 QStringLiteral("203.0.113.99/32 team killing\n198.51.100.9/32\n"));
+        QVERIFY(!run.sentLines().contains(QStringLiteral("flushbans")));
+        QVERIFY(!QFileInfo::exists(run.game.filePath(QStringLiteral("simserver-flushbans.txt"))));
+    }
+
     void kickOfAPlayerWhoHasLeftSendsNothing() {
         Run run;
         QVERIFY(run.ready);

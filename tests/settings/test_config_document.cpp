@@ -2,6 +2,7 @@
 
 #include "settings/ConfigDocument.h"
 #include "settings/FormRules.h"
+#include "settings/PropertyListGuard.h"
 #include "settings/SettingsDefaults.h"
 
 #include <QDir>
@@ -70,7 +71,8 @@ ServerSettings unusualSettings() {
     s.respawnTime = 3;
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
-    s.banListArray = {"192.168.1.20", "10.0.0.1", "192.168.1.3"};
+    s.banEntries =
+        BanEntries::fromPlainAddresses({"192.168.1.20", "10.0.0.1", "192.168.1.3"}, QDateTime(), QString());
     s.captureLimitLabel = "";
     s.captureLimit = 0;
     s.gravityLabel = "600";
@@ -299,29 +301,31 @@ private Q_SLOTS:
 
     void fullBanListLoads() {
         ServerSettings saved = unusualSettings();
-        saved.banListArray.clear();
+        QStringList addresses;
         for (int i = 0; i < 999; ++i)
-            saved.banListArray.append(QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+            addresses.append(QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+        saved.banEntries = BanEntries::fromPlainAddresses(addresses, QDateTime(), QString());
         const std::optional<LoadedDocument> loaded = readConfigDocument(configDocumentBytes(saved, "1.5"));
         QVERIFY(loaded);
         ServerSettings form;
         applyDocument(*loaded, form, gameTypeCount);
-        QCOMPARE(form.banListArray, saved.banListArray);
+        QCOMPARE(form.banEntries, saved.banEntries);
     }
 
     void writerPutsTheKeysInItsOrder() {
         const QByteArray xml = configDocumentBytes(unusualSettings(), "1.5");
         const QStringList keys = documentKeys();
-        QCOMPARE(keys.size(), 50);
+        QCOMPARE(keys.size(), 51);
         QCOMPARE(keys.first(), "mrvversion");
         QCOMPARE(keys.last(), "gameType");
         QCOMPARE(keysInOrder(xml), keys);
         QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-        // Every single value is a string; the only other elements are the two arrays.
+        // Every single value is a string; the only other elements are the three arrays and the
+        // ban entries' dictionaries.
         QVERIFY(!xml.contains("<integer>"));
         QVERIFY(!xml.contains("<true/>"));
         QVERIFY(!xml.contains("<false/>"));
-        QCOMPARE(xml.count("<array>"), 2);
+        QCOMPARE(xml.count("<array>"), 3);
         QVERIFY(xml.contains("<key>respawnTimeLabel</key>"));
     }
 
@@ -356,7 +360,7 @@ private Q_SLOTS:
                    QCOMPARE(s.gravityLabel, "500");
                    QCOMPARE(s.setRconPass, "held password");
                    // the lists, switches and game type have no "kept" state
-                   QVERIFY(s.banListArray.isEmpty());
+                   QVERIFY(s.banEntries.isEmpty());
                    QVERIFY(s.selectedMapArray.isEmpty());
                    QVERIFY(!s.isOnlineServer);
                    QCOMPARE(s.gameType, 0);
@@ -378,7 +382,7 @@ private Q_SLOTS:
                    QCOMPARE(s.maxPlayersLabel, "12");
                    QVERIFY(!s.isOnlineServer);
                    QCOMPARE(s.gameType, 0);
-                   QVERIFY(s.banListArray.isEmpty());
+                   QVERIFY(s.banEntries.isEmpty());
                    QCOMPARE(s.selectedMapArray, QStringList({"dm/mohdm1", "dm/mohdm2"}));
                });
         QTest::newRow("slider takes text and its reading")
@@ -399,7 +403,7 @@ private Q_SLOTS:
             << documentWith("<key>banList</key><array><string>not an address</string><string>1.2.3.4</string>"
                             "</array>\n<key>selectedMaps</key><array><string>zz/unknown</string></array>\n")
             << Check([](const ServerSettings& s) {
-                   QCOMPARE(s.banListArray, QStringList({"not an address", "1.2.3.4"}));
+                   QCOMPARE(s.banEntries.addresses(), QStringList({"not an address", "1.2.3.4"}));
                    QCOMPARE(s.selectedMapArray, QStringList({"zz/unknown"}));
                });
         auto gameTypeRow = [](const char* name, const QByteArray& value, int index) {
@@ -432,7 +436,7 @@ private Q_SLOTS:
         form.maxPlayers = 12;
         form.gravityLabel = "500";
         form.setRconPass = "held password";
-        form.banListArray = {"9.9.9.9"};
+        form.banEntries = BanEntries::fromPlainAddresses({"9.9.9.9"}, QDateTime(), QString());
         form.selectedMapArray = {"dm/mohdm6"};
         form.gameType = 4;
         form.enableIPv6 = true;
@@ -500,8 +504,9 @@ private Q_SLOTS:
                            container(char(0xA0), 1, {2})});
         QTest::newRow("reference past the objects") << binaryList(
             {container(char(0xD0), 1, {1, 2}), ascii("banList"), container(char(0xA0), 1, {9})});
-        QTest::newRow("XML of too many elements") << documentWith(
-            "<key>banList</key><array>" + QByteArray("<string/>").repeated(100001) + "</array>\n");
+        QTest::newRow("XML of too many elements")
+            << documentWith("<key>banList</key><array>" +
+                            QByteArray("<string/>").repeated(maximumPropertyListNodes + 1) + "</array>\n");
     }
     void damaged() {
         QFETCH(QByteArray, bytes);

@@ -78,14 +78,16 @@ private Q_SLOTS:
     void tooLargeIsNotKept_data() {
         QTest::addColumn<int>("bans");
         QTest::addColumn<int>("banLength");
-        QTest::newRow("too many bans for the reader") << int(maximumPropertyListNodes) << 1;
+        // Each entry is a dictionary of several nodes.
+        QTest::newRow("too many bans for the reader") << int(maximumPropertyListNodes / 4) << 1;
         QTest::newRow("larger than a document may be") << 3 << int(maximumDocumentSize / 2);
     }
     void tooLargeIsNotKept() {
         QFETCH(int, bans);
         QFETCH(int, banLength);
         ServerSettings settings = newConfiguration(QStringLiteral("long secret"));
-        settings.banListArray = QStringList(bans, QString(banLength, u'1'));
+        settings.banEntries =
+            BanEntries(QList<BanEntry>(bans, BanEntry{QString(banLength, u'1'), {}, {}, {}, {}}));
         QCOMPARE(saveRecoveryConfiguration(settings, QStringLiteral("9.9"), QStringLiteral("/x.mrvsrv")),
                  RecoverySave::TooLarge);
         QVERIFY(!recoveryFileTime());

@@ -49,7 +49,7 @@ ServerSettings scrambled() {
     s.unmuteTimeLabel = "11";
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
-    s.banListArray = {"10.0.0.1", "10.0.0.2"};
+    s.banEntries = BanEntries::fromPlainAddresses({"10.0.0.1", "10.0.0.2"}, QDateTime(), QString());
     s.fragLimit = 12;
     s.fragLimitLabel = "12";
     s.timeLimit = 13;
@@ -129,7 +129,7 @@ private Q_SLOTS:
         row("mute", number(s.muteMessages) + "/" + s.muteMessagesLabel, "4/4");
         row("unmute", number(s.unmuteTime) + "/" + s.unmuteTimeLabel, "10/10");
         row("map version, auto-kick", onOff(s.setDiffMapVersion) + onOff(s.enableAutoKick), "offon");
-        row("ban list", s.banListArray.join(' '), "");
+        row("ban list", s.banEntries.addresses().join(' '), "");
         row("frag", number(s.fragLimit) + "/" + s.fragLimitLabel, "50/50");
         row("time", number(s.timeLimit) + "/" + s.timeLimitLabel, "15/15");
         row("round", number(s.roundLimit) + "/" + s.roundLimitLabel, "15/15");
@@ -182,11 +182,11 @@ private Q_SLOTS:
                                         QCOMPARE(s.setRconPass, "pw");
                                         QCOMPARE(s.serverName, "n");
                                         QCOMPARE(s.joinTime, 6);
-                                        QCOMPARE(s.banListArray.size(), 2);
+                                        QCOMPARE(s.banEntries.size(), 2);
                                     });
         QTest::newRow("server") << Edit([](ServerSettings& s) { serverDefaults(s); })
                                 << Edit([](ServerSettings& s) {
-                                       QVERIFY(s.banListArray.isEmpty());
+                                       QVERIFY(s.banEntries.isEmpty());
                                        QVERIFY(s.enableAutoKick);
                                        QCOMPARE(s.respawnTimeLabel, "15");
                                        QCOMPARE(s.netPort, 1);
@@ -472,7 +472,7 @@ private Q_SLOTS:
             s.setAllowCheating = true;
             s.botsLabel = "4";
             s.gameType = 2;
-            s.banListArray = {"1.2.3.4"};
+            s.banEntries = BanEntries::fromPlainAddresses({"1.2.3.4"}, QDateTime(), QString());
             s.selectedMapArray = {"dm/mohdm2"};
         }) << false;
     }

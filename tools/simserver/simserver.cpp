@@ -68,6 +68,17 @@
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
+//   simserver-bans.txt     read at start and written at each change, OpenMoHAA only: its own ban
+//                          list, one "address/bits [reason]" per line (the engine's serverbans.dat)
+//   simserver-flushbans.txt  written, OpenMoHAA only: a line for every "flushbans" that came
+//
+// OpenMoHAA also keeps bans (SimBans.h): "banaddr ADDRESS[/BITS] [REASON]" adds one and drops the
+// clients it covers ("<name> was banned for <reason>"), "bandel ADDRESS[/BITS]" deletes the bans
+// within, "listbans" lists them ("Ban #1: 10.1.2.0/24 - Reason: ..."), "flushbans" empties the
+// list; a client of the players file whose address is banned is refused when it would connect
+// ("<name> (<address>): You are banned from this server."). Its "clientkick N REASON" says
+// "<name> was kicked for <reason>".
+//
 // Commands: status, map NAME, clientkick N, say TEXT, quit, killserver (drops the map: the server
 // then answers "Server is not running." until the next map); "set bot_minplayers N" (Spearhead
 // server) or "set sv_minPlayers N" (OpenMoHAA) makes N bots; "set", "seta", "sets" and "exec" are
@@ -94,6 +105,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "SimBans.h"
 
 namespace {
 
@@ -569,7 +582,11 @@ private:
                 writeOut("----- Server Shutdown -----\n");
             map.clear();
         } else if (sameName(verb, "clientkick")) {
-            clientKick(words.size() > 1 ? words[1] : std::string());
+            clientKick(words.size() > 1 ? words[1] : std::string(),
+                       mode.openMohaa ? wordsFrom(words, 2) : "");
+        } else if (mode.openMohaa && (sameName(verb, "banaddr") || sameName(verb, "bandel") ||
+                                      sameName(verb, "listbans") || sameName(verb, "flushbans"))) {
+            banCommand(words);
         } else if (sameName(verb, "say")) {
             say(words);
         } else if (sameName(verb, "set") || sameName(verb, "seta") || sameName(verb, "sets")) {
@@ -635,23 +652,71 @@ private:
         loadMap();
     }
 
-    void clientKick(const std::string& slot) {
+    void clientKick(const std::string& slot, const std::string& reason) {
         const int number = std::atoi(slot.c_str());
         const auto found =
             std::find_if(clients.begin(), clients.end(), [&](const Client& c) { return c.number == number; });
         if (found == clients.end()) {
             writeOut("Bad client slot: " + slot + "\n");
         } else {
-            writeOut(found->name + " was kicked\n");
+            writeOut(found->name + (reason.empty() ? " was kicked\n" : " was kicked for " + reason + "\n"));
             clients.erase(found);
         }
     }
 
+    void banCommand(const std::vector<std::string>& words) {
+        if (!running()) {
+            writeOut("Server is not running.\n");
+            return;
+        }
+        const std::string& verb = words[0];
+        if (sameName(verb, "listbans")) {
+            writeOut(bans.list());
+        } else if (sameName(verb, "flushbans")) {
+            writeOut(bans.flush());
+        } else if (words.size() < 2) {
+            writeOut("Usage: " + verb + " (ip[/subnet] | num)\n");
+        } else if (sameName(verb, "bandel")) {
+            writeOut(bans.remove(words[1]));
+        } else {
+            const std::string reason = wordsFrom(words, 2);
+            writeOut(bans.add(words[1], reason));
+            if (!bans.lastAddSucceeded())
+                return;
+            for (auto client = clients.begin(); client != clients.end();) {
+                if (client->isBot() || !bans.reasonFor(client->address)) {
+                    ++client;
+                    continue;
+                }
+                writeOut(client->name +
+                         (reason.empty() ? " was banned\n" : " was banned for " + reason + "\n"));
+                client = clients.erase(client);
+            }
+        }
+    }
+
+public:
+    // The clients that would connect now but are banned are refused.
+    void refuseBannedClients() {
+        if (!mode.openMohaa)
+            return;
+        for (auto client = clients.begin(); client != clients.end();) {
+            if (client->isBot() || !bans.reasonFor(client->address)) {
+                ++client;
+                continue;
+            }
+            writeOut(client->name + " (" + client->address + "): You are banned from this server.\n");
+            client = clients.erase(client);
+        }
+    }
+
+private:
     void status() {
         // Players who come and go: the next list, when the test has put one there, is taken now.
         if (std::ifstream("simserver-players-next.txt")) {
             clients = readClients("simserver-players-next.txt", mode.generatedPlayers);
             std::remove("simserver-players-next.txt");
+            refuseBannedClients();
         }
         if (!running()) {
             writeOut("Server is not running.\n");
@@ -766,6 +831,7 @@ private:
     std::deque<std::pair<SteadyClock::time_point, std::string>> lateAnswers;
     FILE* said = nullptr;
     long long steadySent = 0; // bytes of the steady flood so far
+    SimBans bans;
 };
 
 bool calledAsOpenMohaa(const char* program) {
@@ -831,6 +897,7 @@ int main(int argc, char** argv) {
         server.runScript(script);
         server.loadMap();
     }
+    server.refuseBannedClients();
     server.flood();
 
     std::optional<SteadyClock::time_point> crashAt;
