@@ -9,6 +9,7 @@
 #include "front/Preferences.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
+#include "history/StoreLocation.h"
 #include "server/ServerRun.h"
 #include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
@@ -48,7 +49,7 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
 HistoryController::~HistoryController() = default;
 
 QString HistoryController::databasePath() const {
-    return deps.databasePath.isEmpty() ? HistoryStore::defaultPath() : deps.databasePath;
+    return deps.databasePath.isEmpty() ? deps.preferences.historyDatabase() : deps.databasePath;
 }
 
 HistoryReader& HistoryController::reader() {
@@ -56,6 +57,8 @@ HistoryReader& HistoryController::reader() {
         historyReader = std::make_unique<HistoryReader>(databasePath());
         connect(historyReader.get(), &HistoryReader::searched, this, &HistoryController::showRows);
         connect(historyReader.get(), &HistoryReader::relatedFound, this, &HistoryController::showRelated);
+        connect(historyReader.get(), &HistoryReader::auditSearched, this, &HistoryController::showAudit);
+        connect(historyReader.get(), &HistoryReader::serversFound, this, &HistoryController::showServers);
         connect(historyReader.get(), &HistoryReader::unavailable, this, [this](const QString& reason) {
             deps.dialogs.beep();
             deps.dialogs.alert(QStringLiteral("The player history cannot be read"), reason,
@@ -69,7 +72,7 @@ void HistoryController::afterStartUp() {
     const int days = deps.preferences.historyDays();
     deps.prefsPanel.setHistoryDays(days);
     // Without a history there is nothing to remove, and no reason to make one now.
-    if (QFileInfo::exists(databasePath()))
+    if (StoreLocation::isPostgreSqlText(databasePath()) || QFileInfo::exists(databasePath()))
         reader().removeSeenBefore(QDateTime::currentDateTimeUtc().addDays(-days));
 }
 
@@ -84,6 +87,9 @@ void HistoryController::buildWindow() {
             &HistoryController::selectionChanged);
     connect(historyWindow.get(), &HistoryWindow::banAddressRequested, this,
             &HistoryController::banSelectedAddress);
+    historyWindow->showAuditTable(auditModel);
+    connect(historyWindow.get(), &HistoryWindow::serverChosen, this, &HistoryController::search);
+    connect(historyWindow.get(), &HistoryWindow::viewChosen, this, &HistoryController::search);
 }
 
 void HistoryController::showHistory() {
@@ -97,12 +103,40 @@ void HistoryController::showHistory() {
 }
 
 void HistoryController::search() {
-    reader().search(historyWindow->searchText());
+    // The servers' list follows the history too, so a server that begins recording can be chosen.
+    reader().listServers();
+    if (historyWindow->showsAdminActions())
+        reader().searchAudit(historyWindow->searchText(), historyWindow->chosenServer());
+    else
+        reader().search(historyWindow->searchText(), historyWindow->chosenServer());
+}
+
+void HistoryController::showAudit(const QString& text, const QList<AuditEntry>& entries) {
+    if (!historyWindow || text != historyWindow->searchText() || !historyWindow->showsAdminActions())
+        return;
+    auditModel.setEntries(entries);
+    historyWindow->showCount(entries.size() >= HistoryStore::searchLimit
+                                 ? QStringLiteral("the %1 most recent").arg(entries.size())
+                                 : QStringLiteral("%1 found").arg(entries.size()));
+    emit auditShown();
+}
+
+void HistoryController::showServers(const QList<HistoryStore::Server>& servers) {
+    if (!historyWindow)
+        return;
+    QStringList addresses;
+    QStringList labels;
+    for (const HistoryStore::Server& server : servers) {
+        addresses.append(server.address);
+        labels.append(server.name.isEmpty() ? server.address
+                                            : server.name + QStringLiteral(" (") + server.address + u')');
+    }
+    historyWindow->showServers(addresses, labels);
 }
 
 void HistoryController::showRows(const QString& text, const QList<HistoryRow>& rows) {
     // An answer to a text that has been typed over since is of no use.
-    if (!historyWindow || text != historyWindow->searchText())
+    if (!historyWindow || text != historyWindow->searchText() || historyWindow->showsAdminActions())
         return;
     const std::optional<HistoryRow> selected = selectedRow();
     tableModel.setRows(rows);

@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/AuditTableModel.h"
 #include "app/HistoryTableModel.h"
 #include "history/HistoryRow.h"
+#include "history/HistoryStore.h"
 
 class BanListEditor;
 class MainWindow;
@@ -39,7 +41,8 @@ public:
         BanListEditor& banListEditor;
         // The run in progress, or null: a ban goes to its ban list string then.
         std::function<ServerRun*()> currentRun;
-        // Empty: the history of the user's data folder.
+        // Empty: the database the preferences name (historyDatabase), else the history of the
+        // user's data folder.
         QString databasePath;
     };
 
@@ -66,6 +69,8 @@ Q_SIGNALS:
     void rowsShown();
     // The two lists show the selected row's other names and addresses.
     void relatedShown();
+    // The "Admin actions" show the answer to the search field's text.
+    void auditShown();
 
 private:
     QString databasePath() const;
@@ -73,6 +78,8 @@ private:
     void buildWindow();
     void search();
     void showRows(const QString& text, const QList<HistoryRow>& rows);
+    void showAudit(const QString& text, const QList<AuditEntry>& entries);
+    void showServers(const QList<HistoryStore::Server>& servers);
     void selectionChanged();
     void showRelated(const QString& name, const QString& address, const QStringList& otherNames,
                      const QStringList& otherAddresses);
@@ -82,6 +89,7 @@ private:
     std::unique_ptr<HistoryReader> historyReader;
     std::unique_ptr<HistoryWindow> historyWindow;
     HistoryTableModel tableModel;
+    AuditTableModel auditModel;
     QSortFilterProxyModel tableProxy;
     // While the window is open, the rows follow the polls of a run.
     QTimer refreshTimer;

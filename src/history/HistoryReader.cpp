@@ -37,6 +37,8 @@ public:
 HistoryReader::HistoryReader(QString path, QObject* parent)
     : QObject(parent), latestSearch(std::make_shared<std::atomic<quint64>>(0)) {
     qRegisterMetaType<QList<HistoryRow>>();
+    qRegisterMetaType<QList<HistoryStore::Server>>();
+    qRegisterMetaType<QList<AuditEntry>>();
     worker = new Worker(std::move(path), *this);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -49,13 +51,29 @@ HistoryReader::~HistoryReader() {
     thread.wait();
 }
 
-void HistoryReader::search(const QString& text) {
+void HistoryReader::search(const QString& text, const QString& server) {
     const quint64 id = ++*latestSearch;
-    QMetaObject::invokeMethod(worker, [w = worker, text, id, latest = latestSearch] {
+    QMetaObject::invokeMethod(worker, [w = worker, text, server, id, latest = latestSearch] {
         if (id != latest->load() || !w->ready())
             return;
-        const QList<HistoryRow> rows = w->store->search(text);
+        const QList<HistoryRow> rows = w->store->search(text, HistoryStore::searchLimit, server);
         emit w->reader.searched(text, rows);
+    });
+}
+
+void HistoryReader::listServers() {
+    QMetaObject::invokeMethod(worker, [w = worker] {
+        if (w->ready())
+            emit w->reader.serversFound(w->store->servers());
+    });
+}
+
+void HistoryReader::searchAudit(const QString& text, const QString& server) {
+    const quint64 id = ++*latestSearch;
+    QMetaObject::invokeMethod(worker, [w = worker, text, server, id, latest = latestSearch] {
+        if (id != latest->load() || !w->ready())
+            return;
+        emit w->reader.auditSearched(text, w->store->searchAudit(text, HistoryStore::searchLimit, server));
     });
 }
 

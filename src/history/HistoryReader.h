@@ -11,8 +11,7 @@
 #include <memory>
 
 #include "history/HistoryRow.h"
-
-class HistoryStore;
+#include "history/HistoryStore.h"
 
 // The history window's way into the store: searches and lookups run on a thread of their own,
 // with their own connection, and answer by queued signals, so the window never waits for the
@@ -25,7 +24,12 @@ public:
     explicit HistoryReader(QString path, QObject* parent = nullptr);
     ~HistoryReader() override;
 
-    void search(const QString& text);
+    // With a server (address and port), only its rows.
+    void search(const QString& text, const QString& server = {});
+    // The servers of the history, answered by serversFound.
+    void listServers();
+    // The admin actions that hold the text, of one server or all, answered by auditSearched.
+    void searchAudit(const QString& text, const QString& server = {});
     // The other names seen from the address and the other addresses of the name.
     void lookUpRelated(const QString& name, const QString& address);
     // Removes rows last seen before the cutoff; done in the background, answered by removed().
@@ -33,6 +37,8 @@ public:
 
 Q_SIGNALS:
     void searched(const QString& text, const QList<HistoryRow>& rows);
+    void serversFound(const QList<HistoryStore::Server>& servers);
+    void auditSearched(const QString& text, const QList<AuditEntry>& entries);
     void relatedFound(const QString& name, const QString& address, const QStringList& otherNames,
                       const QStringList& otherAddresses);
     void removed(int rows);

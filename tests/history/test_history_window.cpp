@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -18,8 +19,10 @@
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
+#include "app/AuditTableModel.h"
 #include "app/DocController.h"
 #include "app/HistoryController.h"
+#include "app/HistoryTableModel.h"
 #include "app/LaunchController.h"
 #include "bans/BanListString.h"
 #include "front/GameFolderCheck.h"
@@ -163,6 +166,61 @@ private Q_SLOTS:
         child<QTableView>(f.window(), "historyTable")->setFocus();
         QTest::keyClick(child<QTableView>(f.window(), "historyTable"), Qt::Key_Tab);
         QVERIFY(!child<QTableView>(f.window(), "historyTable")->hasFocus());
+    }
+
+    // A history several servers share: the server column, the search narrowed to one server, and
+    // the admin actions instead of the players.
+    void serversAndAdminActions() {
+        Fixture f;
+        {
+            HistoryStore store(f.historyPath());
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(store.record({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}},
+                                  minutesAgo(20), QStringLiteral("alpha:12203"), QStringLiteral("Front")),
+                     QString());
+            QCOMPARE(store.record({{QStringLiteral("Medic"), QStringLiteral("198.51.100.7"), 3, true}},
+                                  minutesAgo(10), QStringLiteral("beta:12204"), QStringLiteral("Back")),
+                     QString());
+            QCOMPARE(
+                store.writeAudit({{QStringLiteral("kick"), QStringLiteral("Medic 198.51.100.7"),
+                                   QStringLiteral("team killing"), QStringLiteral("ann"),
+                                   QStringLiteral("desk-1"), QStringLiteral("beta:12204"), minutesAgo(5)}}),
+                QString());
+        }
+        f.app->start();
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(f.shownNames(), (QStringList{"Medic", "Sniper"}));
+        QAbstractItemModel* rows = child<QTableView>(f.window(), "historyTable")->model();
+        QCOMPARE(rows->headerData(HistoryTableModel::Server, Qt::Horizontal).toString(),
+                 QStringLiteral("Server"));
+        QCOMPARE(rows->index(0, HistoryTableModel::Server).data().toString(),
+                 QStringLiteral("Back (beta:12204)"));
+
+        auto* servers = child<QComboBox>(f.window(), "historyServer");
+        QTRY_COMPARE(servers->count(), 3);
+        QCOMPARE(servers->itemText(1), QStringLiteral("Front (alpha:12203)"));
+        servers->setCurrentIndex(1);
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(f.shownNames(), QStringList{"Sniper"});
+
+        QSignalSpy audited(&f.history(), &HistoryController::auditShown);
+        servers->setCurrentIndex(0);
+        child<QComboBox>(f.window(), "historyView")->setCurrentIndex(1);
+        QVERIFY(audited.wait(5000));
+        QVERIFY(child<QTableView>(f.window(), "auditTable")->isVisible());
+        QVERIFY(!child<QTableView>(f.window(), "historyTable")->isVisible());
+        QAbstractItemModel* actions = child<QTableView>(f.window(), "auditTable")->model();
+        QCOMPARE(actions->rowCount(), 1);
+        QCOMPARE(actions->index(0, AuditTableModel::Admin).data().toString(), QStringLiteral("ann"));
+        QCOMPARE(actions->index(0, AuditTableModel::Action).data().toString(), QStringLiteral("kick"));
+        QCOMPARE(actions->index(0, AuditTableModel::Reason).data().toString(),
+                 QStringLiteral("team killing"));
+        // The search field searches the actions now.
+        child<QLineEdit>(f.window(), "historySearch")->setText(QStringLiteral("nobody"));
+        QVERIFY(audited.wait(5000));
+        QCOMPARE(actions->rowCount(), 0);
     }
 
     void banWithoutARunGoesIntoTheSettingsList() {
