@@ -43,10 +43,29 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
             deps.prefsPanel.setHistoryDays(days);
             deps.preferences.setHistoryDays(days);
         });
+        panel.showHistoryDatabase(
+            deps.preferences.value(QString::fromLatin1(Preferences::historyDatabaseKey)).value_or(QString()));
+        connect(&panel, &PrefsPanel::historyDatabaseChanged, this,
+                [this, &panel](const QString& address) { changeDatabase(panel, address); });
     });
 }
 
 HistoryController::~HistoryController() = default;
+
+void HistoryController::changeDatabase(PrefsPanel& panel, const QString& address) {
+    const QString key = QString::fromLatin1(Preferences::historyDatabaseKey);
+    if (QString refusal; !StoreLocation::parse(address, HistoryStore::defaultPath(), refusal)) {
+        deps.dialogs.beep();
+        deps.dialogs.alert(QStringLiteral("The database cannot be used"), refusal, {QStringLiteral("OK")});
+        panel.showHistoryDatabase(deps.preferences.value(key).value_or(QString()));
+        return;
+    }
+    deps.preferences.setValue(key, address);
+    // The window reads the new database from its next search on; the next launch records into it.
+    historyReader.reset();
+    if (historyWindow && historyWindow->isVisible())
+        search();
+}
 
 QString HistoryController::databasePath() const {
     return deps.databasePath.isEmpty() ? deps.preferences.historyDatabase() : deps.databasePath;

@@ -21,6 +21,7 @@ class HistoryReader;
 class HistoryWindow;
 class Preferences;
 class QAction;
+class PrefsPanel;
 class PrefsPanelState;
 class ServerRun;
 
@@ -74,6 +75,8 @@ Q_SIGNALS:
 
 private:
     QString databasePath() const;
+    // The preferences panel's database field was confirmed: kept when it can be used, else said why.
+    void changeDatabase(PrefsPanel& panel, const QString& address);
     HistoryReader& reader();
     void buildWindow();
     void search();

@@ -303,6 +303,30 @@ private Q_SLOTS:
         child<QSpinBox>(f.app->prefsPanel(), "historyDays")->setValue(120);
         QCOMPARE(Preferences(f.prefsFile).historyDays(), 120);
     }
+
+    // The shared database's field: an address with a password is refused with an alert and not kept;
+    // another is kept in the preferences.
+    void theDatabaseFieldKeepsAnAddressWithoutAPassword() {
+        Fixture f;
+        f.app->start();
+        auto* field = child<QLineEdit>(f.app->prefsPanel(), "historyDatabase");
+        QCOMPARE(field->text(), QString());
+        const auto confirm = [field](const QString& text) {
+            field->setText(text);
+            field->setModified(true);
+            emit field->editingFinished();
+        };
+        confirm(QStringLiteral("postgresql://admin:secret@db.example/servers"));
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("The database cannot be used"));
+        QVERIFY(!f.dialogs.alerts.at(0).message.contains(QStringLiteral("secret")));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(Preferences(f.prefsFile).historyDatabase(), HistoryStore::defaultPath());
+        confirm(QStringLiteral("postgresql://admin@db.example:5433/servers"));
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(Preferences(f.prefsFile).historyDatabase(),
+                 QStringLiteral("postgresql://admin@db.example:5433/servers"));
+    }
 };
 
 QTEST_MAIN(TestHistoryWindow)
