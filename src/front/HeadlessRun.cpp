@@ -243,6 +243,7 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
     connect(r, &ServerRun::pollFailed, this, &HeadlessRun::showFailedPoll);
+    connect(r, &ServerRun::recorderNotice, this, [this](const QString& line) { tell(line); });
     connect(r, &ServerRun::programText, this,
             [this](const QString& text) { standardOutput.write(terminalText(text).toLocal8Bit()); });
     // A name in the status text keeps the padding of the status answer's column.

@@ -245,6 +245,9 @@ Q_SIGNALS:
     // A poll found no answer, or the engine's "Server is not running.": the player list has been
     // cleared, and text is what the status shows instead (noAnswerText, engineNotRunningText).
     void pollFailed(const QString& text);
+    // A line of the poll's recorder (the history's database gone or back), for the status line; the
+    // console has it too.
+    void recorderNotice(const QString& line);
     void playersChanged(const ServerRun::Players& players);
     // The list with kick markers in place of names, after a kick; map and counts stand.
     void playersMarked(const QList<PlayerRecord>& records);

@@ -44,8 +44,10 @@ bool ServerRun::poll() {
     emit playersChanged(Players{result.map, result.countText(), int(result.records.size()), result.records});
     // After the report, so the table is not held up by the history.
     if (config.pollRecorder)
-        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
+        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty()) {
             report(QLatin1Char('\n') + line + QLatin1Char('\n'));
+            emit recorderNotice(line);
+        }
     return true;
 }
 

@@ -74,6 +74,11 @@ public:
             ++count;
         return count;
     }
+    // Standard error so far: the status lines.
+    QString errors() {
+        err += run.readAllStandardError();
+        return QString::fromLocal8Bit(err);
+    }
     bool waitForPolls(qsizetype count) {
         return QTest::qWaitFor([&] { return polls() >= count; }, 30000);
     }
@@ -304,6 +309,40 @@ private Q_SLOTS:
         QCOMPARE(audit.size(), 1);
         QCOMPARE(audit.at(0).action, QStringLiteral("ban"));
         QCOMPARE(audit.at(0).server, QSysInfo::machineHostName() + QStringLiteral(":12203"));
+    }
+
+    // The database stops during a run and starts again: the run goes on, says so once on its
+    // console and its status line, and writes what it kept when the database is back.
+    void theDatabaseGoesAwayDuringARun() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("away"));
+        Program p;
+        p.extraArguments = {QStringLiteral("--database"), url};
+        QVERIFY(writeFileBytes(p.gameFile("simserver-players.txt"), sniperLine));
+        p.start();
+        QVERIFY(p.waitForPolls(2));
+        QVERIFY(postgres.stop());
+        QVERIFY(p.nextPlayers(sniperLine + oddLine));
+        const QString gone = QStringLiteral("The run goes on and keeps up to 10000 writes in memory");
+        QVERIFY2(QTest::qWaitFor([&] { return p.errors().contains(gone); }, 30000), qPrintable(p.errors()));
+        const qsizetype polls = p.polls();
+        QVERIFY(p.waitForPolls(polls + 3));
+        QCOMPARE(p.errors().count(gone), 1);
+        QCOMPARE(p.output().count(gone), 1);
+        QVERIFY(postgres.start());
+        const QString back = QStringLiteral("The database is back: ");
+        QVERIFY2(QTest::qWaitFor([&] { return p.errors().contains(back); }, 30000), qPrintable(p.errors()));
+        QCOMPARE(p.stop(), 0);
+        QCOMPARE(p.output().count(back), 1);
+        HistoryStore store(url);
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.rowCount(), 2);
+        QCOMPARE(store.search(QStringLiteral("DROP")).value(0).name, oddName);
     }
 
     // A password in the database's address is refused before anything starts.
