@@ -87,6 +87,11 @@ void HistoryRecorder::banned(const BanEntry& entry, const QString& playerName) {
     sharedWriter().addBan({entry, QString(), playerName.trimmed()});
 }
 
+bool HistoryRecorder::takeChanged() {
+    std::lock_guard lock(writerMutex);
+    return writer && writer->takeChanged();
+}
+
 void HistoryRecorder::unbanned(const QString& address) {
     if (!isShared())
         return;

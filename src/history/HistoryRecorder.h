@@ -76,6 +76,7 @@ public:
     QList<BanEntry> sharedEntries() const override;
     void banned(const BanEntry& entry, const QString& playerName) override;
     void unbanned(const QString& address) override;
+    bool takeChanged() override;
     // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
     // for SQLite, whose polls are written as they come.
     void waitForWrites();

@@ -94,6 +94,11 @@ void HistoryWriter::removeBan(const QString& address) {
     wake.notify_all();
 }
 
+bool HistoryWriter::takeChanged() {
+    std::lock_guard lock(mutex);
+    return std::exchange(sharedChanged, false);
+}
+
 QList<BanEntry> HistoryWriter::sharedEntries() const {
     std::lock_guard lock(mutex);
     return shared;
@@ -158,6 +163,8 @@ bool HistoryWriter::refreshSharedBans() {
         return false;
     }
     std::lock_guard lock(mutex);
+    if (*entries != shared)
+        sharedChanged = true;
     shared = std::move(*entries);
     return true;
 }

@@ -30,14 +30,14 @@
 //
 // The writer also keeps the run's view of the shared bans: a ban made in the run is written at once,
 // and the addresses banned for every server or for the run's are read again after each write and
-// every few seconds in between, so a ban made by another run is enforced at this one's next poll.
+// twice a second in between, so the run learns of a ban made by another run within a second.
 class HistoryWriter {
 public:
     static constexpr qsizetype keptLimit = 10000;
     static constexpr std::chrono::seconds firstPause{1};
     static constexpr std::chrono::seconds longestPause{60};
     // How often the shared bans are read again while nothing is written.
-    static constexpr std::chrono::seconds sharedBansRefresh{2};
+    static constexpr std::chrono::milliseconds sharedBansRefresh{500};
 
     // server: the run's address and port, whose shared bans are read.
     explicit HistoryWriter(QString location, QString server = {});
@@ -55,6 +55,8 @@ public:
     void removeBan(const QString& address);
     // The shared bans that apply to the run's server, as last read.
     QList<BanEntry> sharedEntries() const;
+    // Whether they changed since the last call.
+    bool takeChanged();
     // The lines for the console since the last call, oldest first.
     QStringList takeNotices();
     // Returns when everything handed over so far has been tried once (for tests and the run's end).
@@ -87,6 +89,7 @@ private:
     QList<HistoryStore::SharedBan> keptBans;
     QStringList keptUnbans;
     QList<BanEntry> shared;
+    bool sharedChanged = false;
     QStringList notices;
     qint64 dropped = 0;
     qint64 droppedSaid = 0;

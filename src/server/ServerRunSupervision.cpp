@@ -5,6 +5,7 @@
 #include "server/RestartGuard.h"
 #include "server/ServerLink.h"
 #include "server/ServerScript.h"
+#include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
 #include "server/SystemLog.h"
 #include "settings/IntegerReading.h"
@@ -207,7 +208,9 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
 
     ServerSettings now = currentSettings();
     const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
-    if (due(deadlines.poll) || engineUp) {
+    // A ban another run of a shared database made is enforced at once.
+    const bool newSharedBans = config.sharedBans && config.sharedBans->takeChanged() && now.enableAutoKick;
+    if (due(deadlines.poll) || engineUp || newSharedBans) {
         // Auto-kick and the score announcements act only on an answer to this poll's own
         // "status": a late or missing answer must not have them act on an old list.
         if (poll()) {

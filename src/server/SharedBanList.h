@@ -18,4 +18,7 @@ public:
     virtual void banned(const BanEntry& entry, const QString& playerName) = 0;
     // A ban lifted during the run: lifted for every server too.
     virtual void unbanned(const QString& address) = 0;
+    // Whether the shared entries changed since the last call: the run then polls at once, so a ban
+    // made elsewhere is enforced within moments rather than at the next scheduled poll.
+    virtual bool takeChanged() = 0;
 };

@@ -266,7 +266,8 @@ private Q_SLOTS:
                  QStringLiteral("Linux power server (%1:12204)").arg(host));
     }
 
-    // A ban made on one server reaches the other through the database: the other kicks the player.
+    // A ban made on one server reaches the other through the database: the other kicks the player at
+    // once, without waiting for its next poll.
     void aBanMadeOnOneServerIsEnforcedByTheOther() {
         TestPostgres postgres;
         if (!postgres.start()) {
@@ -280,8 +281,11 @@ private Q_SLOTS:
         for (Program* p : {&banning, &kicking}) {
             p->extraArguments = {QStringLiteral("--database"), url};
             QVERIFY(writeFileBytes(p->gameFile("simserver-players.txt"), sniperLine));
-            p->start();
         }
+        // The kicking run's next scheduled poll is a minute away: the kick comes from the ban.
+        kicking.extraArguments += {QStringLiteral("--poll-interval"), QStringLiteral("60000")};
+        banning.start();
+        kicking.start();
         QVERIFY(banning.waitForPolls(1) && kicking.waitForPolls(1));
         banning.run.write("!ban 0\n");
         const auto kicked = [](Program& p) {
