@@ -129,53 +129,44 @@ void StatusParser::insertRecord(QList<PlayerRecord>& records, const PlayerRecord
     records.insert(place, record);
 }
 
-StatusParseResult StatusParser::parse(const QString& consoleText) {
-    StatusParseResult result;
-    const QList<QStringView> lines = QStringView(consoleText).split(u'\n');
+namespace {
 
-    // The last map line wins; a "Server is not running." seen after it (or with no map line at
-    // all) counts only when there is no map line.
-    qsizetype mapIndex = -1;
+// The index of the last map line, or -1. The last map line wins; a "Server is not running." seen
+// after it (or with no map line at all) counts only when there is no map line.
+qsizetype lastMapLine(const QList<QStringView>& lines, StatusParseResult& result) {
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (lines[i].startsWith(QLatin1String("map: "))) {
-            mapIndex = i;
             result.serverState = StatusParseResult::ServerState::Running;
-            break;
+            return i;
         }
         if (lines[i] == QLatin1String("Server is not running."))
             result.serverState = StatusParseResult::ServerState::NotRunning;
     }
-    if (mapIndex < 0)
-        return result;
+    return -1;
+}
 
-    qsizetype endIndex = -1;
+// The index of the empty line that ends the block after the map line, or -1 while the answer
+// has not fully arrived or when a line too short for a block shows it is something else.
+qsizetype blockEnd(const QList<QStringView>& lines, qsizetype mapIndex) {
     for (qsizetype i = mapIndex + 1; i < lines.size(); ++i) {
         const qsizetype length = lines[i].size();
-        if (length == 0) {
-            endIndex = i;
-            break;
-        }
+        if (length == 0)
+            return i;
         if (length < shortestBlockLine)
-            return result;
+            return -1;
     }
-    if (endIndex < 0)
-        return result; // the answer has not fully arrived yet
-    // A status answer always prints its two heading lines; a map line followed at once by an
-    // empty line is other output (or an answer cut off after its first line), not a server
-    // with nobody on it.
-    if (endIndex < mapIndex + 3)
-        return result;
+    return -1;
+}
 
-    result.blockFound = true;
-    const QList<QStringView> mapPieces = lines[mapIndex].split(u": ");
-    result.map = mapPieces.size() > 1 ? mapPieces[1].toString() : QString();
-    const qsizetype width = nameWidth(lines[mapIndex + 2]);
-
-    // Sorting the parsed lines, latest first, with a stable sort by descending score gives the
-    // same order as inserting them one by one, without the quadratic cost on a long block.
+// The player lines between the headings and the block's end, highest score first. Sorting the
+// parsed lines, latest first, with a stable sort by descending score gives the same order as
+// inserting them one by one, without the quadratic cost on a long block.
+void readPlayerLines(const QList<QStringView>& lines, qsizetype mapIndex, qsizetype endIndex,
+                     StatusParseResult& result) {
+    const qsizetype width = StatusParser::nameWidth(lines[mapIndex + 2]);
     QList<std::pair<int, PlayerRecord>> parsed;
     for (qsizetype i = endIndex - 1; i >= mapIndex + 3; --i) {
-        PlayerRecord record = parsePlayerLine(lines[i], width);
+        PlayerRecord record = StatusParser::parsePlayerLine(lines[i], width);
         if (record.ping == leftClientPing)
             continue;
         const int score = record.scoreValue();
@@ -191,5 +182,28 @@ StatusParseResult StatusParser::parse(const QString& consoleText) {
             ++result.players;
         result.records.append(std::move(entry.second));
     }
+}
+
+} // namespace
+
+StatusParseResult StatusParser::parse(const QString& consoleText) {
+    StatusParseResult result;
+    const QList<QStringView> lines = QStringView(consoleText).split(u'\n');
+    const qsizetype mapIndex = lastMapLine(lines, result);
+    if (mapIndex < 0)
+        return result;
+    const qsizetype endIndex = blockEnd(lines, mapIndex);
+    if (endIndex < 0)
+        return result;
+    // A status answer always prints its two heading lines; a map line followed at once by an
+    // empty line is other output (or an answer cut off after its first line), not a server
+    // with nobody on it.
+    if (endIndex < mapIndex + 3)
+        return result;
+
+    result.blockFound = true;
+    const QList<QStringView> mapPieces = lines[mapIndex].split(u": ");
+    result.map = mapPieces.size() > 1 ? mapPieces[1].toString() : QString();
+    readPlayerLines(lines, mapIndex, endIndex, result);
     return result;
 }

@@ -120,8 +120,18 @@ std::optional<PlayerRecord> AdminController::selectedPlayer() const {
 }
 
 void AdminController::manKickPlayer() {
-    if (const std::optional<PlayerRecord> player = selectedPlayer())
-        run->kickPlayer(*player);
+    const std::optional<PlayerRecord> player = selectedPlayer();
+    if (!player)
+        return;
+    const std::optional<ReasonAnswer> reason = deps.dialogs.askReason(
+        {QStringLiteral("Kick %1").arg(player->plainName()),
+         QStringLiteral("The reason is told to the players (leave it empty for none)."),
+         {},
+         -1,
+         BanEntry::maximumBanReasonLength});
+    // The run may have ended while the question was open.
+    if (reason && run)
+        run->kickPlayer(*player, reason->reason);
 }
 
 void AdminController::manBanPlayer() {
@@ -133,10 +143,20 @@ void AdminController::manBanPlayer() {
         return;
     deps.dialogs.beep();
     const Answer answer = deps.dialogs.ask(confirmation->title, confirmation->message, confirmation->buttons);
-    // The run may have ended while the question was open.
     if (answer != Answer::First || !run)
         return;
-    run->banPlayer(*player);
+    const std::optional<ReasonAnswer> reason = deps.dialogs.askReason(
+        {QStringLiteral("Ban %1 (%2)").arg(player->plainName(), player->address),
+         QStringLiteral("The reason is told to the players and kept with the ban (leave it empty for none)."),
+         banDurationTitles(), int(lastBanDuration), BanEntry::maximumBanReasonLength});
+    // The run may have ended while a question was open.
+    if (!reason || !run)
+        return;
+    if (reason->duration >= 0 && reason->duration < banDurationTitles().size())
+        lastBanDuration = static_cast<BanDuration>(reason->duration);
+    if (const QString refused = run->banPlayer(*player, reason->reason, lastBanDuration); !refused.isEmpty())
+        deps.dialogs.alert(QStringLiteral("This IP address can not be banned"), refused,
+                           {QStringLiteral("OK")});
 }
 
 void AdminController::sendConsoleField() {

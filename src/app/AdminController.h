@@ -91,4 +91,6 @@ private:
     CommandHistory history;
     PlayerTableModel tableModel;
     QSortFilterProxyModel tableProxy;
+    // The length the administrator chose for the last ban, offered for the next one.
+    BanDuration lastBanDuration = BanDuration::Permanent;
 };

@@ -6,6 +6,7 @@
 #include "app/HistoryController.h"
 #include "app/LaunchController.h"
 #include "app/PrefsPanelState.h"
+#include "app/RemoteController.h"
 #include "bans/BanListString.h"
 #include "front/Preferences.h"
 #include "history/HistoryRecorder.h"
@@ -75,6 +76,7 @@ struct Application::Parts {
     void buildControllers(Application& application);
     void buildLaunchController();
     void buildHistoryController();
+    void buildRemoteController();
     // The Help menu's and the File menu's commands that no controller owns.
     void connectMenus(Application& application);
     QString defaultRconPassword() const {
@@ -102,6 +104,7 @@ struct Application::Parts {
     std::unique_ptr<AdminController> adminController;
     std::unique_ptr<LaunchController> launchController;
     std::unique_ptr<HistoryController> historyController;
+    std::unique_ptr<RemoteController> remoteController;
 };
 
 void Application::Parts::takeServices() {
@@ -144,8 +147,8 @@ void Application::Parts::buildWindowsAndEditors() {
     form = mainWindow->makeSettingsForm({
         [rotation] { return rotation->selectedMapArray(); },
         [rotation](const QStringList& maps) { rotation->setRotation(maps); },
-        [bans] { return bans->banList(); },
-        [bans](const QStringList& addresses) { bans->setBanList(addresses); },
+        [bans] { return bans->banEntries(); },
+        [bans](const BanEntries& entries) { bans->setBanEntries(entries); },
     });
     connect(rotation, &RotationEditor::edited, form.get(), &SettingsForm::listChanged);
     connect(bans, &BanListEditor::edited, form.get(), &SettingsForm::listChanged);
@@ -171,6 +174,7 @@ void Application::Parts::buildControllers(Application& application) {
         .mainWindow = *mainWindow, .managementWindow = *managementWindow, .dialogs = *dialogs});
     buildLaunchController();
     buildHistoryController();
+    buildRemoteController();
 }
 
 void Application::Parts::buildLaunchController() {
@@ -227,6 +231,23 @@ void Application::Parts::buildHistoryController() {
     });
 }
 
+void Application::Parts::buildRemoteController() {
+    LaunchController* launch = launchController.get();
+    Preferences* prefs = preferences.get();
+    remoteController = std::make_unique<RemoteController>(RemoteController::Dependencies{
+        .dialogParent = mainWindow.get(),
+        .dialogs = *dialogs,
+        .runInProgress = [launch] { return launch->runInProgress(); },
+        .earlierServers = [prefs] { return prefs->remoteServers(); },
+        .rememberServer = [prefs](const QString& address) { prefs->rememberRemoteServer(address); },
+        .attach = [launch](const RconAddress& address,
+                           const QByteArray& password) { launch->attachRemote(address, password); },
+        .secretsModule = QString(),
+    });
+    connect(mainWindow.get(), &MainWindow::connectRequested, remoteController.get(),
+            &RemoteController::connectToServer);
+}
+
 void Application::Parts::connectMenus(Application& application) {
     MainWindow* window = mainWindow.get();
     MainController* main = mainController.get();
@@ -265,6 +286,7 @@ Application::Application(Options options) : parts(std::make_unique<Parts>(std::m
 
 Application::~Application() {
     // The controllers hold references to the windows and editors; they go first.
+    parts->remoteController.reset();
     parts->historyController.reset();
     parts->launchController.reset();
     parts->adminController.reset();
@@ -368,6 +390,10 @@ MainController& Application::mainController() {
 LaunchController& Application::launchController() {
     return *parts->launchController;
 }
+RemoteController& Application::remoteController() {
+    return *parts->remoteController;
+}
+
 HistoryController& Application::historyController() {
     return *parts->historyController;
 }

@@ -15,6 +15,7 @@ class Clock;
 class Dialogs;
 class DocController;
 class HistoryController;
+class RemoteController;
 class LaunchController;
 class MainWindow;
 class ManagementWindow;
@@ -74,6 +75,7 @@ public:
     MainController& mainController();
     LaunchController& launchController();
     HistoryController& historyController();
+    RemoteController& remoteController();
 
 private:
     // The history's start-up work, once nothing waits for the program any more.

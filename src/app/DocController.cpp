@@ -360,7 +360,7 @@ void DocController::showDocument(const LoadedDocument& document, const QString& 
     setSliderBars(settings);
     deps.form.writeFields(settings);
     deps.form.tidyNumberFields();
-    deps.banListEditor.setBanList(settings.banEntries.addresses());
+    deps.banListEditor.setBanEntries(settings.banEntries);
     deps.rotationEditor.setRotation(settings.selectedMapArray);
 
     deps.form.applyMessageRule();

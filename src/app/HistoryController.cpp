@@ -4,6 +4,7 @@
 
 #include "admin/KickCommands.h"
 #include "app/PrefsPanelState.h"
+#include "bans/BanAddress.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
 #include "front/Preferences.h"
@@ -224,16 +225,21 @@ void HistoryController::banSelectedAddress() {
 
 bool HistoryController::banDuringRun(ServerRun& run, const HistoryRow& row) {
     // The settings window's rules hold for the run's list too.
-    const std::optional<OctetTexts> octets = wholeAddress(row.address);
-    if (!octets || isUnbannableAddress(row.address)) {
-        alertCannotBeBanned(deps.dialogs, octets.value_or(OctetTexts{row.address, {}, {}, {}}));
+    const BanAddress::Parsed parsed = BanAddress::parse(row.address);
+    if (!parsed.address) {
+        alertCannotBeBanned(deps.dialogs, parsed.error);
         return false;
     }
-    if (BanListString::entriesOf(run.bannedListString()).contains(row.address)) {
+    if (run.banEntries().find(parsed.address->text())) {
         alertAlreadyBanned(deps.dialogs);
         return false;
     }
-    // As the Ban button does: the run's list, and the auto-kick at its next poll.
-    run.banPlayer(recordOf(row));
+    // As the Ban button does: the run's list, the engine's own where it keeps one, and the
+    // auto-kick at the next poll.
+    if (const QString refused = run.banPlayer(recordOf(row), QString(), BanDuration::Permanent);
+        !refused.isEmpty()) {
+        alertCannotBeBanned(deps.dialogs, refused);
+        return false;
+    }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "online/WebAddresses.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
+#include "server/RemoteLink.h"
 #include "settings/IntegerReading.h"
 #include "ui/BanListEditor.h"
 #include "ui/ColouredText.h"
@@ -24,6 +25,10 @@ namespace {
 const QString cannotLaunchTitle = QStringLiteral("Cannot launch the server");
 const QString launchingText = QStringLiteral("Launching the server...");
 const QString waitingForGameText = QStringLiteral("Please wait while the game starts...");
+
+QString connectingText(const QString& address) {
+    return QStringLiteral("Connecting to %1...").arg(address);
+}
 
 } // namespace
 
@@ -113,6 +118,34 @@ void LaunchController::launchGameInit() {
     connectRun();
 }
 
+void LaunchController::attachRemote(const RconAddress& address, const QByteArray& password) {
+    if (state != RunState::Idle)
+        return;
+    setState(RunState::Running);
+    remoteAddress = address.text();
+    prepareWindowsForLaunch();
+    deps.managementWindow.showRemoteServer(remoteAddress);
+    deps.managementWindow.showServerState(ManagementWindow::runningState());
+    setStatusMessage({connectingText(remoteAddress), StatusColour::Black});
+    deps.mainWindow.showStopAsDisconnect(true);
+
+    ServerSession::Plan plan;
+    fillRunPlan(plan);
+    // The server's own password is the one given; its port is the address's.
+    plan.settings.setRconPass.clear();
+    plan.settings.netPort = address.port;
+    plan.restartCrashedServer = false;
+    const RemoteLink::Options link{address, password, {}};
+    Clock& clock = deps.clock;
+    consoleView.reset();
+    session.attach(std::move(plan), remoteAddress,
+                   [link, &clock] { return std::make_shared<RemoteLink>(link, clock); });
+    consoleView = deps.managementWindow.showConsole(run()->console());
+    consoleView->flush();
+    deps.admin.attach(run());
+    connectRun();
+}
+
 void LaunchController::fillRunPlan(ServerSession::Plan& plan) {
     plan.settings = deps.currentSettings();
     plan.serverId = deps.serverID();
@@ -152,8 +185,10 @@ void LaunchController::connectSession() {
             deps.log(line);
     });
     connect(&session, &ServerSession::aboutToStart, this, [this] {
-        deps.managementWindow.showServerName(session.launchSettings().serverName);
-        deps.admin.setManServerStatus(StatusText::action(launchingText));
+        deps.managementWindow.showServerName(remoteAddress.isEmpty() ? session.launchSettings().serverName
+                                                                     : remoteAddress);
+        deps.admin.setManServerStatus(
+            StatusText::action(remoteAddress.isEmpty() ? launchingText : connectingText(remoteAddress)));
         showManagementWindow();
     });
     connect(&session, &ServerSession::started, this, &LaunchController::runStarted);
@@ -202,6 +237,24 @@ void LaunchController::connectRun() {
             [this](const QString& text) { deps.managementWindow.showServerMessage(text); });
     connect(r, &ServerRun::banListUpdated, this,
             [this](const QString& bans) { deps.bannedListString.set(bans); });
+    // Bans added or removed in the ban list tab during the run reach the run's list (and an engine
+    // that keeps bans) at once; the bans the run made meanwhile stay.
+    auto shown = std::make_shared<BanEntries>(deps.banListEditor.banEntries());
+    connect(&deps.banListEditor, &BanListEditor::edited, r, [this, r, shown] {
+        if (r->hasEnded())
+            return;
+        const BanEntries now = deps.banListEditor.banEntries();
+        QList<BanEntry> kept;
+        for (const BanEntry& entry : r->banEntries())
+            if (!shown->find(entry.address) || now.find(entry.address))
+                kept.append(entry);
+        BanEntries updated(kept);
+        for (const BanEntry& entry : now)
+            if (!updated.find(entry.address))
+                kept.append(entry);
+        r->setBanEntries(BanEntries(kept));
+        *shown = now;
+    });
     connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
     connect(r, &ServerRun::supervisionEnding, this, [this] {
         // The controls return at once; the run itself is over only once it has cleaned up.
@@ -218,7 +271,7 @@ void LaunchController::runHasEnded() {
         deps.dialogs.closeOpenAlert();
     const ServerRun::EndInfo end = run()->endInfo();
     if (run()->banListChanged()) {
-        deps.banListEditor.getBanlistFromBanlistString();
+        deps.banListEditor.takeBansOfRun(run()->banEntries());
         if (deps.documentEdited)
             deps.documentEdited();
     }
@@ -226,6 +279,7 @@ void LaunchController::runHasEnded() {
     hideManagementWindow();
     consoleView->flush();
     deps.admin.attach(nullptr);
+    forgetRemoteServer();
     setState(RunState::Idle);
     // A server that ended on its own says why on the settings window, where the administrator
     // is back; one that failed right at its start shows its last words too.
@@ -260,7 +314,14 @@ void LaunchController::forceStop() {
         run()->forceStop();
 }
 
+void LaunchController::forgetRemoteServer() {
+    remoteAddress.clear();
+    deps.managementWindow.showRemoteServer({});
+    deps.mainWindow.showStopAsDisconnect(false);
+}
+
 void LaunchController::returnToIdleAfterFailedLaunch() {
+    forgetRemoteServer();
     setState(RunState::Idle);
     setStatusMessage(StatusText::notRunning());
     deps.mainWindow.setBusy(false);
@@ -270,6 +331,10 @@ void LaunchController::returnToIdleAfterFailedLaunch() {
 }
 
 void LaunchController::alertCannotStart(const QString& reason) {
+    if (!remoteAddress.isEmpty()) {
+        deps.dialogs.alert(QStringLiteral("Cannot connect to the server"), reason, {QStringLiteral("OK")});
+        return;
+    }
     deps.dialogs.alertWithHelp(
         cannotLaunchTitle, QStringLiteral("The dedicated server could not be started: %1.").arg(reason),
         {QStringLiteral("OK"), QStringLiteral("Online help")}, HelpTopic::ServerDoesNotStart);
@@ -315,7 +380,8 @@ bool LaunchController::eventFilter(QObject* watched, QEvent* event) {
 void LaunchController::quitGame() {
     if (state != RunState::Running || !run() || run()->stopRequested())
         return;
-    if (deps.admin.playerCount() != 0) {
+    // A disconnection leaves the players where they are.
+    if (deps.admin.playerCount() != 0 && remoteAddress.isEmpty()) {
         deps.dialogs.beep();
         const Answer answer = deps.dialogs.ask(QStringLiteral("There are players connected"),
                                                QStringLiteral("Are you sure you want to kill the server?"),
@@ -338,7 +404,9 @@ void LaunchController::requestStop() {
     setState(RunState::Stopping);
     deps.managementWindow.setForceStopOffered(true);
     deps.managementWindow.setBusy(true);
-    deps.admin.setManServerStatus(StatusText::action(QStringLiteral("Please wait, server is going down...")));
+    deps.admin.setManServerStatus(
+        StatusText::action(remoteAddress.isEmpty() ? QStringLiteral("Please wait, server is going down...")
+                                                   : QStringLiteral("Disconnecting...")));
     run()->requestStop();
 }
 

@@ -10,6 +10,7 @@
 
 #include "front/ServerSession.h"
 #include "server/LaunchText.h"
+#include "server/RconAddress.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/ServerSettings.h"
@@ -115,6 +116,9 @@ public Q_SLOTS:
     void launchGame();
     // The launch itself, also called directly by the automatic launch at start-up.
     void launchGameInit();
+    // The supervision of a server elsewhere through its remote console, in the management window
+    // with the form's timed messages, ban list and auto-kick; its stop is a disconnection.
+    void attachRemote(const RconAddress& address, const QByteArray& password);
     // The stop action of manQuitButton and stopMenuItem; asks first when players are connected.
     void quitGame();
     // forceStopButton, offered while a stop is under way: ends the server at once after a question.
@@ -143,6 +147,8 @@ private:
     void connectRun();
     void setState(RunState newState);
     void returnToIdleAfterFailedLaunch();
+    // The windows return to a server of ours.
+    void forgetRemoteServer();
     void alertCannotStart(const QString& reason);
     void setStatusMessage(const StatusText& status);
     void requestStop();
@@ -159,4 +165,6 @@ private:
     std::function<int()> consoleLogLimitMB;
     bool pollWhenEngineUp = true;
     bool askingForceStop = false; // the Force stop question is open
+    // The address of the server elsewhere that the run reaches; empty for a server of ours.
+    QString remoteAddress;
 };

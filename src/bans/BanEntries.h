@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,11 +54,12 @@ public:
     static BanEntries fromPlainAddresses(const QStringList& addresses, const QDateTime& created,
                                          const QString& by) {
         QList<BanEntry> entries;
-        QStringList seen;
+        entries.reserve(addresses.size());
+        QSet<QString> seen;
         for (const QString& address : addresses) {
             if (address.isEmpty() || seen.contains(address))
                 continue;
-            seen.append(address);
+            seen.insert(address);
             entries.append(BanEntry{address, QString(), created, by, std::nullopt});
         }
         return BanEntries(std::move(entries));

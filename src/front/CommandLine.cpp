@@ -48,6 +48,21 @@ CommandLine::CommandLine(const QStringList& arguments, Program program)
                    QStringLiteral("ADDRESS:PORT")),
       pollIntervalOption(hidden(
           QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
+      rconOption(
+          QStringLiteral("rcon"),
+          QStringLiteral("Send the command given after the address to the server at ADDRESS "
+                         "(host:port or [ipv6]:port) through its remote console and print its answer."),
+          QStringLiteral("ADDRESS")),
+      attachOption(
+          QStringLiteral("attach"),
+          QStringLiteral("Supervise the server at ADDRESS, which runs elsewhere, with the document's "
+                         "timed messages, ban list and auto-kick, as a headless run does; the "
+                         "server runs on when the supervision ends."),
+          QStringLiteral("ADDRESS")),
+      passwordFileOption(QStringLiteral("password-file"),
+                         QStringLiteral("Read the rcon password of --rcon and --attach from FILE, which only "
+                                        "its owner may read (else from MORVANE_RCON_PASSWORD)."),
+                         QStringLiteral("FILE")),
       helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show these options.")),
       versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version.")),
       program(program) {
@@ -71,7 +86,8 @@ void CommandLine::addDesktopOptions() {
         QStringLiteral("Configures, launches, watches and administers a dedicated server of Medal of "
                        "Honor: Spearhead."));
     parser.addOptions({headlessOption, gameFolderOption, statusFileOption, historyOption, databaseOption,
-                       serverOption, pollIntervalOption, helpOption, versionOption});
+                       serverOption, pollIntervalOption, rconOption, attachOption, passwordFileOption,
+                       helpOption, versionOption});
     for (const char* name : toolkitValueOptions)
         parser.addOption(
             hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -96,7 +112,8 @@ void CommandLine::addServerOptions() {
         QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring."));
     // The same command line as the desktop program's headless run works here unchanged.
     parser.addOptions({hidden(headlessOption), gameFolderOption, statusFileOption, historyOption,
-                       databaseOption, serverOption, pollIntervalOption, helpOption, versionOption});
+                       databaseOption, serverOption, pollIntervalOption, rconOption, attachOption,
+                       passwordFileOption, helpOption, versionOption});
     parser.addPositionalArgument(QStringLiteral("document"),
                                  QStringLiteral("The server configuration (.mrvsrv) whose server is run."),
                                  QStringLiteral("FILE.mrvsrv"));
@@ -113,6 +130,12 @@ CommandLine::Mode CommandLine::decide() {
             return Mode::Error;
         }
         return Mode::History;
+    }
+    if (parser.isSet(rconOption) || parser.isSet(attachOption))
+        return decideRemote();
+    if (parser.isSet(passwordFileOption)) {
+        error = QStringLiteral("--password-file goes with --rcon or --attach.");
+        return Mode::Error;
     }
     if (program == Program::Server)
         return decideHeadless();
@@ -146,6 +169,63 @@ CommandLine::Mode CommandLine::decideHeadless() {
         return Mode::Error;
     }
     return Mode::Headless;
+}
+
+CommandLine::Mode CommandLine::decideRemote() {
+    if (parser.isSet(rconOption) && parser.isSet(attachOption)) {
+        error = QStringLiteral("--rcon and --attach do not go together.");
+        return Mode::Error;
+    }
+    const QCommandLineOption& chosen = parser.isSet(rconOption) ? rconOption : attachOption;
+    if (!RconAddress::parse(parser.value(chosen))) {
+        error = QStringLiteral("\"%1\" is not a server address (host:port or [ipv6]:port).")
+                    .arg(parser.value(chosen));
+        return Mode::Error;
+    }
+    if (parser.isSet(passwordFileOption) && parser.value(passwordFileOption).isEmpty()) {
+        error = QStringLiteral("--password-file needs a path.");
+        return Mode::Error;
+    }
+    if (parser.isSet(rconOption)) {
+        if (parser.isSet(gameFolderOption) || parser.isSet(statusFileOption) ||
+            parser.isSet(headlessOption)) {
+            error = QStringLiteral("--rcon takes an address, a command and --password-file alone.");
+            return Mode::Error;
+        }
+        if (remoteCommand().trimmed().isEmpty()) {
+            error = QStringLiteral("--rcon needs a command to send after the address.");
+            return Mode::Error;
+        }
+        return Mode::Rcon;
+    }
+    if (parser.isSet(gameFolderOption)) {
+        error = QStringLiteral("--game-folder does not go with --attach: the server runs elsewhere.");
+        return Mode::Error;
+    }
+    if (documents().size() != 1) {
+        error = QStringLiteral(
+            "--attach supervises with the settings of one configuration document (FILE.mrvsrv).");
+        return Mode::Error;
+    }
+    return decideHeadless() == Mode::Headless ? Mode::Attach : Mode::Error;
+}
+
+std::optional<RconAddress> CommandLine::remoteAddress() const {
+    if (parser.isSet(rconOption))
+        return RconAddress::parse(parser.value(rconOption));
+    if (parser.isSet(attachOption))
+        return RconAddress::parse(parser.value(attachOption));
+    return std::nullopt;
+}
+
+QString CommandLine::remoteCommand() const {
+    return parser.positionalArguments().join(u' ');
+}
+
+std::optional<QString> CommandLine::passwordFile() const {
+    if (!parser.isSet(passwordFileOption))
+        return std::nullopt;
+    return parser.value(passwordFileOption);
 }
 
 QString CommandLine::helpHint() const {

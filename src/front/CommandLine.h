@@ -8,12 +8,17 @@
 #include <chrono>
 #include <optional>
 
+#include "server/RconAddress.h"
+
 // The program's command line, read before any application object exists: whether to bring up
 // the windows or to run one server without a desktop decides which application object is made.
 //
 //   morvane [FILE.mrvsrv...]                         the windows, opening the documents
 //   morvane --headless [--game-folder DIR] [--status-file PATH] FILE.mrvsrv
 //   morvane --history QUERY                          the player history's matching rows
+//   morvane --rcon ADDRESS [--password-file FILE] COMMAND...   one command to a server elsewhere
+//   morvane --attach ADDRESS [--password-file FILE] [--status-file PATH] FILE.mrvsrv
+//                                                    supervise a server elsewhere
 //   morvane --help | --version
 //
 // The toolkit's own options of a windowed start (-platform, -style, ...) are known here too, so
@@ -35,6 +40,8 @@ public:
         History,  // print the player history's rows that match historyQuery()
         Help,     // print the options
         Version,  // print the version
+        Rcon,     // send remoteCommand() to the server at remoteAddress() and print its answer
+        Attach,   // supervise the server at remoteAddress() with the document's settings
         Error,    // print errorText() and helpHint() on standard error and end with status 2
     };
 
@@ -60,10 +67,16 @@ public:
     QString historyServer() const;
     // The time between two status polls of a headless run, when a test asks for a short one.
     std::optional<std::chrono::milliseconds> pollInterval() const;
+    // The server elsewhere of --rcon and --attach.
+    std::optional<RconAddress> remoteAddress() const;
+    // The words after --rcon's address, joined by spaces.
+    QString remoteCommand() const;
+    std::optional<QString> passwordFile() const;
 
 private:
     Mode decide();
     Mode decideHeadless();
+    Mode decideRemote();
     void addDesktopOptions();
     void addServerOptions();
 
@@ -75,6 +88,9 @@ private:
     QCommandLineOption databaseOption;
     QCommandLineOption serverOption;
     QCommandLineOption pollIntervalOption;
+    QCommandLineOption rconOption;
+    QCommandLineOption attachOption;
+    QCommandLineOption passwordFileOption;
     QCommandLineOption helpOption;
     QCommandLineOption versionOption;
     Program program;

@@ -10,11 +10,13 @@
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
 #include "front/Preferences.h"
+#include "front/RconPassword.h"
 #include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "history/StoreLocation.h"
 #include "server/RealClock.h"
+#include "server/RemoteLink.h"
 #include "server/SystemLog.h"
 #include "settings/AtomicFileWrite.h"
 #include "settings/ConfigDocument.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +127,8 @@ std::optional<int> HeadlessRun::start() {
     const std::optional<LoadedDocument> document = readDocument();
     if (!document)
         return badRequest;
+    if (options.attach)
+        return attach(*document);
 
     QStringList cutLines;
     ServerSession::Plan plan;
@@ -165,6 +170,16 @@ std::optional<int> HeadlessRun::start() {
     plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
     plan.advertise = preferences.advertise();
     plan.pollInterval = options.pollInterval;
+    plan.pollRecorder = historyRecorder();
+    if (!plan.pollRecorder)
+        return badRequest;
+    session.launch(std::move(plan));
+    connectRun();
+    tell(QStringLiteral("Launching the server..."));
+    return std::nullopt;
+}
+
+std::shared_ptr<PollRecorder> HeadlessRun::historyRecorder() {
     const QString database = options.database && !options.database->trimmed().isEmpty()
                                  ? options.database->trimmed()
                                  : preferences.historyDatabase();
@@ -172,13 +187,37 @@ std::optional<int> HeadlessRun::start() {
     // starts, rather than running without the shared bans and history.
     if (QString refusal; !StoreLocation::parse(database, HistoryStore::defaultPath(), refusal)) {
         complain(refusal);
-        return badRequest;
+        return nullptr;
     }
-    plan.pollRecorder =
-        std::make_shared<HistoryRecorder>(HistoryRecorder::Options{database, preferences.historyDays(), {}});
-    session.launch(std::move(plan));
+    return std::make_shared<HistoryRecorder>(
+        HistoryRecorder::Options{database, preferences.historyDays(), {}});
+}
+
+std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
+    QStringList cutLines;
+    ServerSession::Plan plan;
+    // The server's own password is the one given, not the document's.
+    plan.settings = launchSettingsOf(document, QString(), &cutLines);
+    plan.settings.setRconPass.clear();
+    plan.settings.netPort = options.attach->port;
+    plan.documentNotes = cutLines;
+    if (options.statusFile)
+        StatusFile::removeLeftOvers(*options.statusFile);
+    removeLeftOverTemporaryFiles(options.documentPath);
+    plan.serverId = preferences.serverID();
+    plan.restartCrashedServer = false;
+    plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
+    plan.advertise = preferences.advertise();
+    plan.pollInterval = options.pollInterval;
+    plan.pollRecorder = historyRecorder();
+    if (!plan.pollRecorder)
+        return badRequest;
+    const RemoteLink::Options link{*options.attach, options.rconPassword, {}};
+    Clock& runClock = clock;
+    session.attach(std::move(plan), options.attach->text(),
+                   [link, &runClock] { return std::make_shared<RemoteLink>(link, runClock); });
     connectRun();
-    tell(QStringLiteral("Launching the server..."));
+    tell(QStringLiteral("Attaching to %1...").arg(options.attach->text()));
     return std::nullopt;
 }
 
@@ -224,7 +263,10 @@ void HeadlessRun::connectSession() {
                     complain(text);
                     break;
                 case ServerSession::Failure::NotStarted:
-                    complain(QStringLiteral("The dedicated server could not be started: %1.").arg(text));
+                    if (options.attach)
+                        complain(text);
+                    else
+                        complain(QStringLiteral("The dedicated server could not be started: %1.").arg(text));
                     break;
                 }
                 finish(serverFailed);
@@ -237,7 +279,11 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::outputReceived, this,
             [this](const QByteArray& chunk) { standardOutput.write(consoleEscaper.escape(chunk)); });
     connect(r, &ServerRun::childStarted, this, [this](bool, const QString& errorText) {
-        if (!errorText.isEmpty())
+        if (errorText.isEmpty())
+            return;
+        if (options.attach)
+            complain(errorText);
+        else
             complain(QStringLiteral("The dedicated server could not be started: %1.").arg(errorText));
     });
     connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
@@ -291,7 +337,10 @@ void HeadlessRun::stop() {
         finish(succeeded);
         return;
     }
-    tell(QStringLiteral("Please wait, server is going down..."));
+    if (options.attach)
+        tell(QStringLiteral("Disconnecting from %1; the server runs on.").arg(options.attach->text()));
+    else
+        tell(QStringLiteral("Please wait, server is going down..."));
     session.run()->requestStop();
 }
 
@@ -407,9 +456,23 @@ int runHeadless(const CommandLine& commandLine) {
     ApplicationSignals signalWatcher;
     Preferences preferences;
     RealClock clock;
-    HeadlessRun headless({commandLine.documents().constFirst(), commandLine.gameFolder(),
-                          commandLine.statusFile(), commandLine.pollInterval(), commandLine.database()},
-                         preferences, clock);
+    HeadlessRun::Options options{commandLine.documents().constFirst(),
+                                 commandLine.gameFolder(),
+                                 commandLine.statusFile(),
+                                 commandLine.pollInterval(),
+                                 {},
+                                 {}};
+    if (commandLine.mode() == CommandLine::Mode::Attach) {
+        const RconPassword password = RconPassword::find(commandLine.passwordFile());
+        if (!password.password) {
+            std::fprintf(stderr, "morvane: %s\n", qPrintable(password.problem));
+            return HeadlessRun::badRequest;
+        }
+        options.attach = commandLine.remoteAddress();
+        options.rconPassword = *password.password;
+    }
+    options.database = commandLine.database();
+    HeadlessRun headless(options, preferences, clock);
     ConsoleInput input(STDIN_FILENO);
     QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);
     QObject::connect(&signalWatcher, &ApplicationSignals::terminationRequested, &headless,

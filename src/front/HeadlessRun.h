@@ -10,6 +10,8 @@
 #include "admin/TerminalText.h"
 #include "front/NonBlockingOutput.h"
 #include "front/ServerSession.h"
+#include "server/PollRecorder.h"
+#include "server/RconAddress.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
 #include "settings/LoadedDocument.h"
@@ -37,6 +39,9 @@ public:
         // Where each poll's result is written as JSON.
         std::optional<QString> statusFile;
         std::optional<std::chrono::milliseconds> pollInterval;
+        // A server elsewhere to supervise through its remote console, instead of one to start.
+        std::optional<RconAddress> attach;
+        QByteArray rconPassword;
         // Instead of the preferences' database.
         std::optional<QString> database = {};
     };
@@ -64,6 +69,11 @@ private:
     void complain(const QString& line);
     // The document of the run; nothing when it cannot be read, which has been said.
     std::optional<LoadedDocument> readDocument();
+    // start() for a server elsewhere.
+    // The run's player history, in the database of --database or the preferences; null, with the
+    // line said, when that address cannot be used.
+    std::shared_ptr<PollRecorder> historyRecorder();
+    std::optional<int> attach(const LoadedDocument& document);
     // Says why the session refused the launch and gives the exit status.
     int refusalStatus(const ServerSession::Refused& refused, const QString& folder);
     std::optional<QString> chooseGameFolder() const;

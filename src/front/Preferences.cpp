@@ -174,3 +174,14 @@ void Preferences::setValueLocked(const QString& key, const QString& value) {
     store->setValue(key, value);
     store->sync();
 }
+
+QStringList Preferences::remoteServers() const {
+    return value(QString::fromLatin1(remoteServersKey)).value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void Preferences::rememberRemoteServer(const QString& address) {
+    QStringList servers = remoteServers();
+    servers.removeAll(address);
+    servers.prepend(address);
+    setValue(QString::fromLatin1(remoteServersKey), servers.mid(0, rememberedRemoteServers).join(u'\n'));
+}

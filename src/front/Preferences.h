@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,6 +48,10 @@ public:
     // The size in MB at which a run's console log stops.
     static constexpr const char* consoleLogLimitKey = "consoleLogLimitMB";
     static constexpr int defaultConsoleLogLimitMB = 100;
+    // The addresses of the servers elsewhere connected to before, newest first, one a line; never
+    // their passwords.
+    static constexpr const char* remoteServersKey = "remoteServers";
+    static constexpr int rememberedRemoteServers = 10;
 
     // A key is absent only when nothing is stored under it; an empty string is a value.
     std::optional<QString> value(const QString& key) const;
@@ -73,6 +78,10 @@ public:
     // Whether the message cycles end with the advertisement line; on unless turned off.
     bool advertise() const { return switchOn(advertiseKey, true); }
     // The days the history keeps; the default unless a whole number of at least one is stored.
+    QStringList remoteServers() const;
+    // Puts the address first, once, keeping the newest rememberedRemoteServers.
+    void rememberRemoteServer(const QString& address);
+
     int historyDays() const;
     // The database the preference names, else the SQLite file of this machine: a path or an address
     // for HistoryStore.

@@ -94,6 +94,42 @@ void ServerSession::launch(Plan launchPlan) {
     clock.callAfter(launchWait, current.get(), [this] { startAfterWait(); });
 }
 
+QString ServerSession::attachBanner(const QString& address) {
+    return QStringLiteral("Attaching to the server at %1 through its remote console.\n").arg(address);
+}
+
+void ServerSession::attach(Plan attachPlan, const QString& address,
+                           std::function<std::shared_ptr<ServerLink>()> makeLink) {
+    plan = std::move(attachPlan);
+    // A server elsewhere is named in a shared history by the address it is reached at.
+    if (plan.pollRecorder)
+        plan.pollRecorder->serverIs(address, plan.settings.serverName);
+    ServerRun::Config config = runConfig(plan);
+    config.makeLink = std::move(makeLink);
+    // Its end is a disconnection, never a crash to restart.
+    config.restartCrashedServer = false;
+    current.reset();
+    current = std::make_unique<ServerRun>(std::move(config), clock);
+    const QString start = attachBanner(address) + consoleLines(plan.documentNotes);
+    current->console().replace(start);
+    emit consoleText(start);
+    // After the caller has connected to the run.
+    clock.callAfter(Clock::Duration::zero(), current.get(), [this] { startAttached(); });
+}
+
+void ServerSession::startAttached() {
+    if (current->stopRequested()) {
+        emit launchFailed(Failure::Cancelled, QString());
+        return;
+    }
+    emit aboutToStart();
+    if (const QString error = current->start(); !error.isEmpty()) {
+        emit launchFailed(Failure::NotStarted, error);
+        return;
+    }
+    emit started();
+}
+
 void ServerSession::startAfterWait() {
     // A stop asked for during the wait (the exit sequence, the Stop command) starts nothing.
     if (current->stopRequested()) {

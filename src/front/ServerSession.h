@@ -90,6 +90,12 @@ public:
     // and starts the run (started), or tells launchFailed. The run of an earlier launch is
     // replaced, so only launch once that one has ended.
     void launch(Plan plan);
+    // The supervision of a server that runs elsewhere, through the link makeLink gives: no checks,
+    // no script, no wait; the run starts at the next turn of the event loop (started), or tells
+    // launchFailed.
+    void attach(Plan plan, const QString& address, std::function<std::shared_ptr<ServerLink>()> makeLink);
+    // The first console line of such a run.
+    static QString attachBanner(const QString& address);
 
     // The current or last run (null before the first launch): its signals, its console and the
     // administrator's actions.
@@ -110,6 +116,7 @@ Q_SIGNALS:
 
 private:
     void startAfterWait();
+    void startAttached();
 
     Clock& clock;
     Plan plan;

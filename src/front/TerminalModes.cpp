@@ -3,6 +3,7 @@
 #include "front/CommandLine.h"
 #include "front/HeadlessRun.h"
 #include "front/HistoryQuery.h"
+#include "front/RemoteCommand.h"
 
 #include <QCoreApplication>
 
@@ -30,7 +31,10 @@ int runTerminalMode(const CommandLine& commandLine) {
         return printHistory(commandLine.historyQuery(), commandLine.database().value_or(QString()),
                             commandLine.historyServer());
     case CommandLine::Mode::Headless:
+    case CommandLine::Mode::Attach:
         return runHeadless(commandLine);
+    case CommandLine::Mode::Rcon:
+        return runRemoteCommand(commandLine);
     case CommandLine::Mode::Windows:
         break;
     }

@@ -92,6 +92,41 @@ bool moveTo(int fd, int target) {
     failInChild(setup.report, errno);
 }
 
+// The program's path and its arguments as the bytes execve takes, with the pointers to them;
+// made before the fork, since the child may not allocate.
+struct ExecArguments {
+    std::vector<QByteArray> encoded;
+    std::vector<char*> argv;
+};
+
+ExecArguments execArguments(const QByteArray& path, const QStringList& args) {
+    ExecArguments result;
+    result.encoded.reserve(args.size() + 1);
+    result.encoded.push_back(path);
+    for (const QString& argument : args)
+        result.encoded.push_back(argument.toLocal8Bit());
+    for (QByteArray& argument : result.encoded)
+        result.argv.push_back(argument.data());
+    result.argv.push_back(nullptr);
+    return result;
+}
+
+// Forks and lets the child become the server; returns the child's pid, or -1 with the reason in
+// forkError. With every signal blocked across the fork, none of our handlers can run in the
+// child before it has put them back to the defaults.
+pid_t forkServer(const ChildSetup& setup, int& forkError) {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeServer(setup);
+    forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return pid;
+}
+
 // Reads the child's report of its exec: 0 when it succeeded, else the errno.
 int readExecReport(int fd) {
     int error = 0;
@@ -162,39 +197,22 @@ QString ChildProcess::start() {
 
     const QByteArray path = QFile::encodeName(program);
     const QByteArray cwd = QFile::encodeName(directory);
-    std::vector<QByteArray> encoded;
-    encoded.reserve(args.size() + 1);
-    encoded.push_back(path);
-    for (const QString& argument : args)
-        encoded.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ExecArguments arguments = execArguments(path, args);
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return systemError(errno);
     ChildSetup setup{};
     setup.path = path.constData();
-    setup.argv = argv.data();
+    setup.argv = arguments.argv.data();
     setup.workingDirectory = cwd.isEmpty() ? nullptr : cwd.constData();
     setup.input = inputRead;
     setup.output = outputWrite;
     setup.report = report[1];
     setup.parent = ::getpid();
 
-    // With every signal blocked across the fork, none of our handlers can run in the child
-    // before it has put them back to the defaults.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        becomeServer(setup);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    int forkError = 0;
+    const pid_t pid = forkServer(setup, forkError);
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);

@@ -64,4 +64,19 @@ public:
     // there is no server to ask.
     virtual bool askToEnd() = 0;
     virtual bool forceEnd() = 0;
+
+    // Whether the link brings its server up and ends it (a child of ours). A link to a server
+    // that runs elsewhere only reaches it: its start is a connection, its end a disconnection,
+    // and the server runs on.
+    virtual bool startsServer() const { return true; }
+    // Where a server elsewhere is, as the user writes it ("192.0.2.7:12203"); empty for a child.
+    virtual QString serverAddress() const { return {}; }
+    // Whether ask() gives the answer to a command itself, apart from the console output.
+    virtual bool answersDirectly() const { return false; }
+    // Sends one command (without its line feed) and returns its whole answer; nothing when no
+    // answer came in time, or when the link has no answers of its own (answersDirectly()).
+    virtual std::optional<QByteArray> ask(const QByteArray& command) {
+        (void)command;
+        return std::nullopt;
+    }
 };

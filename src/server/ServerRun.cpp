@@ -28,6 +28,27 @@ QString ServerRun::noAnswerText(const QTime& since) {
     return QStringLiteral("No answer from the server since ") + since.toString(QStringLiteral("HH:mm:ss"));
 }
 
+QString ServerRun::noAnswerFromText(const QString& address, const QTime& since) {
+    return QStringLiteral("No answer from %1 since %2")
+        .arg(address, since.toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString ServerRun::answersAgainLine(const QString& address) {
+    return QStringLiteral("%1 answers again.").arg(address);
+}
+
+QString ServerRun::disconnectedLine(const QString& address) {
+    return QStringLiteral("\nDisconnected from %1; the server runs on.\n").arg(address);
+}
+
+Clock::Duration ServerRun::silentPollPause(int silentPolls) {
+    if (silentPolls <= 0)
+        return Clock::Duration::zero();
+    constexpr auto first = std::chrono::seconds(5);
+    const int doublings = std::min(silentPolls - 1, 4);
+    return std::min<Clock::Duration>(first * (1 << doublings), longestSilentPause);
+}
+
 QString ServerRun::droppedForStopLine(int count) {
     return QStringLiteral("The stop goes first: %1 queued kick(s), message(s) and announcement(s) dropped.")
         .arg(count);
@@ -62,6 +83,9 @@ ServerRun::ServerRun(Config runConfig, Clock& clock, QObject* parent)
 
 ServerRun::~ServerRun() {
     if (thread.joinable()) {
+        // A server elsewhere runs on: the link is only let go.
+        if (remote)
+            currentLink()->forceEnd();
         // The program is going away in the middle of a run: ask the server to quit, and end it
         // if it does not, so that the loop can finish and nothing is left running. A silent
         // server list must not hold the end either.
@@ -83,6 +107,7 @@ QString ServerRun::start() {
         return {};
     started = true;
     link = newLink();
+    remote = !link->startsServer();
     const QString pipeError = link->prepare();
     if (!pipeError.isEmpty()) {
         link.reset();

@@ -72,6 +72,16 @@ public:
     // The status of a poll that found no answer, with the time of the last answer (or of the
     // start, when none came yet).
     static QString noAnswerText(const QTime& since);
+    // The same for a server elsewhere, reached through its remote console.
+    static QString noAnswerFromText(const QString& address, const QTime& since);
+    // The console line when a server elsewhere answers again after a silence.
+    static QString answersAgainLine(const QString& address);
+    // The closing line of a run on a server elsewhere, which runs on.
+    static QString disconnectedLine(const QString& address);
+    // The pause before the next poll of a server elsewhere that has not answered `silentPolls`
+    // polls in a row: growing from a few seconds up to longestSilentPause.
+    static constexpr auto longestSilentPause = std::chrono::seconds(60);
+    static Clock::Duration silentPollPause(int silentPolls);
     static QString engineNotRunningText() { return QStringLiteral("Server is not running."); }
     // The console line of a stop that dropped queued work.
     static QString droppedForStopLine(int count);
@@ -292,6 +302,10 @@ private:
     // Sends "status" and reads its answer as it passes in the output; nothing when no answer
     // came in time (or a stop was asked meanwhile).
     std::optional<StatusParseResult> askStatus();
+    // The same through a link that answers itself (a server elsewhere): the reply is the answer.
+    std::optional<StatusParseResult> askStatusDirectly(ServerLink& direct);
+    // What a poll without an answer shows.
+    QString silentPollText();
     // Sends lines (a kick's) when a fresh answer still shows record in its slot; otherwise says
     // in the console why not. True when the lines went out.
     bool kickIfStillThere(const PlayerRecord& record, const QStringList& lines);
@@ -306,6 +320,11 @@ private:
     // "bandel" for each ban gone, then "banaddr" again for each ban still on the list that lies
     // within one of them.
     QStringList unbanLines(const QList<BanEntry>& removed) const;
+    // The addresses the program has given the engine, kept in the game's main folder so that a
+    // later run takes back a ban that ended meanwhile; written after each change.
+    static constexpr const char* engineBansRecordName = "morvane-engine-bans.txt";
+    QString engineBansRecordPath() const;
+    void keepEngineBansRecord();
     QString addBan(const QString& address, const QString& reason, BanDuration duration, const QString& by,
                    const std::optional<PlayerRecord>& player);
     void sendLeadMessages();
@@ -359,6 +378,12 @@ private:
     // Supervision thread only: when it first saw the stop.
     std::optional<Clock::TimePoint> stopSeen;
     bool started = false;
+    // The run reaches a server that runs elsewhere: it neither starts nor ends it (set at start).
+    bool remote = false;
+    // Supervision thread only: polls of a server elsewhere in a row without an answer.
+    int silentPolls = 0;
+    // The engine's refusal of the last direct "status" (a wrong password); empty otherwise.
+    QString lastRefusal;
     // Supervision thread only: the engine of this start has been given the ban list.
     bool engineGotBans = false;
 

@@ -4,11 +4,16 @@
 #include "admin/EngineBans.h"
 #include "admin/KickCommands.h"
 #include "bans/BanAddress.h"
+#include "settings/AtomicFileWrite.h"
+
 #include "server/ActionQueue.h"
 #include "server/AuditLog.h"
 #include "server/ServerLink.h"
 #include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -42,6 +47,16 @@ void ServerRun::forceStop() {
 void ServerRun::requestStop() {
     if (stopAsked.exchange(true))
         return;
+    if (remote) {
+        // A server elsewhere runs on: the stop is a disconnection, with nothing said to its players.
+        quitWanted = true;
+        if (actions)
+            actions->dropQueued();
+        channel.dropQueued();
+        if (const std::shared_ptr<ServerLink> current = currentLink())
+            current->askToEnd();
+        return;
+    }
     if (!actions) {
         quitWanted = true;
         return;
@@ -181,16 +196,50 @@ QStringList ServerRun::unbanLines(const QList<BanEntry>& removed) const {
     return lines;
 }
 
+void ServerRun::keepEngineBansRecord() {
+    QByteArray text;
+    {
+        std::lock_guard lock(engineBansMutex);
+        for (const QString& address : engineBans)
+            text += address.toLatin1() + '\n';
+    }
+    // Without the game's main folder (a server elsewhere) there is no record, and no harm: the
+    // run still lifts what it gave.
+    if (!QFileInfo(engineBansRecordPath()).dir().exists())
+        return;
+    if (const FileWriteResult written = writeFileAtomically(engineBansRecordPath(), text, 0644); !written)
+        report(QStringLiteral("\nThe record of the bans given to the server could not be written: %1\n")
+                   .arg(written.reason));
+}
+
 void ServerRun::reportBans() {
     emit banListUpdated(bannedListString());
     emit banEntriesChanged(bans.get());
 }
 
+QString ServerRun::engineBansRecordPath() const {
+    return config.gameFolder + QStringLiteral("/main/") + QLatin1String(engineBansRecordName);
+}
+
 void ServerRun::sendBansToEngine() {
     if (!engineKeepsBans())
         return;
+    const BanEntries entries = bans.get();
     QStringList lines;
-    for (const BanEntry& entry : bans.get()) {
+    {
+        // What earlier runs gave the engine and is no longer banned (a ban that ended while no
+        // server ran) is taken back first; the engine keeps its list across runs.
+        std::lock_guard lock(engineBansMutex);
+        QFile record(engineBansRecordPath());
+        if (record.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : record.readAll().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    engineBans.insert(QString::fromLatin1(line.trimmed()));
+        for (const QString& given : engineBans)
+            if (!entries.find(given))
+                lines.append(EngineBans::unbanLine(given));
+    }
+    for (const BanEntry& entry : entries) {
         // Only what reads as an address or range goes to the engine, in the form it reads.
         const BanAddress::Parsed parsed = BanAddress::parse(entry.address);
         if (!parsed.address)
@@ -224,6 +273,8 @@ void ServerRun::postEngineBanLines(QStringList lines, bool finishesAction) {
                 engineBans.insert(address);
             }
         }
+        if (engineKeepsBans())
+            keepEngineBansRecord();
         if (finishesAction)
             emit actionFinished();
     });

@@ -2,6 +2,7 @@
 
 #include "admin/KickCommands.h"
 #include "admin/LeadMessages.h"
+#include "server/RconPacket.h"
 #include "server/ServerLink.h"
 #include "server/SharedBanList.h"
 
@@ -11,6 +12,8 @@
 // acts on a fresh answer (auto-kick, the kicks' check of their slot, the lead messages).
 
 std::optional<StatusParseResult> ServerRun::askStatus() {
+    if (const std::shared_ptr<ServerLink> current = currentLink(); current->answersDirectly())
+        return askStatusDirectly(*current);
     const std::shared_ptr<StatusCapture> capture = answers.open();
     channel.talkToServer(QStringLiteral("status"));
     const Clock::TimePoint giveUp = clock.now() + statusAnswerWait;
@@ -20,6 +23,35 @@ std::optional<StatusParseResult> ServerRun::askStatus() {
     if (!capture->answered())
         return std::nullopt;
     return capture->result();
+}
+
+std::optional<StatusParseResult> ServerRun::askStatusDirectly(ServerLink& direct) {
+    const std::optional<QByteArray> reply = direct.ask("status");
+    {
+        std::lock_guard lock(mutex);
+        lastRefusal = reply ? RconPacket::refusal(*reply).value_or(QString()) : QString();
+    }
+    if (!reply)
+        return std::nullopt;
+    StatusCapture capture;
+    for (const QString& line : QString::fromLatin1(*reply).split(u'\n'))
+        capture.takeLine(line);
+    // The answer of a datagram may end without its empty last line.
+    capture.takeLine(QString());
+    if (!capture.answered())
+        return std::nullopt;
+    return capture.result();
+}
+
+QString ServerRun::silentPollText() {
+    const std::shared_ptr<ServerLink> current = currentLink();
+    if (!current->startsServer()) {
+        std::lock_guard lock(mutex);
+        if (!lastRefusal.isEmpty())
+            return lastRefusal;
+        return noAnswerFromText(current->serverAddress(), lastAnswer);
+    }
+    return noAnswerText(lastAnswer);
 }
 
 bool ServerRun::poll() {
@@ -34,9 +66,14 @@ bool ServerRun::poll() {
         }
         // Nothing is shown as now that is not: the list goes, and the status says why.
         playerArray.clear();
-        emit pollFailed(notRunning ? engineNotRunningText() : noAnswerText(lastAnswer));
+        if (remote && !notRunning)
+            ++silentPolls;
+        emit pollFailed(notRunning ? engineNotRunningText() : silentPollText());
         return false;
     }
+    if (remote && silentPolls > 0)
+        report(QLatin1Char('\n') + answersAgainLine(currentLink()->serverAddress()) + QLatin1Char('\n'));
+    silentPolls = 0;
     const StatusParseResult& result = *answer;
     lastAnswer = QTime::currentTime();
     emit pollState(StatusParseResult::ServerState::Running);

@@ -38,7 +38,8 @@ struct ServerRun::Deadlines {
 };
 
 void ServerRun::supervise() {
-    if (bothListSettingsOn(currentSettings()))
+    // The server list is signed on by the machine that hosts the server, not by its visitors.
+    if (!remote && bothListSettingsOn(currentSettings()))
         signOn();
 
     RestartGuard guard;
@@ -108,7 +109,8 @@ bool ServerRun::superviseServer(Deadlines& deadlines, QStringList& messages, qsi
             emit serverRunning();
         const ServerSettings initial = currentSettings();
         const Clock::TimePoint start = clock.now();
-        deadlines.poll = start + config.pollInterval;
+        // A server elsewhere is up already: its players are read at once.
+        deadlines.poll = remote ? start : start + config.pollInterval;
         deadlines.messageCycle = start + minutes(initial.servMessTime);
         deadlines.nextLine = deadlines.messageCycle;
         deadlines.renewal = start + renewalInterval;
@@ -224,7 +226,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
             if (now.leadMessEnabled)
                 sendLeadMessages();
         }
-        deadlines.poll = clock.now() + config.pollInterval;
+        deadlines.poll = clock.now() + (silentPolls > 0 ? silentPollPause(silentPolls) : config.pollInterval);
         now = currentSettings();
     }
     // A stop asked during the poll's work goes first: nothing more until the next tick's quit.
@@ -233,7 +235,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     liftEndedBans();
     if (now.enableServMess)
         timedMessageStep(deadlines, messages, position);
-    if (due(deadlines.renewal)) {
+    if (!remote && due(deadlines.renewal)) {
         if (bothListSettingsOn(currentSettings()))
             signOn();
         deadlines.renewal = clock.now() + renewalInterval;
@@ -283,6 +285,14 @@ void ServerRun::keepServerId(const ServerListOutcome& outcome) {
 }
 
 void ServerRun::endOfSupervision() {
+    if (remote) {
+        report(disconnectedLine(currentLink()->serverAddress()));
+        emit supervisionEnding();
+        emit serverNotRunning();
+        gameIsRunning = false;
+        QMetaObject::invokeMethod(this, &ServerRun::finishOnMainThread, Qt::QueuedConnection);
+        return;
+    }
     report(closingLine());
     clock.sleepFor(tick);
     emit supervisionEnding();

@@ -167,6 +167,102 @@ QString flag(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// The comment lines at the top, then the settings every launch has the same.
+void writeHeading(ScriptLines& script) {
+    script.line(QStringLiteral("// Created by Morvane -Spearhead-]"));
+    script.line(QStringLiteral("// ") + ServerScript::notice());
+    script.line(QStringLiteral("// For more info visit ") + ServerScript::websiteAddress());
+    script.line(QString());
+    script.set("set", "developer", QStringLiteral("0"));
+    script.set("seta", "sv_allowDownload", QStringLiteral("0"));
+    script.set("seta", "sv_fps", QStringLiteral("20"));
+    script.set("seta", "ui_dedicated", QStringLiteral("2"));
+}
+
+// The server's name, its administrator's details, the rcon password and the client limits.
+void writeIdentity(ScriptLines& script, const ServerSettings& s) {
+    script.setText("set", "sv_hostname", s.serverName);
+    script.setText("sets", "\"Admin\"", s.adminName);
+    script.setText("sets", "\"Admin E-Mail\"", s.adminEmail);
+    script.setText("sets", "\"Location\"", s.serverLocation);
+    script.setText("sets", "\"Hours\"", s.serverHours);
+    // "set", not "seta": an archived setting is copied into the engine's own configuration file,
+    // which everyone may read.
+    script.setText("set", "rconPassword", s.setRconPass);
+    script.set("set", "sv_maxclients", number(s.maxPlayers));
+    script.set("seta", "sv_maxPing", number(s.maxPing));
+    script.set("seta", "sv_minPing", number(s.minPing));
+    script.set("seta", "sv_reconnectlimit", number(s.maxReconnect));
+}
+
+// The master servers an online server signs on to; a server off line names none.
+void writeMasterServers(ScriptLines& script, const ServerSettings& s) {
+    if (s.isOnlineServer) {
+        script.set("seta", "sv_gamespy", flag(s.setGameSpy));
+        script.setText("seta", "sv_master1", s.onlineServer1);
+        script.setText("seta", "sv_master2", s.onlineServer2);
+        script.setText("seta", "sv_master3", s.onlineServer3);
+        script.setText("seta", "sv_master4", QString());
+        script.setText("seta", "sv_master5", QString());
+    } else {
+        script.set("seta", "sv_gamespy", QStringLiteral("0"));
+        script.setText("seta", "sv_master1", QString());
+        script.setText("seta", "sv_master2", QString());
+        script.setText("seta", "sv_master3", QString());
+    }
+}
+
+// The game's rules: the times, the flood limits, the teams and the limits of a match.
+void writeGameRules(ScriptLines& script, const ServerSettings& s) {
+    script.set("seta", "g_respawnInterval", number(s.respawnTime));
+    script.set("seta", "g_allowjointime", number(s.joinTime));
+    script.set("seta", "g_inactivity", number(s.spectateTime));
+    script.set("seta", "g_inactiveSpectate", number(s.spectateTime));
+    script.set("seta", "g_inactiveKick", number(s.kickTime));
+    script.set("seta", "sv_flood_waitdelay", number(s.unmuteTime));
+    script.set("seta", "sv_flood_persecond", number(s.muteMessages));
+    script.set("seta", "sv_pure", flag(s.setDiffMapVersion));
+    script.set("set", "g_forceteamspectate", flag(s.setSpectateOwn));
+    script.set("seta", "g_teamdamage", flag(s.setFriendlyFire));
+    script.set("seta", "g_teamForceBalance", flag(s.setForceBalance));
+    script.set("set", "sv_team_spawn_interval", QStringLiteral("2"));
+    script.set("set", "fraglimit", number(s.fragLimit));
+    script.set("set", "timelimit", number(s.timeLimit));
+    script.set("set", "roundlimit", number(s.roundLimit));
+    script.set("set", "capturelimit", number(s.captureLimit));
+    script.set("seta", "g_allowvote", flag(s.setAllowVoting));
+    script.set("seta", "g_teamkillwarn", number(readInteger(s.teamKillWarn)));
+    script.set("seta", "g_teamkillkick", number(readInteger(s.teamKillKick)));
+}
+
+void writeBots(ScriptLines& script, ServerEngine engine, const ServerSettings& s) {
+    const int bots = readInteger(s.botsLabel);
+    if (engine == ServerEngine::OpenMoHAA) {
+        // The bot slots are fixed when the map loads, so they come before the map line; the bots
+        // then fill the teams up to the number of players asked for.
+        script.set("set", "sv_maxbots", number(ServerScript::openMohaaBotSlots(s.maxPlayers, bots)));
+        script.set("set", "sv_minPlayers", number(bots));
+    } else {
+        script.set("set", "bot_minplayers", number(bots));
+    }
+}
+
+// Cheats, gravity, health packs and realism, then the game type, the rotation and its first map.
+void writeWorld(ScriptLines& script, const ServerSettings& s, int gameTypeTag, const QString& mapRotation) {
+    script.set("set", "cheats", flag(s.setAllowCheating));
+    script.set("set", "thereisnomonkey", flag(s.setAllowCheating));
+    script.set("set", "developer", flag(s.setAllowCheating));
+    script.set("set", "sv_gravity", number(readInteger(s.gravityLabel)));
+    script.set("seta", "g_healthdrop", flag(s.dropHealthPack));
+    script.set("seta", "g_realismmode", flag(s.enableRealism));
+    script.set("set", "g_gametype", number(gameTypeTag));
+    script.setWords("seta", "sv_maplist", mapRotation);
+    // A first map too long for the line is no map the server has; the map list's note says so.
+    const QString mapCommand = QStringLiteral("map ");
+    script.line(mapCommand + quoted(scriptPrefix(mapRotation.split(u' ').first(),
+                                                 longestScriptLine - 1 - mapCommand.size() - 2)));
+}
+
 } // namespace
 
 QString ServerScript::notice() {
@@ -189,79 +285,12 @@ int ServerScript::openMohaaBotSlots(int maxPlayers, int bots) {
 QString ServerScript::text(ServerEngine engine, const ServerSettings& s, int gameTypeTag,
                            const QString& mapRotation, QStringList* cutNotes) {
     ScriptLines script(engine, cutNotes);
-    script.line(QStringLiteral("// Created by Morvane -Spearhead-]"));
-    script.line(QStringLiteral("// ") + notice());
-    script.line(QStringLiteral("// For more info visit ") + websiteAddress());
-    script.line(QString());
-    script.set("set", "developer", QStringLiteral("0"));
-    script.set("seta", "sv_allowDownload", QStringLiteral("0"));
-    script.set("seta", "sv_fps", QStringLiteral("20"));
-    script.set("seta", "ui_dedicated", QStringLiteral("2"));
-    script.setText("set", "sv_hostname", s.serverName);
-    script.setText("sets", "\"Admin\"", s.adminName);
-    script.setText("sets", "\"Admin E-Mail\"", s.adminEmail);
-    script.setText("sets", "\"Location\"", s.serverLocation);
-    script.setText("sets", "\"Hours\"", s.serverHours);
-    // "set", not "seta": an archived setting is copied into the engine's own configuration file,
-    // which everyone may read.
-    script.setText("set", "rconPassword", s.setRconPass);
-    script.set("set", "sv_maxclients", number(s.maxPlayers));
-    script.set("seta", "sv_maxPing", number(s.maxPing));
-    script.set("seta", "sv_minPing", number(s.minPing));
-    script.set("seta", "sv_reconnectlimit", number(s.maxReconnect));
-    if (s.isOnlineServer) {
-        script.set("seta", "sv_gamespy", flag(s.setGameSpy));
-        script.setText("seta", "sv_master1", s.onlineServer1);
-        script.setText("seta", "sv_master2", s.onlineServer2);
-        script.setText("seta", "sv_master3", s.onlineServer3);
-        script.setText("seta", "sv_master4", QString());
-        script.setText("seta", "sv_master5", QString());
-    } else {
-        script.set("seta", "sv_gamespy", QStringLiteral("0"));
-        script.setText("seta", "sv_master1", QString());
-        script.setText("seta", "sv_master2", QString());
-        script.setText("seta", "sv_master3", QString());
-    }
-    script.set("seta", "g_respawnInterval", number(s.respawnTime));
-    script.set("seta", "g_allowjointime", number(s.joinTime));
-    script.set("seta", "g_inactivity", number(s.spectateTime));
-    script.set("seta", "g_inactiveSpectate", number(s.spectateTime));
-    script.set("seta", "g_inactiveKick", number(s.kickTime));
-    script.set("seta", "sv_flood_waitdelay", number(s.unmuteTime));
-    script.set("seta", "sv_flood_persecond", number(s.muteMessages));
-    script.set("seta", "sv_pure", flag(s.setDiffMapVersion));
-    script.set("set", "g_forceteamspectate", flag(s.setSpectateOwn));
-    script.set("seta", "g_teamdamage", flag(s.setFriendlyFire));
-    script.set("seta", "g_teamForceBalance", flag(s.setForceBalance));
-    script.set("set", "sv_team_spawn_interval", QStringLiteral("2"));
-    script.set("set", "fraglimit", number(s.fragLimit));
-    script.set("set", "timelimit", number(s.timeLimit));
-    script.set("set", "roundlimit", number(s.roundLimit));
-    script.set("set", "capturelimit", number(s.captureLimit));
-    script.set("seta", "g_allowvote", flag(s.setAllowVoting));
-    script.set("seta", "g_teamkillwarn", number(readInteger(s.teamKillWarn)));
-    script.set("seta", "g_teamkillkick", number(readInteger(s.teamKillKick)));
-    const int bots = readInteger(s.botsLabel);
-    if (engine == ServerEngine::OpenMoHAA) {
-        // The bot slots are fixed when the map loads, so they come before the map line; the bots
-        // then fill the teams up to the number of players asked for.
-        script.set("set", "sv_maxbots", number(openMohaaBotSlots(s.maxPlayers, bots)));
-        script.set("set", "sv_minPlayers", number(bots));
-    } else {
-        script.set("set", "bot_minplayers", number(bots));
-    }
-    script.set("set", "cheats", flag(s.setAllowCheating));
-    script.set("set", "thereisnomonkey", flag(s.setAllowCheating));
-    script.set("set", "developer", flag(s.setAllowCheating));
-    script.set("set", "sv_gravity", number(readInteger(s.gravityLabel)));
-    script.set("seta", "g_healthdrop", flag(s.dropHealthPack));
-    script.set("seta", "g_realismmode", flag(s.enableRealism));
-    script.set("set", "g_gametype", number(gameTypeTag));
-    script.setWords("seta", "sv_maplist", mapRotation);
-    // A first map too long for the line is no map the server has; the map list's note says so.
-    const QString mapCommand = QStringLiteral("map ");
-    script.line(mapCommand + quoted(scriptPrefix(mapRotation.split(u' ').first(),
-                                                 longestScriptLine - 1 - mapCommand.size() - 2)));
+    writeHeading(script);
+    writeIdentity(script, s);
+    writeMasterServers(script, s);
+    writeGameRules(script, s);
+    writeBots(script, engine, s);
+    writeWorld(script, s, gameTypeTag, mapRotation);
     return script.text();
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 #include "online/WebAddresses.h"
 
 // An alert's answer: the button pressed, by its place among the buttons given (the first is the
@@ -13,6 +15,21 @@ enum class Answer { First, Second, Third, None };
 // What an alert is about, which decides its icon: a problem, a report that something worked, or a
 // question to the administrator.
 enum class AlertKind { Warning, Information, Question };
+
+// A question for a reason (a kick's, a ban's) and, for a ban, how long it lasts: a text of at most
+// maximumLength characters and one of the durations, durations[duration] preselected. Without
+// durations only the reason is asked.
+struct ReasonQuestion {
+    QString title;
+    QString message;
+    QStringList durations;
+    int duration = -1;
+    int maximumLength = 127;
+};
+struct ReasonAnswer {
+    QString reason;
+    int duration = -1; // the index in the question's durations; -1 when none were asked
+};
 
 // Everything the program asks of the desktop through a modal panel, the beep or the web browser.
 // Controllers talk only to this interface, so tests can answer the panels and read every alert.
@@ -55,6 +72,9 @@ public:
     virtual QString chooseFileToSave(const QString& startFolder, const QString& proposedName) = 0;
 
     virtual void openUrl(const QUrl& url) = 0;
+
+    // A modal panel that asks for a reason; nothing when it was cancelled.
+    virtual std::optional<ReasonAnswer> askReason(const ReasonQuestion& question) = 0;
 
     // The program is ending without anyone to answer (a signal, a logout): the open panel or
     // alert closes unanswered, and every later one is answered at once the same way, an alert

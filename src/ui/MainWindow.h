@@ -53,6 +53,8 @@ public:
     // The commands that follow the run (launch, stop, the administrator's actions, File and
     // Preferences), as both windows share them.
     void showRunState(RunState state);
+    // The stop command of a run on a server elsewhere, which runs on, is "Disconnect".
+    void showStopAsDisconnect(bool remote);
     bool launchEnabled() const;
     // The Launch button and menu command, which the game folder check also decides.
     void setLaunchEnabled(bool enabled);
@@ -88,6 +90,8 @@ signals:
     void quitRequested();
     void launchRequested();
     void stopRequested();
+    // Server > Connect to server...
+    void connectRequested();
     void mapChangeRequested();
     void talkRequested();
     void kickRequested();

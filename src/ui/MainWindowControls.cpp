@@ -20,6 +20,7 @@ void MainWindow::connectCommands() {
         {ui->quitMenuItem, &MainWindow::quitRequested},
         {ui->launchMenuItem, &MainWindow::launchRequested},
         {ui->stopMenuItem, &MainWindow::stopRequested},
+        {ui->connectMenuItem, &MainWindow::connectRequested},
         {ui->mapMenuItem, &MainWindow::mapChangeRequested},
         {ui->talkMenuItem, &MainWindow::talkRequested},
         {ui->kickMenuItem, &MainWindow::kickRequested},
@@ -66,7 +67,8 @@ std::unique_ptr<BanListEditor> MainWindow::makeBanListEditor(Dialogs& dialogs,
                                                              BanListString& bannedListString) {
     return std::make_unique<BanListEditor>(
         BanListEditor::Widgets{ui->bannedList, ui->addIPButton, ui->removeIPButton, ui->ipAddress1,
-                               ui->ipAddress2, ui->ipAddress3, ui->ipAddress4},
+                               ui->ipAddress2, ui->ipAddress3, ui->ipAddress4, ui->banAddress, ui->banReason,
+                               ui->banDuration, ui->banSearch, ui->adminName},
         dialogs, bannedListString);
 }
 
@@ -84,6 +86,7 @@ void MainWindow::showRunState(RunState state) {
     ui->launchButton->setEnabled(idle);
     ui->launchMenuItem->setEnabled(idle);
     ui->stopMenuItem->setEnabled(running);
+    ui->connectMenuItem->setEnabled(idle);
     ui->fileNewMenuItem->setEnabled(idle);
     ui->fileOpenMenuItem->setEnabled(idle);
     ui->fileRecentMenuItem->setEnabled(idle);
@@ -97,6 +100,10 @@ void MainWindow::showRunState(RunState state) {
     ui->quitMenuItem->setEnabled(idle);
     ui->prefsMenuItem->setEnabled(idle);
     ui->checkUpdateMenuItem->setEnabled(idle);
+}
+
+void MainWindow::showStopAsDisconnect(bool remote) {
+    ui->stopMenuItem->setText(remote ? QStringLiteral("&Disconnect") : QStringLiteral("S&top server"));
 }
 
 bool MainWindow::launchEnabled() const {

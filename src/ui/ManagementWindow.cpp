@@ -315,5 +315,12 @@ void ManagementWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ManagementWindow::showServerState(const QString& state) {
-    setWindowTitle(QStringLiteral("MORV Spearhead - ") + state);
+    setWindowTitle((remoteAddress.isEmpty() ? QStringLiteral("MORV Spearhead") : remoteAddress) +
+                   QStringLiteral(" - ") + state);
+}
+
+void ManagementWindow::showRemoteServer(const QString& address) {
+    remoteAddress = address;
+    ui->manQuitButton->setText(address.isEmpty() ? QStringLiteral("Stop server")
+                                                 : QStringLiteral("Disconnect"));
 }

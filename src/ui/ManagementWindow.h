@@ -49,6 +49,9 @@ public:
     // shows no players ("server not answering", "server not running").
     void showServerState(const QString& state);
     static QString runningState() { return QStringLiteral("server running"); }
+    // The window of a server elsewhere (empty: of ours): titled with its address, and its stop
+    // button says "Disconnect", since the server runs on.
+    void showRemoteServer(const QString& address);
 
     // The window's commands that follow the run: the Kick, Ban, bots, Send and Stop buttons.
     void showRunState(RunState state);
@@ -124,6 +127,7 @@ private:
     void placeSplitter();
 
     bool fontsSet = false;
+    QString remoteAddress;
     bool splitterPlaced = false;
     bool placeAgainWhenResized = false;
     QMenu* serverMenuOfWindow = nullptr;

@@ -2,14 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -164,4 +170,42 @@ void QtDialogs::openUrl(const QUrl& url) {
         return;
     const UnopenedPageText text = unopenedPageText(url);
     showAlert(text.title, text.message, {QStringLiteral("OK")}, AlertKind::Warning);
+}
+
+std::optional<ReasonAnswer> QtDialogs::askReason(const ReasonQuestion& question) {
+    if (dismissed)
+        return std::nullopt;
+    QDialog panel(panelParent());
+    panel.setWindowTitle(alertWindowTitle(AlertKind::Question));
+    auto* layout = new QFormLayout(&panel);
+    auto* headline = new QLabel(question.title, &panel);
+    headline->setTextFormat(Qt::PlainText);
+    layout->addRow(headline);
+    if (!question.message.isEmpty()) {
+        auto* message = new QLabel(question.message, &panel);
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        layout->addRow(message);
+    }
+    auto* reason = new QLineEdit(&panel);
+    reason->setMaxLength(question.maximumLength);
+    layout->addRow(QObject::tr("&Reason:"), reason);
+    QComboBox* duration = nullptr;
+    if (!question.durations.isEmpty()) {
+        duration = new QComboBox(&panel);
+        duration->addItems(question.durations);
+        duration->setCurrentIndex(std::clamp(question.duration, 0, int(question.durations.size()) - 1));
+        layout->addRow(QObject::tr("&For:"), duration);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &panel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &panel, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &panel, &QDialog::reject);
+    layout->addRow(buttons);
+    QDialog* const outer = std::exchange(openAlert, &panel);
+    closedFromOutside = false;
+    const int result = panel.exec();
+    openAlert = outer;
+    if (dismissed || std::exchange(closedFromOutside, false) || result != QDialog::Accepted)
+        return std::nullopt;
+    return ReasonAnswer{reason->text().trimmed(), duration ? duration->currentIndex() : -1};
 }

@@ -20,6 +20,7 @@ public:
     QString chooseFileToOpen(const QString& startFolder, const QString& suffix) override;
     QString chooseFileToSave(const QString& startFolder, const QString& proposedName) override;
     void openUrl(const QUrl& url) override;
+    std::optional<ReasonAnswer> askReason(const ReasonQuestion& question) override;
     void dismissAll() override;
     void closeOpenAlert() override;
 

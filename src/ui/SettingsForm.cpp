@@ -223,8 +223,7 @@ ServerSettings SettingsForm::read() const {
     ServerSettings s;
     readNetworkSettings(ui, s);
     readServerSettings(ui, s);
-    s.banEntries = BanEntries::fromPlainAddresses(lists.banList ? lists.banList() : QStringList(),
-                                                  QDateTime(), QString());
+    s.banEntries = lists.banList ? lists.banList() : BanEntries();
     readGameSettings(ui, s);
     readGeneralSettings(ui, s);
     s.gameType = ui.gameType->currentIndex() < 0 ? 0 : ui.gameType->currentIndex();
@@ -345,7 +344,7 @@ void SettingsForm::write(const ServerSettings& s) {
     if (lists.setRotation)
         lists.setRotation(s.selectedMapArray);
     if (lists.setBanList)
-        lists.setBanList(s.banEntries.addresses());
+        lists.setBanList(s.banEntries);
     if (outer) {
         writing = false;
         Q_EMIT changed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bans/BanEntries.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -22,8 +24,8 @@ public:
     struct Lists {
         std::function<QStringList()> rotation;
         std::function<void(const QStringList&)> setRotation;
-        std::function<QStringList()> banList;
-        std::function<void(const QStringList&)> setBanList;
+        std::function<BanEntries()> banList;
+        std::function<void(const BanEntries&)> setBanList;
     };
 
     SettingsForm(Ui::MainWindow& ui, Lists lists, QObject* parent = nullptr);

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -114,8 +115,12 @@ ServerSettings sampleSettings() {
     s.kickTimeLabel = QStringLiteral("120");
     s.setDiffMapVersion = true;
     s.enableAutoKick = false;
-    s.banEntries = BanEntries::fromPlainAddresses(
-        {QStringLiteral("10.0.0.9"), QStringLiteral("192.168.1.20")}, QDateTime(), QString());
+    // A temporary ban with its reason and author, and one as an older document gives it.
+    const QDateTime made = QDateTime::fromSecsSinceEpoch(1798920000, QTimeZone::utc());
+    s.banEntries = BanEntries(
+        QList<BanEntry>{{QStringLiteral("10.0.0.9"), QStringLiteral("spam; \"all\" // day"), made,
+                         QStringLiteral("Vellamy"), made.addDays(3650)},
+                        {QStringLiteral("192.168.1.20"), QString(), QDateTime(), QString(), std::nullopt}});
     s.fragLimit = 30;
     s.fragLimitLabel = QStringLiteral("30");
     s.gravityLabel = QStringLiteral("600");

@@ -6,6 +6,7 @@
 #include "bans/BanAddress.h"
 #include "bans/BanEntries.h"
 #include "bans/BanMatcher.h"
+#include "bans/BanTable.h"
 #include "settings/ConfigDocument.h"
 #include "settings/LoadedDocument.h"
 #include "settings/SettingsDefaults.h"
@@ -278,6 +279,33 @@ private Q_SLOTS:
             (QStringList{"clientkick 1 \"aimbot; next // more lines\"",
                          "say \"---- Medic is AUTO-KICKED because [::ffff:10.1.2.9]:12203 is a banned IP "
                          "address: aimbot; next // more lines.\""}));
+    }
+
+    // The table: the order the bans were made, whatever the list's order; the search narrows it.
+    void table() {
+        BanEntries entries;
+        entries.add(QStringLiteral("2001:db8::/32"), QStringLiteral("Spam"), made.addSecs(60),
+                    QStringLiteral("Ann"), made.addDays(1));
+        entries.add(QStringLiteral("10.1.2.0/24"), QStringLiteral("wall hack"), made,
+                    QStringLiteral("Vellamy"));
+        entries.add(QStringLiteral("192.0.2.7"), QString(), made.addSecs(30), BanEntry::autoBanAuthor());
+        const auto addresses = [](const QList<BanEntry>& rows) {
+            QStringList shown;
+            for (const BanEntry& entry : rows)
+                shown << entry.address;
+            return shown;
+        };
+        QCOMPARE(addresses(BanTable::rows(entries)),
+                 QStringList({"10.1.2.0/24", "192.0.2.7", "2001:db8::/32"}));
+        QCOMPARE(addresses(BanTable::rows(entries, QStringLiteral(" spam "))), QStringList{"2001:db8::/32"});
+        QCOMPARE(addresses(BanTable::rows(entries, QStringLiteral("AUTO"))), QStringList{"192.0.2.7"});
+        QCOMPARE(addresses(BanTable::rows(entries, QStringLiteral("10.1."))), QStringList{"10.1.2.0/24"});
+        QVERIFY(BanTable::rows(entries, QStringLiteral("nobody")).isEmpty());
+        const BanEntry spam = BanTable::rows(entries).last();
+        QCOMPARE(BanTable::cellText(spam, BanTable::Until), banTimeText(made.addDays(1)));
+        QCOMPARE(BanTable::cellText(BanTable::rows(entries).first(), BanTable::Until),
+                 QStringLiteral("permanent"));
+        QCOMPARE(BanTable::columnTitles(), (QStringList{"Address", "Reason", "Until", "Made", "By"}));
     }
 
     void durations() {

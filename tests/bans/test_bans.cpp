@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,7 +12,9 @@
 #include "TestDialogs.h"
 #include "bans/BanList.h"
 #include "bans/BanListString.h"
+
 #include "ui/BanListEditor.h"
+#include <QTimeZone>
 
 namespace {
 
@@ -67,6 +70,40 @@ struct EditorFixture {
     QLineEdit ipAddress4;
     BanListEditor editor;
     QSignalSpy edits;
+};
+
+// The editor with every widget of the Ban list tab: the whole-address field, the reason, the
+// length and the search.
+struct FullEditorFixture {
+    FullEditorFixture()
+        : editor(BanListEditor::Widgets{&bannedList, &addIPButton, &removeIPButton, &ipAddress1, &ipAddress2,
+                                        &ipAddress3, &ipAddress4, &banAddress, &banReason, &banDuration,
+                                        &banSearch, &adminName},
+                 dialogs, shared) {
+        adminName.setText(QStringLiteral("Vellamy"));
+    }
+    QStringList column(int column) const {
+        QStringList texts;
+        for (int row = 0; row < bannedList.model()->rowCount(); ++row)
+            texts << bannedList.model()->index(row, column).data().toString();
+        return texts;
+    }
+    void add(const QString& address, const QString& reason, const QString& length) {
+        banAddress.setText(address);
+        banReason.setText(reason);
+        banDuration.setCurrentText(length);
+        QTest::keyClick(&banAddress, Qt::Key_Return);
+    }
+
+    TestDialogs dialogs;
+    BanListString shared;
+    QTableView bannedList;
+    QPushButton addIPButton;
+    QPushButton removeIPButton;
+    QLineEdit ipAddress1, ipAddress2, ipAddress3, ipAddress4;
+    QLineEdit banAddress, banReason, banSearch, adminName;
+    QComboBox banDuration;
+    BanListEditor editor;
 };
 
 } // namespace
@@ -281,6 +318,54 @@ private Q_SLOTS:
         f.removeIPButton.click();
         QCOMPARE(f.editor.banList(), QStringList({"a0", "a1"}));
         QCOMPARE(f.edits.count(), 0);
+    }
+
+    // A range, an IPv6 address pasted with its brackets and port, a reason and a length; the
+    // table shows the five columns by the time made, the search narrows it, and several rows
+    // go at once.
+    void wholeAddressesRangesReasonsAndLengths() {
+        FullEditorFixture f;
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        f.editor.setBanEntries(BanEntries(QList<BanEntry>{
+            {"192.0.2.7", "old one", QDateTime::fromSecsSinceEpoch(old.toSecsSinceEpoch(), QTimeZone::utc()),
+             "Ann", std::nullopt}}));
+        QCOMPARE(f.banDuration.currentText(), QStringLiteral("permanent"));
+        f.add(QStringLiteral("10.1.2.3/24"), QStringLiteral("wall hack"), QStringLiteral("1 day"));
+        f.add(QStringLiteral(" [2001:DB8::1]:12203 "), QString(), QStringLiteral("permanent"));
+        QVERIFY(f.dialogs.alerts.isEmpty());
+        QCOMPARE(f.editor.banList(), QStringList({"192.0.2.7", "10.1.2.0/24", "2001:db8::1"}));
+        QCOMPARE(f.shared.get(), QStringLiteral("192.0.2.7 10.1.2.0/24 2001:db8::1"));
+        QVERIFY(f.banAddress.text().isEmpty());
+        const BanEntry range = f.editor.banEntries().entries().at(1);
+        QCOMPARE(range.reason, QStringLiteral("wall hack"));
+        QCOMPARE(range.by, QStringLiteral("Vellamy"));
+        QCOMPARE(range.until, range.created.addDays(1));
+        QVERIFY(qAbs(range.created.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+        QCOMPARE(f.bannedList.model()->columnCount(), 5);
+        QCOMPARE(f.bannedList.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Until"));
+        QCOMPARE(f.column(0), QStringList({"192.0.2.7", "10.1.2.0/24", "2001:db8::1"}));
+        QCOMPARE(f.column(2).last(), QStringLiteral("permanent"));
+        QCOMPARE(f.column(4), QStringList({"Ann", "Vellamy", "Vellamy"}));
+
+        // Refused with the reason, and nothing added.
+        for (const QString& bad :
+             {QStringLiteral("1.2.3.4/33"), QStringLiteral("::/0"), QStringLiteral("10.1.2.9/24")})
+            f.add(bad, QStringLiteral("x"), QStringLiteral("1 hour"));
+        QCOMPARE(f.dialogs.alertTitles(),
+                 (QStringList{"This IP address can not be banned", "This IP address can not be banned",
+                              "This IP address is already banned."}));
+        QVERIFY(f.dialogs.alerts[0].message.startsWith(QStringLiteral(
+            "\"1.2.3.4/33\" is no range that can be banned: an IPv4 range has 8 to 32 bits.")));
+        QCOMPARE(f.editor.banList().size(), 3);
+
+        f.banSearch.setText(QStringLiteral("vellamy"));
+        QCOMPARE(f.column(0), QStringList({"10.1.2.0/24", "2001:db8::1"}));
+        f.bannedList.selectAll();
+        f.removeIPButton.click();
+        QCOMPARE(f.editor.banList(), QStringList{"192.0.2.7"});
+        f.banSearch.clear();
+        QCOMPARE(f.column(1), QStringList{"old one"});
     }
 
     void removingFromEmptyListBeeps() {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "RemoteConsoleServer.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "admin/ConsoleCommands.h"
@@ -136,6 +137,22 @@ QStringList neededLibraries(const QString& path) {
         }
     }
     return needed;
+}
+
+// The environment of the running process started from the program file, one variable an entry;
+// empty when none runs.
+QStringList environmentOfProgram(const QString& program) {
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != target)
+            continue;
+        QStringList variables;
+        for (const QByteArray& entry : readBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0'))
+            if (!entry.isEmpty())
+                variables.append(QString::fromLocal8Bit(entry));
+        return variables;
+    }
+    return {};
 }
 
 // A named pipe to stand for the program's standard output: the test decides when it is read.
@@ -375,6 +392,124 @@ private Q_SLOTS:
         QVERIFY(lookUp.readAllStandardOutput().contains("Medic"));
     }
 
+    // ---- a server elsewhere, through its remote console
+
+    void attachedRunSupervisesAndLeavesTheServerRunning() {
+        Headless h;
+        h.environment.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
+        RemoteConsoleServer server(h.gameFolder(), {});
+        QVERIFY(server.start());
+        QVERIFY(h.writeDocument(testSettings({QStringLiteral("198.51.100.7")})));
+        const QString passwordFile = h.dir.filePath(QStringLiteral("rcon-password"));
+        QVERIFY(writeBytes(passwordFile, QByteArray(RemoteConsoleServer::password) + '\n'));
+        QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+        h.start({QStringLiteral("--attach"), server.addressText(), QStringLiteral("--password-file"),
+                 passwordFile, QStringLiteral("--status-file"), h.statusFile(),
+                 QStringLiteral("--poll-interval"), QStringLiteral("1000"), h.document()},
+                QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+        QVERIFY(h.standardError().contains(QStringLiteral("  obj/obj_team2  3 player(s) and 1 bot(s)\n")));
+        QCOMPARE(QJsonDocument::fromJson(readBytes(h.statusFile()))
+                     .object()
+                     .value(QStringLiteral("players"))
+                     .toInt(),
+                 3);
+        // The document's ban list kicks Medic (client 1) after the poll, as for a server of ours.
+        QVERIFY(
+            h.waitForServerLine([](const QString& line) { return line == QLatin1String("clientkick 1"); }));
+        h.process.write("Hello from afar\n");
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.startsWith(QLatin1String("say")) && line.contains(QLatin1String("Hello from afar"));
+        }));
+        QVERIFY(h.waitForOutput(QStringLiteral("] clientkick 1\n")));
+
+        // The password is in no argument, no output, log, status file or document of the run.
+        const QByteArray arguments = readBytes(QStringLiteral("/proc/%1/cmdline").arg(h.process.processId()));
+        QVERIFY(!arguments.isEmpty());
+        QCOMPARE(h.endWith(SIGTERM), 0);
+        QVERIFY(server.isRunning());
+        QVERIFY(!h.serverInput().contains(QStringLiteral("quit")));
+        QVERIFY(h.standardOutput().contains(
+            QStringLiteral("Disconnected from %1; the server runs on.").arg(server.addressText())));
+        const QByteArray secret = RemoteConsoleServer::password;
+        for (const QByteArray& seen : {arguments, h.standardOutput().toLatin1(), h.standardError().toLatin1(),
+                                       h.consoleLog().toLatin1(), readBytes(h.document())})
+            QVERIFY(!seen.contains(secret));
+        QVERIFY(h.consoleLog().contains(QStringLiteral("] clientkick 1\n")));
+        QVERIFY(!QFile::exists(h.statusFile()));
+
+        // The players of the remote server went into the history.
+        QProcess lookUp;
+        lookUp.setProcessEnvironment(h.environment);
+        lookUp.start(QStringLiteral(MORVANE_SERVER_EXECUTABLE),
+                     {QStringLiteral("--history"), QStringLiteral("Medic")});
+        QVERIFY(lookUp.waitForFinished(20000));
+        QVERIFY(lookUp.readAllStandardOutput().contains("198.51.100.7"));
+    }
+
+    void oneRemoteCommand_data() {
+        QTest::addColumn<QStringList>(
+            "arguments"); // "ADDRESS" stands for the server's, "SILENT" for a silent port
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("standardError");
+        QTest::newRow("answered") << QStringList{"--rcon", "ADDRESS", "status"}
+                                  << QByteArray(RemoteConsoleServer::password) << 0 << QString();
+        QTest::newRow("refused") << QStringList{"--rcon", "ADDRESS", "status"} << QByteArray("wrong") << 1
+                                 << "morvane: ADDRESS refused the command: Bad rconpassword.\n";
+        QTest::newRow("no answer") << QStringList{"--rcon", "SILENT", "status"}
+                                   << QByteArray(RemoteConsoleServer::password) << 1
+                                   << "morvane: No answer from SILENT.\n";
+        QTest::newRow("no command") << QStringList{"--rcon", "ADDRESS"} << QByteArray("x") << 2
+                                    << "morvane: --rcon needs a command to send after the address.\n"
+                                       "Try 'morvane-server --help' for more information.\n";
+        QTest::newRow("no password") << QStringList{"--rcon", "ADDRESS", "status"} << QByteArray() << 2
+                                     << "morvane: no rcon password: give --password-file FILE or set "
+                                        "MORVANE_RCON_PASSWORD.\n";
+    }
+    void oneRemoteCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, password);
+        QFETCH(int, status);
+        QFETCH(QString, standardError);
+        Headless h;
+        RemoteConsoleServer server(h.gameFolder(), {QStringLiteral("rcon-small-datagrams 100")});
+        QVERIFY(server.start());
+        const QString silent = QStringLiteral("127.0.0.1:%1").arg(RemoteConsoleServer::freeUdpPort());
+        for (QString& argument : arguments)
+            argument.replace(QStringLiteral("ADDRESS"), server.addressText())
+                .replace(QStringLiteral("SILENT"), silent);
+        standardError.replace(QStringLiteral("ADDRESS"), server.addressText())
+            .replace(QStringLiteral("SILENT"), silent);
+        if (password.isEmpty())
+            h.environment.remove(QStringLiteral("MORVANE_RCON_PASSWORD"));
+        else
+            h.environment.insert(QStringLiteral("MORVANE_RCON_PASSWORD"), QString::fromLatin1(password));
+        h.start(arguments, QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), status);
+        QCOMPARE(h.standardError(), standardError);
+        if (status == 0) {
+            // The whole answer, however many datagrams it took.
+            QVERIFY(h.standardOutput().startsWith(QStringLiteral("map: obj/obj_team2\n")));
+            QVERIFY(h.standardOutput().contains(QStringLiteral("Bot_Alpha")));
+        }
+    }
+
+    void passwordFileReadableByOthersIsRefused() {
+        Headless h;
+        const QString passwordFile = h.dir.filePath(QStringLiteral("rcon-password"));
+        QVERIFY(writeBytes(passwordFile, "secret\n"));
+        QVERIFY(QFile::setPermissions(passwordFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        h.start({QStringLiteral("--rcon"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--password-file"),
+                 passwordFile, QStringLiteral("status")},
+                QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY(h.process.waitForFinished(20000));
+        QCOMPARE(h.process.exitCode(), 2);
+        QVERIFY(h.standardError().contains(QStringLiteral("may be read by others")));
+    }
+
     // The server program needs neither a display nor the libraries of one: no widgets, no
     // graphics, no desktop bus, nothing of X11, Wayland or OpenGL.
     void serverProgramLinksNoDesktopLibrary() {
@@ -387,6 +522,31 @@ private Q_SLOTS:
             "libwayland|libfontconfig|libfreetype|libdbus"));
         for (const QString& library : needed)
             QVERIFY2(!display.match(library).hasMatch(), qPrintable(library));
+    }
+
+    // The server program picks its own event loop through the environment, but the server it
+    // starts gets the environment as it was: without that choice, or with the user's own.
+    void serverKeepsTheEnvironment_data() {
+        QTest::addColumn<QString>("ownChoice");
+        QTest::newRow("not set") << QString();
+        QTest::newRow("set by the user") << QStringLiteral("0");
+    }
+    void serverKeepsTheEnvironment() {
+        QFETCH(QString, ownChoice);
+        Headless h;
+        if (!ownChoice.isNull())
+            h.environment.insert(QStringLiteral("QT_NO_GLIB"), ownChoice);
+        QVERIFY(h.writeDocument(testSettings()));
+        h.startRun(QStringLiteral(MORVANE_SERVER_EXECUTABLE));
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+
+        const QStringList environment = environmentOfProgram(h.gameFile("mohaas_server"));
+        QVERIFY(environment.contains(QStringLiteral("XDG_STATE_HOME=") +
+                                     h.dir.filePath(QStringLiteral("state"))));
+        const QStringList choices = environment.filter(QRegularExpression(QStringLiteral("^QT_NO_GLIB=")));
+        QCOMPARE(choices,
+                 ownChoice.isNull() ? QStringList() : QStringList{QStringLiteral("QT_NO_GLIB=") + ownChoice});
+        QCOMPARE(h.endWith(SIGTERM), 0);
     }
 
     // What the server program says of its own command line, and how it ends.
@@ -615,6 +775,41 @@ private Q_SLOTS:
         }
         QVERIFY(readBytes(h.document()).contains("<key>note</key>"));
         QCOMPARE(modeOf(h.document()), 0640);
+    }
+
+    // "!ban N [length] [reason]" and "!unban ADDRESS": each change is in the document at once,
+    // with its reason and end; what cannot be done is said, and nothing changes for it.
+    void banWithLengthAndReasonAndUnban() {
+        Headless h;
+        QVERIFY(h.writeDocument(testSettings({QStringLiteral("203.0.113.5")})));
+        h.startRun();
+        QVERIFY2(h.waitForStatusLines(1), qPrintable(h.standardError()));
+
+        h.process.write(
+            "!ban 1 1d team killing;  again\n!unban 203.0.113.5\n!unban 1.2.3.4/33\n!unban 10.9.9.9\n");
+        QVERIFY2(h.waitForError(QStringLiteral("The ban of 203.0.113.5 was lifted.")),
+                 qPrintable(h.standardError()));
+        QVERIFY(h.waitForError(QStringLiteral("morvane: no ban was lifted: 10.9.9.9 is not banned.")));
+        QVERIFY(
+            h.standardError().contains(QStringLiteral("morvane: no ban was lifted: \"1.2.3.4/33\" is no "
+                                                      "range that can be banned: an IPv4 range has 8 to 32 "
+                                                      "bits.\n")));
+        QVERIFY(h.waitForServerLine([](const QString& line) {
+            return line.contains(QLatin1String("Medic is BANNED")) &&
+                   line.endsWith(QLatin1String("Reason: team killing;  again\""));
+        }));
+        QTRY_COMPARE(readConfigDocumentFile(h.document())->stringArray(QStringLiteral("banList")),
+                     QStringList{QStringLiteral("198.51.100.7")});
+        ServerSettings read;
+        applyDocument(*readConfigDocumentFile(h.document()), read, 6);
+        QCOMPARE(read.banEntries.size(), 1);
+        const BanEntry medic = read.banEntries.entries().first();
+        QCOMPARE(medic.address, QStringLiteral("198.51.100.7"));
+        QCOMPARE(medic.reason, QStringLiteral("team killing;  again"));
+        QCOMPARE(medic.by, testSettings().adminName);
+        QCOMPARE(medic.until, medic.created.addDays(1));
+        QVERIFY(qAbs(medic.created.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        QCOMPARE(h.endWith(SIGINT), 0);
     }
 
     void serverListIdIsKept() {

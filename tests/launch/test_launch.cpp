@@ -572,6 +572,50 @@ private Q_SLOTS:
         QVERIFY(f.edits >= 1);
     }
 
+    // Kick and Ban ask for a reason, which the announcements carry; Ban also for a length,
+    // permanent at first and then the one chosen last. A cancelled panel does nothing.
+    void kickAndBanAskForAReason() {
+        Fixture f;
+        writeFile(f.gameFile("simserver-players.txt"), "Medic 20 95 198.51.100.7:1024\n"
+                                                       "Rookie 12 60 203.0.113.99:12203\n"
+                                                       "Alpha 1 30 192.0.2.1:12203\n"
+                                                       "Sniper 12 48 192.0.2.10:12203\n");
+        QVERIFY(f.launchAndWait());
+        f.advance(32s);
+        f.selectPlayer(3);
+        f.dialogs.setNextReason(ReasonAnswer{QStringLiteral("camping"), -1});
+        f.admin.manKickPlayer();
+        QCOMPARE(f.dialogs.reasonQuestions.size(), 1);
+        QVERIFY(f.dialogs.reasonQuestions.at(0).durations.isEmpty());
+        f.advance(3s);
+        QStringList input = f.receivedInput();
+        QVERIFY(input.contains(QStringLiteral("clientkick 3")));
+        QVERIFY(input.contains(QStringLiteral("say \"---- The admin is kicking Sniper: camping\"")));
+
+        f.selectPlayer(0);
+        f.dialogs.setNextAnswer(QStringLiteral("OK"));
+        f.dialogs.setNextReason(ReasonAnswer{QStringLiteral("team \"killing\""), int(BanDuration::OneDay)});
+        f.admin.manBanPlayer();
+        QCOMPARE(f.dialogs.reasonQuestions.at(1).duration, int(BanDuration::Permanent));
+        QCOMPARE(f.dialogs.reasonQuestions.at(1).durations, banDurationTitles());
+        const std::optional<BanEntry> medic = f.run().banEntries().find(QStringLiteral("198.51.100.7"));
+        QVERIFY(medic);
+        QCOMPARE(medic->reason, QStringLiteral("team \"killing\""));
+        QCOMPARE(medic->until, medic->created.addDays(1));
+        f.advance(2s);
+        QVERIFY(f.receivedInput().contains(QStringLiteral(
+            "say \"---- Medic is BANNED from this server by the admin and will be kicked within 30 "
+            "seconds. Reason: team killing\"")));
+
+        // The next ban offers the length chosen last; cancelling its panel bans nobody.
+        f.selectPlayer(2);
+        f.dialogs.setNextAnswer(QStringLiteral("OK"));
+        f.dialogs.setNextReason(std::nullopt);
+        f.admin.manBanPlayer();
+        QCOMPARE(f.dialogs.reasonQuestions.at(2).duration, int(BanDuration::OneDay));
+        QCOMPARE(f.run().banEntries().size(), 1);
+    }
+
     void selectionFollowsThePlayer() {
         Fixture f;
         writeFile(f.gameFile("simserver-players.txt"), "Medic 20 95 198.51.100.7:1024\n"

@@ -1150,6 +1150,39 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(run.game.filePath(QStringLiteral("simserver-flushbans.txt"))));
     }
 
+    // A ban the program gave the engine in an earlier run and that has ended since is taken back
+    // at the next start; the engine's own bans stay as they are.
+    void openMohaaGetsBackWhatEndedBetweenRuns() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n");
+        writeText(run.game.filePath(QStringLiteral("main/mrvsrv.cfg")), "map \"obj/obj_team2\"\n");
+        writeText(run.game.filePath(QStringLiteral("simserver-bans.txt")),
+                  "192.0.2.250/32 ended meanwhile\n203.0.113.0/24 the engine's own\n");
+        writeText(run.game.filePath(QStringLiteral("main/morvane-engine-bans.txt")),
+                  "192.0.2.250\n10.9.0.0/16\n");
+        run.config.engine = ServerEngine::OpenMoHAA;
+        run.config.arguments = {QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")};
+        run.config.pollWhenEngineUp = true;
+        run.config.banEntries.add(QStringLiteral("10.9.0.0/16"), QString(), QDateTime::currentDateTimeUtc(),
+                                  {});
+        QVERIFY(run.start());
+        QVERIFY(waitUntil(
+            [&] { return run.server->console().snapshot().contains(QStringLiteral("Server spawned map")); },
+            5000ms));
+        run.advance(3s);
+        QStringList engineLines;
+        for (const QString& line : run.sentFrom(0))
+            if (!line.startsWith(QLatin1String("status")))
+                engineLines << line.section(u'@', 0, 0);
+        QCOMPARE(engineLines, (QStringList{"bandel 192.0.2.250", "banaddr 10.9.0.0/16"}));
+        QVERIFY(run.receivedLines().contains(QStringLiteral("banaddr 10.9.0.0/16")));
+        QCOMPARE(QString::fromLatin1(run.file("main/morvane-engine-bans.txt")),
+                 QStringLiteral("10.9.0.0/16\n"));
+        QCOMPARE(QString::fromLatin1(run.file("simserver-bans.txt")),
+                 QStringLiteral("203.0.113.0/24 the engine's own\n10.9.0.0/16\n"));
+    }
+
     void kickOfAPlayerWhoHasLeftSendsNothing() {
         Run run;
         QVERIFY(run.ready);

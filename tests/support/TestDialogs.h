@@ -58,6 +58,15 @@ public:
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     void openUrl(const QUrl& url) override { openedUrls.append(url); }
+    // Answered from the queued reason answers; without one, the panel is accepted as it opened
+    // (no reason, the preselected duration). A queued nothing cancels it.
+    std::optional<ReasonAnswer> askReason(const ReasonQuestion& question) override {
+        reasonQuestions.append(question);
+        if (reasonAnswers.isEmpty())
+            return ReasonAnswer{QString(), question.durations.isEmpty() ? -1 : question.duration};
+        return reasonAnswers.dequeue();
+    }
+    void setNextReason(std::optional<ReasonAnswer> answer) { reasonAnswers.enqueue(std::move(answer)); }
     void closeOpenAlert() override {
         if (!alertOpen)
             return;
@@ -93,6 +102,8 @@ public:
     QStringList proposedNames; // the name proposed by every save panel
     QQueue<QString> answers;
     QQueue<QString> fileNames;
+    QList<ReasonQuestion> reasonQuestions;
+    QQueue<std::optional<ReasonAnswer>> reasonAnswers;
 
 private:
     std::function<void()> whileOpen;

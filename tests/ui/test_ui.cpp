@@ -365,8 +365,8 @@ void TestUi::managementMenusShareTheMainWindowsActions() {
     QCOMPARE(management->serverMenu()->actions(), main->serverActions());
     QCOMPARE(management->helpMenu()->actions(), main->helpActions());
     QCOMPARE(actionNames(main->serverActions()),
-             (QStringList{"launchMenuItem", "stopMenuItem", "mapMenuItem", "talkMenuItem", "kickMenuItem",
-                          "banMenuItem", "historyMenuItem"}));
+             (QStringList{"launchMenuItem", "stopMenuItem", "connectMenuItem", "mapMenuItem", "talkMenuItem",
+                          "kickMenuItem", "banMenuItem", "historyMenuItem"}));
     QVERIFY(actionNames(main->helpActions()).contains("checkUpdateMenuItem"));
     // Disabling through the main window's object disables the management window's entry.
     child<QAction>(*main, "kickMenuItem")->setEnabled(false);

@@ -65,6 +65,17 @@
 //                                              lines) as the engine's command buffer does: a line
 //                                              longer than 8,191 bytes is cut there and the rest
 //                                              runs as a line of its own
+//                            rcon [PORT]       open the remote console (RemoteConsole.h) on UDP
+//                                              127.0.0.1:PORT; without PORT, the "+set net_port"
+//                                              of its command line, else 12203. Its commands run
+//                                              and are logged as console lines are, one a datagram
+//                            rcon-password PW  the remote console's password; without it, the
+//                                              script's "set rconPassword" (none: every request
+//                                              is refused as "No rconpassword set on the server.")
+//                            rcon-small-datagrams N  at most N bytes of text a reply datagram
+//                            rcon-clock FILE   the rate limit's time: milliseconds read from FILE
+//                                              at each request (a test's virtual clock)
+//   simserver-rcon-dropped.txt  written: the count of remote requests dropped by the rate limit
 //   It starts on the map named by the script's "map" line, like the real server; without a
 //   script, or with an empty map name, on obj/obj_team2.
 //
@@ -106,6 +117,7 @@
 #include <utility>
 #include <vector>
 
+#include "RemoteConsole.h"
 #include "SimBans.h"
 
 namespace {
@@ -134,9 +146,20 @@ struct Mode {
     std::optional<double> statusDelay;
     std::optional<double> heartbeat;
     bool runScript = false;
+    std::optional<int> rconPort; // 0: the command line's net_port
+    std::optional<std::string> rconPassword;
+    size_t rconDatagramText = 8192 - 16;
+    std::string rconClock;
 };
 
+// While a remote command runs, its console output is gathered here instead of printed.
+std::string* redirectedOutput = nullptr;
+
 void writeOut(const std::string& text) {
+    if (redirectedOutput) {
+        *redirectedOutput += text;
+        return;
+    }
     // The console goes to standard error, unbuffered, like the real server's on Linux.
     const char* data = text.data();
     size_t left = text.size();
@@ -203,6 +226,20 @@ Mode readMode() {
             words >> mode.floodRate;
         } else if (word == "players") {
             words >> mode.generatedPlayers;
+        } else if (word == "rcon") {
+            int port = 0;
+            if (!(words >> port))
+                port = 0;
+            mode.rconPort = port;
+        } else if (word == "rcon-password") {
+            std::string password;
+            words >> password;
+            mode.rconPassword = password;
+        } else if (word == "rcon-small-datagrams") {
+            words >> mode.rconDatagramText;
+            mode.rconDatagramText = std::max<size_t>(1, mode.rconDatagramText);
+        } else if (word == "rcon-clock") {
+            words >> mode.rconClock;
         } else if (word == "status-delay") {
             double seconds = 0;
             words >> seconds;
@@ -478,6 +515,16 @@ public:
                  "------ Server Initialization Complete ------ \n"
                  "Server spawned map " +
                  map + " in 1.23 seconds\n");
+    }
+
+    // One command as a remote console request runs it: not split at ";".
+    bool runOne(const std::string& command) { return execute(tokenize(command)); }
+
+    // getinfo's pairs.
+    std::string info() const {
+        const int count = static_cast<int>(clients.size());
+        return "\\hostname\\Simulated server\\mapname\\" + map + "\\clients\\" + std::to_string(count) +
+               "\\sv_maxclients\\32\\gametype\\1\\gamever\\" + (mode.openMohaa ? "0.81.1" : "2.15");
     }
 
     // Returns false when the server is to end.
@@ -860,6 +907,29 @@ int pollTimeout(std::optional<SteadyClock::time_point> a, std::optional<SteadyCl
     return static_cast<int>(std::max<long long>(0, left));
 }
 
+// The port of "+set net_port N" on the command line; the engine's default without it.
+int netPortOf(int argc, char** argv) {
+    for (int i = 1; i + 2 < argc; ++i) {
+        if (std::strcmp(argv[i], "+set") == 0 && sameName(argv[i + 1], "net_port"))
+            return std::atoi(argv[i + 2]);
+    }
+    return 12203;
+}
+
+// The password of the script's "set rconPassword" line (either spelling), without its quotes.
+std::string scriptRconPassword(const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    std::string password;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> words = tokenize(line);
+        if (words.size() >= 3 && (sameName(words[0], "set") || sameName(words[0], "seta")) &&
+            sameName(words[1], "rconPassword"))
+            password = words[2];
+    }
+    return password;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -913,6 +983,31 @@ int main(int argc, char** argv) {
     long heartbeats = 0;
 
     FILE* log = std::fopen("simserver-input.log", "w");
+    std::optional<RemoteConsole> remote;
+    if (mode.rconPort) {
+        RemoteConsole::Options options;
+        options.port = *mode.rconPort != 0 ? *mode.rconPort : netPortOf(argc, argv);
+        bool hasScript = false;
+        options.password = mode.rconPassword ? *mode.rconPassword
+                                             : scriptRconPassword(readFile("main/mrvsrv.cfg", hasScript));
+        options.datagramText = mode.rconDatagramText;
+        options.clockFile = mode.rconClock;
+        remote.emplace(options);
+        if (!remote->open())
+            return 1;
+    }
+    const RemoteConsole::Runner runRemote = [&](const std::string& command, bool& keepRunning) {
+        if (log) {
+            std::fputs((command + "\n").c_str(), log);
+            std::fflush(log);
+        }
+        std::string output;
+        redirectedOutput = &output;
+        keepRunning = server.runOne(command);
+        redirectedOutput = nullptr;
+        return output;
+    };
+    const RemoteConsole::Info remoteInfo = [&] { return server.info(); };
     // The engine's reading of its standard input: one read of at most 256 bytes, whose last byte
     // (the line feed of a line that fits) is dropped; whatever the read returned is the input, its
     // line feeds ending commands. So the bytes of a longer line after its 255th arrive as a line
@@ -929,14 +1024,22 @@ int main(int argc, char** argv) {
             *nextHeartbeat += heartbeatPeriod;
         }
         server.floodSteadily(started);
-        pollfd input{STDIN_FILENO, POLLIN, 0};
+        pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {remote ? remote->fd() : -1, POLLIN, 0}};
         const int timeout = pollTimeout(crashAt, earlier(nextHeartbeat, server.nextAnswerDue()));
         // While flooding, it wakes every millisecond to print what is due.
         const int ready =
-            ::poll(&input, 1, server.floodsSteadily() ? (timeout < 0 ? 1 : std::min(1, timeout)) : timeout);
+            ::poll(inputs, remote ? 2 : 1,
+                   server.floodsSteadily() ? (timeout < 0 ? 1 : std::min(1, timeout)) : timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
+            continue;
+        if (remote && (inputs[1].revents & POLLIN) && !remote->handle(runRemote, remoteInfo)) {
+            if (log)
+                std::fclose(log);
+            return 0;
+        }
+        if (!(inputs[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
