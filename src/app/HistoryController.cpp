@@ -10,13 +10,16 @@
 #include "front/Preferences.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
+#include "history/HistoryTableText.h"
 #include "history/StoreLocation.h"
+#include "server/AuditLog.h"
 #include "server/ServerRun.h"
 #include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/SharedBansPanel.h"
 
 namespace {
 
@@ -92,6 +95,8 @@ void HistoryController::afterStartUp() {
     const int days = deps.preferences.historyDays();
     deps.prefsPanel.setHistoryDays(days);
     // Without a history there is nothing to remove, and no reason to make one now.
+    if (StoreLocation::isPostgreSqlText(databasePath()))
+        buildSharedBans();
     if (StoreLocation::isPostgreSqlText(databasePath()) || QFileInfo::exists(databasePath()))
         reader().removeSeenBefore(QDateTime::currentDateTimeUtc().addDays(-days));
 }
@@ -139,6 +144,52 @@ void HistoryController::showAudit(const QString& text, const QList<AuditEntry>& 
                                  ? QStringLiteral("the %1 most recent").arg(entries.size())
                                  : QStringLiteral("%1 found").arg(entries.size()));
     emit auditShown();
+}
+
+void HistoryController::buildSharedBans() {
+    if (sharedBansPanel)
+        return;
+    sharedBansPanel = new SharedBansPanel;
+    deps.mainWindow.addBanListPart(*sharedBansPanel);
+    connect(sharedBansPanel, &SharedBansPanel::addRequested, this, &HistoryController::addSharedBan);
+    connect(sharedBansPanel, &SharedBansPanel::removeRequested, this, &HistoryController::removeSharedBan);
+    connect(&reader(), &HistoryReader::sharedBansFound, this, &HistoryController::showSharedBans);
+    connect(&reader(), &HistoryReader::sharedBanFailed, this, [this](const QString& reason) {
+        deps.dialogs.beep();
+        deps.dialogs.alert(QStringLiteral("The shared ban list cannot be changed"), reason,
+                           {QStringLiteral("OK")});
+    });
+    reader().listSharedBans();
+}
+
+void HistoryController::showSharedBans(const QList<HistoryStore::SharedBan>& bans) {
+    if (!sharedBansPanel)
+        return;
+    QList<QStringList> rows;
+    for (const HistoryStore::SharedBan& ban : bans)
+        rows.append({ban.entry.address, ban.entry.reason,
+                     ban.entry.until ? historyTimeText(*ban.entry.until) : QString(),
+                     historyTimeText(ban.entry.created), ban.entry.by});
+    sharedBansPanel->showBans(rows);
+    emit sharedBansShown();
+}
+
+void HistoryController::addSharedBan() {
+    const BanAddressParsed parsed = BanAddress::parse(sharedBansPanel->typedAddress());
+    if (!parsed.address) {
+        alertCannotBeBanned(deps.dialogs, parsed.error);
+        return;
+    }
+    const BanEntry entry{parsed.address->text(), sharedBansPanel->typedReason(),
+                         QDateTime::currentDateTimeUtc(),
+                         AuditLog::localAdmin() + u'@' + AuditLog::localMachine(), std::nullopt};
+    reader().addSharedBan({entry, QString(), QString()});
+    sharedBansPanel->clearTyped();
+}
+
+void HistoryController::removeSharedBan() {
+    if (const QString address = sharedBansPanel->selectedAddress(); !address.isEmpty())
+        reader().removeSharedBan(address);
 }
 
 void HistoryController::showServers(const QList<HistoryStore::Server>& servers) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QTimer>
@@ -24,6 +25,7 @@ class QAction;
 class PrefsPanel;
 class PrefsPanelState;
 class ServerRun;
+class SharedBansPanel;
 
 // The player history on the desktop: the history window (built when its menu item is first
 // chosen), its search and lookups through a reader on a thread of its own, the ban of a row's
@@ -72,6 +74,8 @@ Q_SIGNALS:
     void relatedShown();
     // The "Admin actions" show the answer to the search field's text.
     void auditShown();
+    // The Ban list tab's shared bans show the database's.
+    void sharedBansShown();
 
 private:
     QString databasePath() const;
@@ -83,6 +87,11 @@ private:
     void showRows(const QString& text, const QList<HistoryRow>& rows);
     void showAudit(const QString& text, const QList<AuditEntry>& entries);
     void showServers(const QList<HistoryStore::Server>& servers);
+    // The Ban list tab's shared bans, for a shared database only.
+    void buildSharedBans();
+    void showSharedBans(const QList<HistoryStore::SharedBan>& bans);
+    void addSharedBan();
+    void removeSharedBan();
     void selectionChanged();
     void showRelated(const QString& name, const QString& address, const QStringList& otherNames,
                      const QStringList& otherAddresses);
@@ -93,6 +102,7 @@ private:
     std::unique_ptr<HistoryWindow> historyWindow;
     HistoryTableModel tableModel;
     AuditTableModel auditModel;
+    QPointer<SharedBansPanel> sharedBansPanel;
     QSortFilterProxyModel tableProxy;
     // While the window is open, the rows follow the polls of a run.
     QTimer refreshTimer;

@@ -39,6 +39,7 @@ HistoryReader::HistoryReader(QString path, QObject* parent)
     qRegisterMetaType<QList<HistoryRow>>();
     qRegisterMetaType<QList<HistoryStore::Server>>();
     qRegisterMetaType<QList<AuditEntry>>();
+    qRegisterMetaType<QList<HistoryStore::SharedBan>>();
     worker = new Worker(std::move(path), *this);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -65,6 +66,33 @@ void HistoryReader::listServers() {
     QMetaObject::invokeMethod(worker, [w = worker] {
         if (w->ready())
             emit w->reader.serversFound(w->store->servers());
+    });
+}
+
+void HistoryReader::listSharedBans() {
+    QMetaObject::invokeMethod(worker, [w = worker] {
+        if (w->ready())
+            emit w->reader.sharedBansFound(w->store->sharedBans());
+    });
+}
+
+void HistoryReader::addSharedBan(const HistoryStore::SharedBan& ban) {
+    QMetaObject::invokeMethod(worker, [w = worker, ban] {
+        if (!w->ready())
+            return;
+        if (const QString failure = w->store->writeSharedBans({ban}); !failure.isEmpty())
+            emit w->reader.sharedBanFailed(failure);
+        emit w->reader.sharedBansFound(w->store->sharedBans());
+    });
+}
+
+void HistoryReader::removeSharedBan(const QString& address) {
+    QMetaObject::invokeMethod(worker, [w = worker, address] {
+        if (!w->ready())
+            return;
+        if (const QString failure = w->store->removeSharedBans({address}); !failure.isEmpty())
+            emit w->reader.sharedBanFailed(failure);
+        emit w->reader.sharedBansFound(w->store->sharedBans());
     });
 }
 

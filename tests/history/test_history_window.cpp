@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
+#include "TestPostgres.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
 #include "app/AuditTableModel.h"
@@ -326,6 +328,48 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.alerts.size(), 1);
         QCOMPARE(Preferences(f.prefsFile).historyDatabase(),
                  QStringLiteral("postgresql://admin@db.example:5433/servers"));
+    }
+
+    // With a shared database the Ban list tab shows its bans apart from the document's, and a ban
+    // can be put there for every server, or lifted there.
+    void sharedBansOnTheBanListTab() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("tab"));
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QString::fromLatin1(Preferences::historyDatabaseKey), url);
+        QSignalSpy shown(&f.history(), &HistoryController::sharedBansShown);
+        f.app->start();
+        QVERIFY(shown.wait(10000));
+        auto* list = child<QTableWidget>(f.app->mainWindow(), "sharedBansList");
+        QCOMPARE(list->rowCount(), 0);
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanAddress")->setText(QStringLiteral("10.1.2.0/24"));
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanReason")->setText(QStringLiteral("aimbot'; --"));
+        child<QPushButton>(f.app->mainWindow(), "sharedBanButton")->click();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->item(0, 0)->text(), QStringLiteral("10.1.2.0/24"));
+        QCOMPARE(list->item(0, 1)->text(), QStringLiteral("aimbot'; --"));
+        {
+            HistoryStore store(url);
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(store.sharedBans().size(), 1);
+            QCOMPARE(store.sharedBans().at(0).server, QString());
+        }
+        // What cannot be banned is said so, and nothing is written.
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanAddress")->setText(QStringLiteral("999.1.1.1"));
+        child<QPushButton>(f.app->mainWindow(), "sharedBanButton")->click();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        list->selectRow(0);
+        child<QPushButton>(f.app->mainWindow(), "sharedUnbanButton")->click();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 0);
+        // The document's own list is not touched by either.
+        QCOMPARE(f.app->banListEditor().banList(), QStringList());
     }
 };
 
