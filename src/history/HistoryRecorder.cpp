@@ -71,7 +71,7 @@ bool HistoryRecorder::isShared() const {
 
 HistoryWriter& HistoryRecorder::sharedWriter() {
     if (!writer)
-        writer = std::make_unique<HistoryWriter>(options.path, options.server);
+        writer = std::make_unique<HistoryWriter>(options.path, options.server, options.keptDays);
     return *writer;
 }
 

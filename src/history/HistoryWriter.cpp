@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-HistoryWriter::HistoryWriter(QString location, QString server)
-    : location(std::move(location)), server(std::move(server)) {
+HistoryWriter::HistoryWriter(QString location, QString server, int keptDays)
+    : location(std::move(location)), server(std::move(server)), keptDays(keptDays) {
     thread = std::thread([this] { run(); });
 }
 
@@ -203,8 +203,18 @@ void HistoryWriter::run() {
             const QString failure = write(changes, audit, bans, unbans);
             // What was written stays written; a connection lost before the bans were read again is
             // found by the next write.
-            if (failure.isEmpty())
+            if (failure.isEmpty()) {
+                if (startedAt.isValid() &&
+                    (!lastRemoval.isValid() || lastRemoval.secsTo(startedAt) >= 24 * 60 * 60)) {
+                    lastRemoval = startedAt;
+                    removing = true;
+                }
+                if (removing && store) {
+                    int removed = 0;
+                    removing = store->removeStep(startedAt.addDays(-keptDays), removed);
+                }
                 refreshSharedBans();
+            }
             lock.lock();
             busy = false;
             if (failure.isEmpty()) {

@@ -39,8 +39,9 @@ public:
     // How often the shared bans are read again while nothing is written.
     static constexpr std::chrono::milliseconds sharedBansRefresh{500};
 
-    // server: the run's address and port, whose shared bans are read.
-    explicit HistoryWriter(QString location, QString server = {});
+    // server: the run's address and port, whose shared bans are read; rows last seen more than
+    // keptDays before the run's time are removed, a step after each write, in a pass a day.
+    explicit HistoryWriter(QString location, QString server = {}, int keptDays = 90);
     // Writes what it can in one last try, then ends the thread.
     ~HistoryWriter();
 
@@ -78,6 +79,10 @@ private:
 
     QString location;
     QString server;
+    int keptDays;
+    // On the thread: when the last removal pass began, and whether it is under way.
+    QDateTime lastRemoval;
+    bool removing = false;
     std::unique_ptr<HistoryStore> store;
 
     mutable std::mutex mutex;

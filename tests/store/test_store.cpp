@@ -32,8 +32,8 @@ QStringList serversOf(const QList<HistoryRow>& rows) {
 
 // A recorder of one server, on the test's wall clock.
 struct Run {
-    Run(const QString& location, const QString& server, const QString& name)
-        : recorder({location, 90, [this] { return time; }}) {
+    Run(const QString& location, const QString& server, const QString& name, int keptDays = 90)
+        : recorder({location, keptDays, [this] { return time; }}) {
         recorder.serverIs(server, name);
     }
     QString poll(const QList<PlayerRecord>& records, int seconds) {
@@ -345,6 +345,21 @@ private slots:
         QCOMPARE(store.open(), QString());
         QCOMPARE(store.rowCount(), 4);
         QCOMPARE(store.searchAudit(QStringLiteral("kick")).size(), 1);
+    }
+
+    // A run of a shared database removes the rows last seen before its kept days, as with SQLite.
+    void oldRowsGoFromASharedDatabase() {
+        if (!postgresAvailable())
+            return;
+        const QString location = postgres.createDatabase(QStringLiteral("old_rows"));
+        Run run(location, QStringLiteral("alpha:12203"), QStringLiteral("Front line"), 1);
+        QCOMPARE(run.poll({player(QStringLiteral("Old"), 1, QStringLiteral("192.0.2.1"))}, 0), QString());
+        QCOMPARE(run.poll({player(QStringLiteral("New"), 1, QStringLiteral("192.0.2.2"))}, 2 * 24 * 60 * 60),
+                 QString());
+        HistoryStore store(location);
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.namesAtAddress(QStringLiteral("192.0.2.1")), QStringList());
+        QCOMPARE(store.rowCount(), 1);
     }
 
     // While the database is away the writes kept are bounded, the oldest dropped first, and it is tried
