@@ -323,7 +323,8 @@ QString HistoryStore::openPostgreSql(std::unique_ptr<Connection>& made) {
 
 QString HistoryStore::failed(const QSqlError& sqlError) {
     fault = faultOf(sqlError, location.isPostgreSql());
-    return error = sqlError.text().trimmed();
+    // libpq's texts run over several lines; a console line is one.
+    return error = sqlError.text().simplified();
 }
 
 void HistoryStore::checkpoint() {
