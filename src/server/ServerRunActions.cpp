@@ -286,7 +286,8 @@ void ServerRun::audit(const QString& action, const QString& target, const QStrin
 }
 
 void ServerRun::sendConsoleText(const QString& text) {
-    audit(QStringLiteral("console command"), text);
+    // Through the remote console of a server elsewhere, the line is a remote command.
+    audit(remote ? QStringLiteral("remote command") : QStringLiteral("console command"), text);
     postLines(ConsoleCommands::consoleFieldStatus(), {ConsoleCommands::consoleFieldLine(text)});
 }
 
