@@ -23,6 +23,17 @@ QDateTime at(int seconds) {
     return QDateTime(QDate(2026, 12, 1), QTime(20, 0), Qt::UTC).addSecs(seconds);
 }
 
+PlayerEvent chatLine(const QString& name, const QString& address, const QString& text, int seconds) {
+    PlayerEvent said;
+    said.kind = PlayerEvent::Kind::Chat;
+    said.client = 3;
+    said.name = name;
+    said.address = address;
+    said.text = text;
+    said.time = at(seconds);
+    return said;
+}
+
 QStringList serversOf(const QList<HistoryRow>& rows) {
     QStringList servers;
     for (const HistoryRow& row : rows)
@@ -332,11 +343,8 @@ private slots:
         joined.name = QStringLiteral("Sniper");
         joined.address = address;
         joined.time = at(1);
-        PlayerEvent said = joined;
-        said.kind = PlayerEvent::Kind::Chat;
+        PlayerEvent said = chatLine(joined.name, address, dropping, 2);
         said.channel = PlayerEvent::Channel::Team;
-        said.text = dropping;
-        said.time = at(2);
         run.time = at(2);
         QCOMPARE(run.recorder.recordEvents({joined, said}), QString());
         QCOMPARE(run.poll({player(QStringLiteral("Sniper"), 4, address)}, 10), QString());
@@ -382,16 +390,22 @@ private slots:
                 said.endsWith(QStringLiteral("The run goes on and keeps up to 10000 writes in memory (the "
                                              "oldest are dropped first) until the database is back.")),
             qPrintable(said));
+        // A chat line meanwhile is kept with the rest.
+        run.time = at(61);
+        QCOMPARE(run.recorder.recordEvents({chatLine(QStringLiteral("Rookie"), QStringLiteral("198.51.100.8"),
+                                                     QStringLiteral("cover me"), 61)}),
+                 QString());
         QCOMPARE(run.poll({player(QStringLiteral("Scout"), 4, QStringLiteral("198.51.100.9"))}, 90),
                  QString());
         QVERIFY(postgres.start());
         QCOMPARE(run.poll({}, 120), QString());
         QCOMPARE(run.poll({}, 150),
-                 QStringLiteral("The database is back: 4 kept writes were written, 0 dropped."));
+                 QStringLiteral("The database is back: 5 kept writes were written, 0 dropped."));
         HistoryStore store(location);
         QCOMPARE(store.open(), QString());
         QCOMPARE(store.rowCount(), 4);
         QCOMPARE(store.searchAudit(QStringLiteral("kick")).size(), 1);
+        QCOMPARE(store.searchChat(QStringLiteral("cover")).value(0).server, QStringLiteral("alpha:12203"));
     }
 
     // A run of a shared database removes the rows last seen before its kept days, as with SQLite.
