@@ -4,6 +4,8 @@
 //
 //   bench_history [FOLDER]    the database is made in FOLDER (a temporary folder by default); one
 //                             that FOLDER holds already is used as it is
+//   bench_history --postgresql [URL]   one poll into PostgreSQL against one into SQLite (see
+//                             compare_stores.cpp)
 //
 // The 30 minutes are a poll every 30 s on a clock of the benchmark's own, run one poll after the
 // other; the stored rows span the last 100 days, so the pass that removes rows older than the
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "compare_stores.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 
@@ -117,6 +120,8 @@ int fillStore(const QString& path, const std::vector<QString>& names, const std:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--postgresql")
+        return compareStores(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const QString path = folder + QStringLiteral("/history.sqlite");

@@ -55,6 +55,10 @@ void AdminController::attach(ServerRun* newRun) {
     reloadPlayerTable({});
     connect(run, &ServerRun::playersChanged, this, &AdminController::showPlayers);
     connect(run, &ServerRun::pollFailed, this, &AdminController::showFailedPoll);
+    // The history's database gone or back is said in the status line too, once.
+    connect(run, &ServerRun::recorderNotice, this, [this](const QString& line) {
+        setManServerStatus({line, StatusColour::Red});
+    });
     connect(run, &ServerRun::playersMarked, this, &AdminController::reloadPlayerTable);
     connect(run, &ServerRun::actionStarted, this, &AdminController::actionStarted);
     connect(run, &ServerRun::actionFinished, this, &AdminController::actionFinished);

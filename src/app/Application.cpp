@@ -211,7 +211,7 @@ void Application::Parts::buildLaunchController() {
     launch->setConsoleLogLimit([prefs] { return prefs->consoleLogLimitMB(); });
     launch->setPollRecorders([prefs]() -> std::shared_ptr<PollRecorder> {
         return std::make_shared<HistoryRecorder>(
-            HistoryRecorder::Options{HistoryStore::defaultPath(), prefs->historyDays(), {}});
+            HistoryRecorder::Options{prefs->historyDatabase(), prefs->historyDays(), {}});
     });
     connect(settings, &SettingsForm::changed, launch, &LaunchController::refreshRunSettings);
     connect(mainWindow.get(), &MainWindow::botsEditingFinished, adminController.get(),

@@ -10,12 +10,16 @@
 #include "front/Preferences.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
+#include "history/HistoryTableText.h"
+#include "history/StoreLocation.h"
+#include "server/AuditLog.h"
 #include "server/ServerRun.h"
 #include "ui/BanListEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/HistoryWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PrefsPanel.h"
+#include "ui/SharedBansPanel.h"
 
 namespace {
 
@@ -43,13 +47,32 @@ HistoryController::HistoryController(Dependencies dependencies, QObject* parent)
             deps.prefsPanel.setHistoryDays(days);
             deps.preferences.setHistoryDays(days);
         });
+        panel.showHistoryDatabase(
+            deps.preferences.value(QString::fromLatin1(Preferences::historyDatabaseKey)).value_or(QString()));
+        connect(&panel, &PrefsPanel::historyDatabaseChanged, this,
+                [this, &panel](const QString& address) { changeDatabase(panel, address); });
     });
 }
 
 HistoryController::~HistoryController() = default;
 
+void HistoryController::changeDatabase(PrefsPanel& panel, const QString& address) {
+    const QString key = QString::fromLatin1(Preferences::historyDatabaseKey);
+    if (QString refusal; !StoreLocation::parse(address, HistoryStore::defaultPath(), refusal)) {
+        deps.dialogs.beep();
+        deps.dialogs.alert(QStringLiteral("The database cannot be used"), refusal, {QStringLiteral("OK")});
+        panel.showHistoryDatabase(deps.preferences.value(key).value_or(QString()));
+        return;
+    }
+    deps.preferences.setValue(key, address);
+    // The window reads the new database from its next search on; the next launch records into it.
+    historyReader.reset();
+    if (historyWindow && historyWindow->isVisible())
+        search();
+}
+
 QString HistoryController::databasePath() const {
-    return deps.databasePath.isEmpty() ? HistoryStore::defaultPath() : deps.databasePath;
+    return deps.databasePath.isEmpty() ? deps.preferences.historyDatabase() : deps.databasePath;
 }
 
 HistoryReader& HistoryController::reader() {
@@ -58,6 +81,8 @@ HistoryReader& HistoryController::reader() {
         connect(historyReader.get(), &HistoryReader::searched, this, &HistoryController::showRows);
         connect(historyReader.get(), &HistoryReader::relatedFound, this, &HistoryController::showRelated);
         connect(historyReader.get(), &HistoryReader::chatFound, this, &HistoryController::showChat);
+        connect(historyReader.get(), &HistoryReader::auditSearched, this, &HistoryController::showAudit);
+        connect(historyReader.get(), &HistoryReader::serversFound, this, &HistoryController::showServers);
         connect(historyReader.get(), &HistoryReader::unavailable, this, [this](const QString& reason) {
             deps.dialogs.beep();
             deps.dialogs.alert(QStringLiteral("The player history cannot be read"), reason,
@@ -71,7 +96,9 @@ void HistoryController::afterStartUp() {
     const int days = deps.preferences.historyDays();
     deps.prefsPanel.setHistoryDays(days);
     // Without a history there is nothing to remove, and no reason to make one now.
-    if (QFileInfo::exists(databasePath()))
+    if (StoreLocation::isPostgreSqlText(databasePath()))
+        buildSharedBans();
+    if (StoreLocation::isPostgreSqlText(databasePath()) || QFileInfo::exists(databasePath()))
         reader().removeSeenBefore(QDateTime::currentDateTimeUtc().addDays(-days));
 }
 
@@ -86,6 +113,9 @@ void HistoryController::buildWindow() {
             &HistoryController::selectionChanged);
     connect(historyWindow.get(), &HistoryWindow::banAddressRequested, this,
             &HistoryController::banSelectedAddress);
+    historyWindow->showAuditTable(auditModel);
+    connect(historyWindow.get(), &HistoryWindow::serverChosen, this, &HistoryController::search);
+    connect(historyWindow.get(), &HistoryWindow::viewChosen, this, &HistoryController::search);
 }
 
 void HistoryController::showHistory() {
@@ -99,12 +129,86 @@ void HistoryController::showHistory() {
 }
 
 void HistoryController::search() {
-    reader().search(historyWindow->searchText());
+    // The servers' list follows the history too, so a server that begins recording can be chosen.
+    reader().listServers();
+    if (historyWindow->showsAdminActions())
+        reader().searchAudit(historyWindow->searchText(), historyWindow->chosenServer());
+    else
+        reader().search(historyWindow->searchText(), historyWindow->chosenServer());
+}
+
+void HistoryController::showAudit(const QString& text, const QList<AuditEntry>& entries) {
+    if (!historyWindow || text != historyWindow->searchText() || !historyWindow->showsAdminActions())
+        return;
+    auditModel.setEntries(entries);
+    historyWindow->showCount(entries.size() >= HistoryStore::searchLimit
+                                 ? QStringLiteral("the %1 most recent").arg(entries.size())
+                                 : QStringLiteral("%1 found").arg(entries.size()));
+    emit auditShown();
+}
+
+void HistoryController::buildSharedBans() {
+    if (sharedBansPanel)
+        return;
+    sharedBansPanel = new SharedBansPanel;
+    deps.mainWindow.addBanListPart(*sharedBansPanel);
+    connect(sharedBansPanel, &SharedBansPanel::addRequested, this, &HistoryController::addSharedBan);
+    connect(sharedBansPanel, &SharedBansPanel::removeRequested, this, &HistoryController::removeSharedBan);
+    connect(&reader(), &HistoryReader::sharedBansFound, this, &HistoryController::showSharedBans);
+    connect(&reader(), &HistoryReader::sharedBanFailed, this, [this](const QString& reason) {
+        deps.dialogs.beep();
+        deps.dialogs.alert(QStringLiteral("The shared ban list cannot be changed"), reason,
+                           {QStringLiteral("OK")});
+    });
+    reader().listSharedBans();
+}
+
+void HistoryController::showSharedBans(const QList<HistoryStore::SharedBan>& bans) {
+    if (!sharedBansPanel)
+        return;
+    QList<QStringList> rows;
+    for (const HistoryStore::SharedBan& ban : bans)
+        rows.append({ban.entry.address, ban.entry.reason,
+                     ban.entry.until ? historyTimeText(*ban.entry.until) : QString(),
+                     historyTimeText(ban.entry.created), ban.entry.by});
+    sharedBansPanel->showBans(rows);
+    emit sharedBansShown();
+}
+
+void HistoryController::addSharedBan() {
+    const BanAddressParsed parsed = BanAddress::parse(sharedBansPanel->typedAddress());
+    if (!parsed.address) {
+        alertCannotBeBanned(deps.dialogs, parsed.error);
+        return;
+    }
+    const BanEntry entry{parsed.address->text(), sharedBansPanel->typedReason(),
+                         QDateTime::currentDateTimeUtc(),
+                         AuditLog::localAdmin() + u'@' + AuditLog::localMachine(), std::nullopt};
+    reader().addSharedBan({entry, QString(), QString()});
+    sharedBansPanel->clearTyped();
+}
+
+void HistoryController::removeSharedBan() {
+    if (const QString address = sharedBansPanel->selectedAddress(); !address.isEmpty())
+        reader().removeSharedBan(address);
+}
+
+void HistoryController::showServers(const QList<HistoryStore::Server>& servers) {
+    if (!historyWindow)
+        return;
+    QStringList addresses;
+    QStringList labels;
+    for (const HistoryStore::Server& server : servers) {
+        addresses.append(server.address);
+        labels.append(server.name.isEmpty() ? server.address
+                                            : server.name + QStringLiteral(" (") + server.address + u')');
+    }
+    historyWindow->showServers(addresses, labels);
 }
 
 void HistoryController::showRows(const QString& text, const QList<HistoryRow>& rows) {
     // An answer to a text that has been typed over since is of no use.
-    if (!historyWindow || text != historyWindow->searchText())
+    if (!historyWindow || text != historyWindow->searchText() || historyWindow->showsAdminActions())
         return;
     const std::optional<HistoryRow> selected = selectedRow();
     tableModel.setRows(rows);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QTimer>
@@ -9,8 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/AuditTableModel.h"
 #include "app/HistoryTableModel.h"
 #include "history/HistoryRow.h"
+#include "history/HistoryStore.h"
 
 class BanListEditor;
 class MainWindow;
@@ -19,8 +22,10 @@ class HistoryReader;
 class HistoryWindow;
 class Preferences;
 class QAction;
+class PrefsPanel;
 class PrefsPanelState;
 class ServerRun;
+class SharedBansPanel;
 
 // The player history on the desktop: the history window (built when its menu item is first
 // chosen), its search and lookups through a reader on a thread of its own, the ban of a row's
@@ -39,7 +44,8 @@ public:
         BanListEditor& banListEditor;
         // The run in progress, or null: a ban goes to its ban list string then.
         std::function<ServerRun*()> currentRun;
-        // Empty: the history of the user's data folder.
+        // Empty: the database the preferences name (historyDatabase), else the history of the
+        // user's data folder.
         QString databasePath;
     };
 
@@ -68,13 +74,26 @@ Q_SIGNALS:
     void relatedShown();
     // The selected row's chat is in the window.
     void chatShown();
+    // The "Admin actions" show the answer to the search field's text.
+    void auditShown();
+    // The Ban list tab's shared bans show the database's.
+    void sharedBansShown();
 
 private:
     QString databasePath() const;
+    // The preferences panel's database field was confirmed: kept when it can be used, else said why.
+    void changeDatabase(PrefsPanel& panel, const QString& address);
     HistoryReader& reader();
     void buildWindow();
     void search();
     void showRows(const QString& text, const QList<HistoryRow>& rows);
+    void showAudit(const QString& text, const QList<AuditEntry>& entries);
+    void showServers(const QList<HistoryStore::Server>& servers);
+    // The Ban list tab's shared bans, for a shared database only.
+    void buildSharedBans();
+    void showSharedBans(const QList<HistoryStore::SharedBan>& bans);
+    void addSharedBan();
+    void removeSharedBan();
     void selectionChanged();
     void showChat(const QString& name, const QString& address, const QList<ChatRow>& lines);
     void showRelated(const QString& name, const QString& address, const QStringList& otherNames,
@@ -85,6 +104,8 @@ private:
     std::unique_ptr<HistoryReader> historyReader;
     std::unique_ptr<HistoryWindow> historyWindow;
     HistoryTableModel tableModel;
+    AuditTableModel auditModel;
+    QPointer<SharedBansPanel> sharedBansPanel;
     QSortFilterProxyModel tableProxy;
     // While the window is open, the rows follow the polls of a run.
     QTimer refreshTimer;

@@ -26,7 +26,7 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
     const HistoryRow& row = shown.at(index.row());
     const bool display = role == Qt::DisplayRole;
     if (!display && role != sortRole) {
-        if (role == Qt::TextAlignmentRole && index.column() >= Sessions)
+        if (role == Qt::TextAlignmentRole && (index.column() == Sessions || index.column() == BestScore))
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -43,6 +43,8 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
         return display ? QVariant(QString::number(row.sessions)) : QVariant(row.sessions);
     case BestScore:
         return display ? QVariant(QString::number(row.bestScore)) : QVariant(row.bestScore);
+    case Server:
+        return historyServerText(row);
     default:
         return {};
     }
@@ -53,6 +55,7 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     static const QStringList titles{QStringLiteral("Name"),       QStringLiteral("Address"),
                                     QStringLiteral("First seen"), QStringLiteral("Last seen"),
-                                    QStringLiteral("Sessions"),   QStringLiteral("Best score")};
+                                    QStringLiteral("Sessions"),   QStringLiteral("Best score"),
+                                    QStringLiteral("Server")};
     return section >= 0 && section < titles.size() ? QVariant(titles.at(section)) : QVariant();
 }

@@ -6,12 +6,12 @@
 #include "history/HistoryRow.h"
 
 // The rows of the history window's table: name, address, first seen, last seen, sessions, best
-// score. The view sorts through a proxy on sortRole, which gives the times and numbers their
+// score, server. The view sorts through a proxy on sortRole, which gives the times and numbers their
 // values rather than their texts.
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Name, Address, FirstSeen, LastSeen, Sessions, BestScore, ColumnCount };
+    enum Column { Name, Address, FirstSeen, LastSeen, Sessions, BestScore, Server, ColumnCount };
     static constexpr int sortRole = Qt::UserRole + 1;
 
     explicit HistoryTableModel(QObject* parent = nullptr);

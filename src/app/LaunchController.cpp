@@ -242,6 +242,22 @@ void LaunchController::connectRun() {
             [this](const QString& text) { deps.managementWindow.showServerMessage(text); });
     connect(r, &ServerRun::banListUpdated, this,
             [this](const QString& bans) { deps.bannedListString.set(bans); });
+    connectBanListEdits(r);
+    connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
+    connect(r, &ServerRun::supervisionEnding, this, [this] {
+        // The controls return at once; the run itself is over only once it has cleaned up.
+        applyRunState(deps.mainWindow, deps.managementWindow, RunState::Idle);
+    });
+    connect(r, &ServerRun::serverNotRunning, this, [this] { setStatusMessage(StatusText::notRunning()); });
+    connect(r, &ServerRun::ended, this, &LaunchController::runHasEnded);
+    // An administrator who is not looking at the run hears of its troubles from the desktop.
+    connect(r, &ServerRun::notified, this, [this](const Notice& notice) {
+        if (DesktopNotifications::wanted(notice, deps.managementWindow.isActiveWindow()))
+            DesktopNotifications::show(notice);
+    });
+}
+
+void LaunchController::connectBanListEdits(ServerRun* r) {
     // Bans added or removed in the ban list tab during the run reach the run's list (and an engine
     // that keeps bans) at once; the bans the run made meanwhile stay.
     auto shown = std::make_shared<BanEntries>(deps.banListEditor.banEntries());
@@ -259,18 +275,6 @@ void LaunchController::connectRun() {
                 kept.append(entry);
         r->setBanEntries(BanEntries(kept));
         *shown = now;
-    });
-    connect(r, &ServerRun::serverIdChanged, this, [this](const QString& id) { deps.setServerID(id); });
-    connect(r, &ServerRun::supervisionEnding, this, [this] {
-        // The controls return at once; the run itself is over only once it has cleaned up.
-        applyRunState(deps.mainWindow, deps.managementWindow, RunState::Idle);
-    });
-    connect(r, &ServerRun::serverNotRunning, this, [this] { setStatusMessage(StatusText::notRunning()); });
-    connect(r, &ServerRun::ended, this, &LaunchController::runHasEnded);
-    // An administrator who is not looking at the run hears of its troubles from the desktop.
-    connect(r, &ServerRun::notified, this, [this](const Notice& notice) {
-        if (DesktopNotifications::wanted(notice, deps.managementWindow.isActiveWindow()))
-            DesktopNotifications::show(notice);
     });
 }
 

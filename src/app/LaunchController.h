@@ -145,6 +145,8 @@ private:
     void fillRunPlan(ServerSession::Plan& plan);
     void connectSession();
     void connectRun();
+    // The ban list tab's edits during the run reach the run.
+    void connectBanListEdits(ServerRun* r);
     void setState(RunState newState);
     void returnToIdleAfterFailedLaunch();
     // The windows return to a server of ours.

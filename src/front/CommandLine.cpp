@@ -37,6 +37,15 @@ CommandLine::CommandLine(const QStringList& arguments, Program program)
                     QStringLiteral("Print the players of the history whose name or address holds QUERY "
                                    "(one or two characters: begins with it) and end."),
                     QStringLiteral("QUERY")),
+      databaseOption(
+          QStringLiteral("database"),
+          QStringLiteral("Keep the player history, the shared bans and the audit in the database URL "
+                         "(postgresql://user@host:port/dbname, the password in ~/.pgpass or "
+                         "PGPASSWORD) instead of the one in the preferences."),
+          QStringLiteral("URL")),
+      serverOption(QStringLiteral("server"),
+                   QStringLiteral("With --history: only the players seen on the server ADDRESS:PORT."),
+                   QStringLiteral("ADDRESS:PORT")),
       pollIntervalOption(hidden(
           QCommandLineOption(QStringLiteral("poll-interval"), QString(), QStringLiteral("MILLISECONDS")))),
       rconOption(
@@ -76,8 +85,9 @@ void CommandLine::addDesktopOptions() {
     parser.setApplicationDescription(
         QStringLiteral("Configures, launches, watches and administers a dedicated server of Medal of "
                        "Honor: Spearhead."));
-    parser.addOptions({headlessOption, gameFolderOption, statusFileOption, historyOption, pollIntervalOption,
-                       rconOption, attachOption, passwordFileOption, helpOption, versionOption});
+    parser.addOptions({headlessOption, gameFolderOption, statusFileOption, historyOption, databaseOption,
+                       serverOption, pollIntervalOption, rconOption, attachOption, passwordFileOption,
+                       helpOption, versionOption});
     for (const char* name : toolkitValueOptions)
         parser.addOption(
             hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
@@ -102,8 +112,8 @@ void CommandLine::addServerOptions() {
         QStringLiteral("Write the result of each poll to PATH as JSON, for monitoring."));
     // The same command line as the desktop program's headless run works here unchanged.
     parser.addOptions({hidden(headlessOption), gameFolderOption, statusFileOption, historyOption,
-                       pollIntervalOption, rconOption, attachOption, passwordFileOption, helpOption,
-                       versionOption});
+                       databaseOption, serverOption, pollIntervalOption, rconOption, attachOption,
+                       passwordFileOption, helpOption, versionOption});
     parser.addPositionalArgument(QStringLiteral("document"),
                                  QStringLiteral("The server configuration (.mrvsrv) whose server is run."),
                                  QStringLiteral("FILE.mrvsrv"));
@@ -231,6 +241,16 @@ std::optional<QString> CommandLine::gameFolder() const {
     if (!parser.isSet(gameFolderOption))
         return std::nullopt;
     return parser.value(gameFolderOption);
+}
+
+std::optional<QString> CommandLine::database() const {
+    if (!parser.isSet(databaseOption))
+        return std::nullopt;
+    return parser.value(databaseOption);
+}
+
+QString CommandLine::historyServer() const {
+    return parser.value(serverOption);
 }
 
 QString CommandLine::historyQuery() const {

@@ -61,6 +61,10 @@ public:
     std::optional<QString> gameFolder() const;
     std::optional<QString> statusFile() const;
     QString historyQuery() const;
+    // The database of --database, instead of the preferences'; and the server (address:port) of
+    // --server that --history is narrowed to.
+    std::optional<QString> database() const;
+    QString historyServer() const;
     // The time between two status polls of a headless run, when a test asks for a short one.
     std::optional<std::chrono::milliseconds> pollInterval() const;
     // The server elsewhere of --rcon and --attach.
@@ -81,6 +85,8 @@ private:
     QCommandLineOption gameFolderOption;
     QCommandLineOption statusFileOption;
     QCommandLineOption historyOption;
+    QCommandLineOption databaseOption;
+    QCommandLineOption serverOption;
     QCommandLineOption pollIntervalOption;
     QCommandLineOption rconOption;
     QCommandLineOption attachOption;

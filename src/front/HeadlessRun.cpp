@@ -14,6 +14,7 @@
 #include "front/StatusFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "history/StoreLocation.h"
 #include "server/RealClock.h"
 #include "server/RemoteLink.h"
 #include "server/SystemLog.h"
@@ -169,12 +170,27 @@ std::optional<int> HeadlessRun::start() {
     plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
     plan.advertise = preferences.advertise();
     plan.pollInterval = options.pollInterval;
-    plan.pollRecorder = std::make_shared<HistoryRecorder>(
-        HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
+    plan.pollRecorder = historyRecorder();
+    if (!plan.pollRecorder)
+        return badRequest;
     session.launch(std::move(plan));
     connectRun();
     tell(QStringLiteral("Launching the server..."));
     return std::nullopt;
+}
+
+std::shared_ptr<PollRecorder> HeadlessRun::historyRecorder() {
+    const QString database = options.database && !options.database->trimmed().isEmpty()
+                                 ? options.database->trimmed()
+                                 : preferences.historyDatabase();
+    // A database address that cannot be used (one with a password in it) stops the run before it
+    // starts, rather than running without the shared bans and history.
+    if (QString refusal; !StoreLocation::parse(database, HistoryStore::defaultPath(), refusal)) {
+        complain(refusal);
+        return nullptr;
+    }
+    return std::make_shared<HistoryRecorder>(
+        HistoryRecorder::Options{database, preferences.historyDays(), {}});
 }
 
 std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
@@ -194,8 +210,9 @@ std::optional<int> HeadlessRun::attach(const LoadedDocument& document) {
     plan.consoleLogLimitMB = preferences.consoleLogLimitMB();
     plan.advertise = preferences.advertise();
     plan.pollInterval = options.pollInterval;
-    plan.pollRecorder = std::make_shared<HistoryRecorder>(
-        HistoryRecorder::Options{HistoryStore::defaultPath(), preferences.historyDays(), {}});
+    plan.pollRecorder = historyRecorder();
+    if (!plan.pollRecorder)
+        return badRequest;
     const RemoteLink::Options link{*options.attach, options.rconPassword, {}};
     Clock& runClock = clock;
     session.attach(std::move(plan), options.attach->text(),
@@ -284,6 +301,7 @@ void HeadlessRun::connectRun() {
     connect(r, &ServerRun::serverRunning, this, [this] { tell(StatusText::running().text); });
     connect(r, &ServerRun::playersChanged, this, &HeadlessRun::showPlayers);
     connect(r, &ServerRun::pollFailed, this, &HeadlessRun::showFailedPoll);
+    connect(r, &ServerRun::recorderNotice, this, [this](const QString& line) { tell(line); });
     connect(r, &ServerRun::programText, this,
             [this](const QString& text) { standardOutput.write(terminalText(text).toLocal8Bit()); });
     // A name in the status text keeps the padding of the status answer's column.
@@ -476,6 +494,7 @@ int runHeadless(const CommandLine& commandLine) {
         options.attach = commandLine.remoteAddress();
         options.rconPassword = *password.password;
     }
+    options.database = commandLine.database();
     HeadlessRun headless(options, preferences, clock);
     ConsoleInput input(STDIN_FILENO);
     QObject::connect(&input, &ConsoleInput::lineReceived, &headless, &HeadlessRun::handleInputLine);

@@ -11,6 +11,7 @@
 #include "front/ChatTail.h"
 #include "front/NonBlockingOutput.h"
 #include "front/ServerSession.h"
+#include "server/PollRecorder.h"
 #include "server/RconAddress.h"
 #include "server/ServerProgram.h"
 #include "server/ServerRun.h"
@@ -42,6 +43,8 @@ public:
         // A server elsewhere to supervise through its remote console, instead of one to start.
         std::optional<RconAddress> attach;
         QByteArray rconPassword;
+        // Instead of the preferences' database.
+        std::optional<QString> database = {};
     };
 
     HeadlessRun(Options options, Preferences& preferences, Clock& clock, QObject* parent = nullptr);
@@ -68,6 +71,9 @@ private:
     // The document of the run; nothing when it cannot be read, which has been said.
     std::optional<LoadedDocument> readDocument();
     // start() for a server elsewhere.
+    // The run's player history, in the database of --database or the preferences; null, with the
+    // line said, when that address cannot be used.
+    std::shared_ptr<PollRecorder> historyRecorder();
     std::optional<int> attach(const LoadedDocument& document);
     // Says why the session refused the launch and gives the exit status.
     int refusalStatus(const ServerSession::Refused& refused, const QString& folder);

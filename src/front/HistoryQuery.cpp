@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "admin/TerminalText.h"
+#include "front/Preferences.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTableText.h"
+#include "history/StoreLocation.h"
 
 namespace {
 
@@ -26,10 +28,10 @@ QList<HistoryRow> terminalRows(QList<HistoryRow> rows) {
 
 } // namespace
 
-int printHistory(const QString& query, const QString& databasePath) {
-    const QString path = databasePath.isEmpty() ? HistoryStore::defaultPath() : databasePath;
+int printHistory(const QString& query, const QString& databasePath, const QString& server) {
+    const QString path = databasePath.isEmpty() ? Preferences().historyDatabase() : databasePath;
     // Looking someone up makes no history where there is none.
-    if (!QFileInfo::exists(path)) {
+    if (!StoreLocation::isPostgreSqlText(path) && !QFileInfo::exists(path)) {
         complain(QStringLiteral("there is no player history yet (%1).").arg(path));
         return 1;
     }
@@ -39,7 +41,7 @@ int printHistory(const QString& query, const QString& databasePath) {
         complain(notice);
     if (!store.isOpen())
         return 1;
-    const QList<HistoryRow> rows = store.search(query);
+    const QList<HistoryRow> rows = store.search(query, HistoryStore::searchLimit, server);
     if (rows.isEmpty()) {
         complain(QStringLiteral("no player of the history matches \"%1\".").arg(query));
         return 1;

@@ -1,5 +1,7 @@
 #include "front/Preferences.h"
 
+#include "history/HistoryStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +102,11 @@ QString Preferences::serverID() const {
 
 void Preferences::setServerID(const QString& id) {
     setValue(QString::fromLatin1(serverIdKey), id);
+}
+
+QString Preferences::historyDatabase() const {
+    const QString chosen = value(QString::fromLatin1(historyDatabaseKey)).value_or(QString()).trimmed();
+    return chosen.isEmpty() ? HistoryStore::defaultPath() : chosen;
 }
 
 int Preferences::historyDays() const {

@@ -42,6 +42,9 @@ public:
     // How many days the player history keeps a player who has not been seen again.
     static constexpr const char* historyDaysKey = "historyDays";
     static constexpr int defaultHistoryDays = 90;
+    // Where the history, the shared bans and the audit are kept: empty for the SQLite file of this
+    // machine, or postgresql://user@host:port/dbname for a database several servers share.
+    static constexpr const char* historyDatabaseKey = "historyDatabase";
     // The size in MB at which a run's console log stops.
     static constexpr const char* consoleLogLimitKey = "consoleLogLimitMB";
     static constexpr int defaultConsoleLogLimitMB = 100;
@@ -80,6 +83,9 @@ public:
     void rememberRemoteServer(const QString& address);
 
     int historyDays() const;
+    // The database the preference names, else the SQLite file of this machine: a path or an address
+    // for HistoryStore.
+    QString historyDatabase() const;
     void setHistoryDays(int days);
     // The console log's limit; the default unless a whole number of at least one is stored.
     int consoleLogLimitMB() const;

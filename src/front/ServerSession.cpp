@@ -4,10 +4,15 @@
 #include "front/GameFolderCheck.h"
 #include "front/LaunchConfig.h"
 #include "online/Webhooks.h"
+#include "server/AuditLog.h"
 #include "server/Clock.h"
 #include "server/LaunchText.h"
+#include "server/PollRecorder.h"
 #include "server/ProcessList.h"
 #include "server/ServerScript.h"
+#include "server/SharedBanList.h"
+
+#include <QSysInfo>
 
 namespace {
 
@@ -30,6 +35,10 @@ ServerRun::Config runConfig(const ServerSession::Plan& plan) {
     if (plan.pollInterval)
         config.pollInterval = *plan.pollInterval;
     config.pollRecorder = plan.pollRecorder;
+    // The player history's recorder keeps the audit of admin actions too, in the same store.
+    config.auditLog = std::dynamic_pointer_cast<AuditLog>(plan.pollRecorder);
+    // And, in a database several runs share, their bans.
+    config.sharedBans = std::dynamic_pointer_cast<SharedBanList>(plan.pollRecorder);
     config.pollWhenEngineUp = plan.pollWhenEngineUp;
     return config;
 }
@@ -67,6 +76,11 @@ QString ServerSession::folderWarning(const Plan& plan) {
 
 void ServerSession::launch(Plan launchPlan) {
     plan = std::move(launchPlan);
+    // Several servers may share one history: its rows name the server by this machine and port.
+    if (plan.pollRecorder)
+        plan.pollRecorder->serverIs(QSysInfo::machineHostName() + u':' +
+                                        QString::number(plan.settings.netPort),
+                                    plan.settings.serverName);
     // No server of ours runs here now: a script still there was left by one that ended abnormally.
     if (const ServerScript::LeftOverRemoval removal = ServerScript::removeLeftOver(plan.gameFolder);
         !removal.error.isEmpty())
@@ -106,6 +120,9 @@ void ServerSession::attach(Plan attachPlan, const QString& address,
     plan.settings.schedule = ServerRun::scheduleForAttachedRun(plan.settings.schedule, notes);
     notes << PlayerEvent::chatLogNeedsOwnServerText();
     plan.documentNotes = notes;
+    // A server elsewhere is named in a shared history by the address it is reached at.
+    if (plan.pollRecorder)
+        plan.pollRecorder->serverIs(address, plan.settings.serverName);
     ServerRun::Config config = runConfig(plan);
     config.makeLink = std::move(makeLink);
     // Its end is a disconnection, never a crash to restart.

@@ -28,7 +28,8 @@ int runTerminalMode(const CommandLine& commandLine) {
                      qPrintable(commandLine.helpHint()));
         return HeadlessRun::badRequest;
     case CommandLine::Mode::History:
-        return printHistory(commandLine.historyQuery());
+        return printHistory(commandLine.historyQuery(), commandLine.database().value_or(QString()),
+                            commandLine.historyServer());
     case CommandLine::Mode::Headless:
     case CommandLine::Mode::Attach:
         return runHeadless(commandLine);

@@ -38,6 +38,9 @@ HistoryReader::HistoryReader(QString path, QObject* parent)
     : QObject(parent), latestSearch(std::make_shared<std::atomic<quint64>>(0)) {
     qRegisterMetaType<QList<HistoryRow>>();
     qRegisterMetaType<QList<ChatRow>>();
+    qRegisterMetaType<QList<HistoryStore::Server>>();
+    qRegisterMetaType<QList<AuditEntry>>();
+    qRegisterMetaType<QList<HistoryStore::SharedBan>>();
     worker = new Worker(std::move(path), *this);
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -50,13 +53,56 @@ HistoryReader::~HistoryReader() {
     thread.wait();
 }
 
-void HistoryReader::search(const QString& text) {
+void HistoryReader::search(const QString& text, const QString& server) {
     const quint64 id = ++*latestSearch;
-    QMetaObject::invokeMethod(worker, [w = worker, text, id, latest = latestSearch] {
+    QMetaObject::invokeMethod(worker, [w = worker, text, server, id, latest = latestSearch] {
         if (id != latest->load() || !w->ready())
             return;
-        const QList<HistoryRow> rows = w->store->search(text);
+        const QList<HistoryRow> rows = w->store->search(text, HistoryStore::searchLimit, server);
         emit w->reader.searched(text, rows);
+    });
+}
+
+void HistoryReader::listServers() {
+    QMetaObject::invokeMethod(worker, [w = worker] {
+        if (w->ready())
+            emit w->reader.serversFound(w->store->servers());
+    });
+}
+
+void HistoryReader::listSharedBans() {
+    QMetaObject::invokeMethod(worker, [w = worker] {
+        if (w->ready())
+            emit w->reader.sharedBansFound(w->store->sharedBans());
+    });
+}
+
+void HistoryReader::addSharedBan(const HistoryStore::SharedBan& ban) {
+    QMetaObject::invokeMethod(worker, [w = worker, ban] {
+        if (!w->ready())
+            return;
+        if (const QString failure = w->store->writeSharedBans({ban}); !failure.isEmpty())
+            emit w->reader.sharedBanFailed(failure);
+        emit w->reader.sharedBansFound(w->store->sharedBans());
+    });
+}
+
+void HistoryReader::removeSharedBan(const QString& address) {
+    QMetaObject::invokeMethod(worker, [w = worker, address] {
+        if (!w->ready())
+            return;
+        if (const QString failure = w->store->removeSharedBans({address}); !failure.isEmpty())
+            emit w->reader.sharedBanFailed(failure);
+        emit w->reader.sharedBansFound(w->store->sharedBans());
+    });
+}
+
+void HistoryReader::searchAudit(const QString& text, const QString& server) {
+    const quint64 id = ++*latestSearch;
+    QMetaObject::invokeMethod(worker, [w = worker, text, server, id, latest = latestSearch] {
+        if (id != latest->load() || !w->ready())
+            return;
+        emit w->reader.auditSearched(text, w->store->searchAudit(text, HistoryStore::searchLimit, server));
     });
 }
 

@@ -11,8 +11,7 @@
 #include <memory>
 
 #include "history/HistoryRow.h"
-
-class HistoryStore;
+#include "history/HistoryStore.h"
 
 // The history window's way into the store: searches and lookups run on a thread of their own,
 // with their own connection, and answer by queued signals, so the window never waits for the
@@ -25,7 +24,17 @@ public:
     explicit HistoryReader(QString path, QObject* parent = nullptr);
     ~HistoryReader() override;
 
-    void search(const QString& text);
+    // With a server (address and port), only its rows.
+    void search(const QString& text, const QString& server = {});
+    // The servers of the history, answered by serversFound.
+    void listServers();
+    // The bans of the shared database, answered by sharedBansFound; a ban added or lifted there
+    // for every server, answered by sharedBansFound with the list after it (or sharedBanFailed).
+    void listSharedBans();
+    void addSharedBan(const HistoryStore::SharedBan& ban);
+    void removeSharedBan(const QString& address);
+    // The admin actions that hold the text, of one server or all, answered by auditSearched.
+    void searchAudit(const QString& text, const QString& server = {});
     // The other names seen from the address and the other addresses of the name, then the
     // chat of the name from the address.
     void lookUpRelated(const QString& name, const QString& address);
@@ -34,6 +43,10 @@ public:
 
 Q_SIGNALS:
     void searched(const QString& text, const QList<HistoryRow>& rows);
+    void serversFound(const QList<HistoryStore::Server>& servers);
+    void sharedBansFound(const QList<HistoryStore::SharedBan>& bans);
+    void sharedBanFailed(const QString& reason);
+    void auditSearched(const QString& text, const QList<AuditEntry>& entries);
     void relatedFound(const QString& name, const QString& address, const QStringList& otherNames,
                       const QStringList& otherAddresses);
     // The chat of the name from the address, newest first.

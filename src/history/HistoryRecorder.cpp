@@ -1,6 +1,7 @@
 #include "history/HistoryRecorder.h"
 
 #include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
 
 #include <QHash>
 
@@ -37,6 +38,80 @@ HistoryRecorder::HistoryRecorder(Options options) : options(std::move(options)) 
 
 HistoryRecorder::~HistoryRecorder() {
     runEnding();
+}
+
+void HistoryRecorder::serverIs(const QString& address, const QString& name) {
+    options.server = address;
+    options.serverName = name;
+}
+
+void HistoryRecorder::record(AuditEntry entry) {
+    if (entry.admin.isEmpty())
+        entry.admin = localAdmin();
+    if (entry.machine.isEmpty())
+        entry.machine = localMachine();
+    if (!entry.when.isValid())
+        entry.when = now();
+    std::lock_guard lock(auditMutex);
+    if (entry.server.isEmpty())
+        entry.server = options.server;
+    if (audit.size() < HistoryWriter::keptLimit)
+        audit.append(std::move(entry));
+}
+
+void HistoryRecorder::waitForWrites() {
+    std::lock_guard lock(writerMutex);
+    if (writer)
+        writer->waitUntilTried();
+}
+
+bool HistoryRecorder::isShared() const {
+    return StoreLocation::isPostgreSqlText(options.path);
+}
+
+HistoryWriter& HistoryRecorder::sharedWriter() {
+    if (!writer)
+        writer = std::make_unique<HistoryWriter>(options.path, options.server, options.keptDays);
+    return *writer;
+}
+
+QList<BanEntry> HistoryRecorder::sharedEntries() const {
+    std::lock_guard lock(writerMutex);
+    return writer ? writer->sharedEntries() : QList<BanEntry>();
+}
+
+void HistoryRecorder::banned(const BanEntry& entry, const QString& playerName) {
+    if (!isShared())
+        return;
+    std::lock_guard lock(writerMutex);
+    sharedWriter().addBan({entry, QString(), playerName.trimmed()});
+}
+
+bool HistoryRecorder::takeChanged() {
+    std::lock_guard lock(writerMutex);
+    return writer && writer->takeChanged();
+}
+
+void HistoryRecorder::unbanned(const QString& address) {
+    if (!isShared())
+        return;
+    std::lock_guard lock(writerMutex);
+    sharedWriter().removeBan(address);
+}
+
+QList<AuditEntry> HistoryRecorder::takeAudit() {
+    std::lock_guard lock(auditMutex);
+    return std::exchange(audit, {});
+}
+
+QString HistoryRecorder::submitToWriter(const QDateTime& time) {
+    std::lock_guard lock(writerMutex);
+    HistoryWriter& writer = sharedWriter();
+    // What the writer found since the last poll is said now, on the run's thread.
+    const QStringList notices = writer.takeNotices();
+    writer.submit(std::exchange(pending, {}), takeAudit(), time, std::exchange(pendingChat, {}));
+    pendingIndex.clear();
+    return notices.join(u'\n');
 }
 
 QDateTime HistoryRecorder::now() const {
@@ -80,6 +155,8 @@ QString HistoryRecorder::recordPoll(const QList<PlayerRecord>& records) {
 
 QString HistoryRecorder::writePending(const QDateTime& time) {
     QString notice;
+    if (isShared())
+        return submitToWriter(time);
     HistoryStore* opened = openedStore(notice);
     if (!opened)
         return notice;
@@ -97,6 +174,10 @@ QString HistoryRecorder::writePending(const QDateTime& time) {
     pendingChat.clear();
     pendingChatLimitSaid = false;
     saidFault = HistoryStore::Fault::None;
+    if (const QList<AuditEntry> actions = takeAudit(); !actions.isEmpty())
+        if (const QString failure = opened->writeAudit(actions); !failure.isEmpty())
+            notice = joined(
+                notice, QStringLiteral("The audit of admin actions could not be written: %1.").arg(failure));
     removeAndCheckpoint(time);
     return joined(notice, written.notice);
 }
@@ -170,7 +251,7 @@ QString HistoryRecorder::recordEvents(const QList<PlayerEvent>& events) {
                 break;
             }
             pendingChat.append(
-                {second, serverName, event.client, name, event.address, chatChannel(event), event.text});
+                {second, options.server, event.client, name, event.address, chatChannel(event), event.text});
             break;
         case Kind::MapLoaded:
             break;
@@ -201,6 +282,8 @@ QString HistoryRecorder::keepRow(const HistoryRow& row) {
     }
     pendingIndex.insert(key, pending.size());
     pending.append(row);
+    pending.last().server = options.server;
+    pending.last().serverName = options.serverName;
     return {};
 }
 
@@ -242,6 +325,7 @@ QString HistoryRecorder::sayOnce(HistoryStore::Fault fault, const QString& notic
     case HistoryStore::Fault::Busy:
         return notice + QStringLiteral(" The polls are kept and recorded once it is free.");
     case HistoryStore::Fault::CannotWrite:
+    case HistoryStore::Fault::Unreachable:
     case HistoryStore::Fault::Other:
         return notice + QStringLiteral(" The run goes on without recording; its polls are kept and recorded "
                                        "once the history can be written again.");
@@ -288,6 +372,14 @@ void HistoryRecorder::finishCheckpoint() {
 }
 
 void HistoryRecorder::runEnding() {
+    {
+        std::lock_guard lock(writerMutex);
+        if (writer) {
+            // The writer's last try, and its end.
+            writer->submit({}, takeAudit(), now());
+            writer.reset();
+        }
+    }
     finishCheckpoint();
     // One last try for the polls kept while the store was busy or full; there is no console left
     // to say it did not work.
@@ -296,6 +388,9 @@ void HistoryRecorder::runEnding() {
         pendingIndex.clear();
         pendingChat.clear();
     }
+    if (store)
+        if (const QList<AuditEntry> actions = takeAudit(); !actions.isEmpty())
+            store->writeAudit(actions);
     // The last connection to close copies the journal into the database.
     store.reset();
     previous.clear();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -16,7 +17,11 @@
 #include "admin/PlayerRecord.h"
 #include "history/HistoryRow.h"
 #include "history/HistoryStore.h"
+#include "server/AuditLog.h"
 #include "server/PollRecorder.h"
+#include "server/SharedBanList.h"
+
+class HistoryWriter;
 
 // What a poll's players give the history: each player once (the best score when a name and
 // address stand twice), trimmed names, no bots, no empty names and no address that was not cut
@@ -35,7 +40,16 @@ QList<HistorySighting> historySightings(const QList<PlayerRecord>& records,
 // file) is kept in memory, up to pendingLimit names and addresses, and written with the next poll
 // that can be; the trouble is said once, and again only after the history was written meanwhile.
 // A store SQLite finds damaged is set aside and the kept polls go into a new one.
-class HistoryRecorder : public PollRecorder {
+//
+// A history in PostgreSQL (a postgresql:// path) is written by a HistoryWriter instead, on a
+// thread of its own: the database may be on another machine, and may go away and come back
+// during the run.
+//
+// The recorder is the run's audit log too: the admin actions it is told of are written with the
+// next poll. In PostgreSQL it is also the run's share of the bans every run of the database keeps:
+// a ban made in the run is written there for every server, and the addresses banned there are
+// enforced beside the document's (SQLite keeps no shared bans).
+class HistoryRecorder : public PollRecorder, public AuditLog, public SharedBanList {
 public:
     struct Options {
         QString path;
@@ -44,6 +58,9 @@ public:
         std::function<QDateTime()> now;
         // How long a poll waits for a lock another program holds on the store.
         int busyWaitMilliseconds = HistoryStore::defaultBusyWaitMilliseconds;
+        // The server of the polls (address and port) and its name; serverIs sets them too.
+        QString server = {};
+        QString serverName = {};
     };
     static constexpr int dayInSeconds = 24 * 60 * 60;
     static constexpr int pollsBetweenCheckpoints = 20;
@@ -57,11 +74,19 @@ public:
     // Joins and leaves set a session's first and last seen to the second; chat lines go into the
     // chat log. Written at once, with whatever polls wait.
     QString recordEvents(const QList<PlayerEvent>& events) override;
-    void setServer(const QString& server) override { serverName = server; }
     void runEnding() override;
     // How long what a line said of a player outweighs a poll: the poll's answer may have been
     // printed before that line and be recorded after it.
     static constexpr int eventOutweighsPollSeconds = 5;
+    void serverIs(const QString& address, const QString& name) override;
+    void record(AuditEntry entry) override;
+    QList<BanEntry> sharedEntries() const override;
+    void banned(const BanEntry& entry, const QString& playerName) override;
+    void unbanned(const QString& address) override;
+    bool takeChanged() override;
+    // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
+    // for SQLite, whose polls are written as they come.
+    void waitForWrites();
 
 private:
     QDateTime now() const;
@@ -78,6 +103,12 @@ private:
     void removeAndCheckpoint(const QDateTime& time);
     void startCheckpoint();
     void finishCheckpoint();
+    // A shared database's writes: what waits goes to the writer; its notices since the last call.
+    QString submitToWriter(const QDateTime& time);
+    bool isShared() const;
+    // The writer of a shared database, made at its first use; under writerMutex.
+    HistoryWriter& sharedWriter();
+    QList<AuditEntry> takeAudit();
 
     Options options;
     std::unique_ptr<HistoryStore> store;
@@ -89,7 +120,6 @@ private:
     // The chat lines that wait to be written, at most pendingLimit of them.
     QList<ChatRow> pendingChat;
     bool pendingChatLimitSaid = false;
-    QString serverName;
     // What the polls saw since the last write, in the order first seen.
     QList<HistoryRow> pending;
     QHash<std::pair<QString, QString>, qsizetype> pendingIndex;
@@ -102,4 +132,8 @@ private:
     int pollsSinceCheckpoint = 0;
     std::thread checkpointer;
     std::atomic<bool> checkpointing{false};
+    mutable std::mutex writerMutex;
+    std::unique_ptr<HistoryWriter> writer;
+    std::mutex auditMutex;
+    QList<AuditEntry> audit;
 };

@@ -13,6 +13,10 @@ struct HistoryRow {
     QDateTime lastSeen;
     int sessions = 0;
     int bestScore = 0;
+    // The server the player was seen on (its address and port; empty in a history of one server)
+    // and its name as last seen.
+    QString server = {};
+    QString serverName = {};
 
     bool operator==(const HistoryRow& other) const = default;
 };

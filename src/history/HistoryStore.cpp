@@ -27,7 +27,20 @@ constexpr int sqliteFull = 13;
 constexpr int sqliteCantOpen = 14;
 constexpr int sqliteNotADb = 26;
 
-HistoryStore::Fault faultOf(const QSqlError& error) {
+// PostgreSQL's error classes (SQLSTATE) that tell of a lost or refused connection and of a lock.
+HistoryStore::Fault postgreSqlFaultOf(const QSqlError& error) {
+    const QString state = error.nativeErrorCode();
+    if (error.type() == QSqlError::ConnectionError || state.startsWith(QLatin1String("08")) ||
+        state.startsWith(QLatin1String("57P")) || state.isEmpty())
+        return HistoryStore::Fault::Unreachable;
+    if (state == QLatin1String("55P03") || state == QLatin1String("40001") || state == QLatin1String("40P01"))
+        return HistoryStore::Fault::Busy;
+    return HistoryStore::Fault::Other;
+}
+
+HistoryStore::Fault faultOf(const QSqlError& error, bool postgreSql) {
+    if (postgreSql)
+        return postgreSqlFaultOf(error);
     bool isNumber = false;
     const int code = error.nativeErrorCode().toInt(&isNumber) & 0xff;
     if (!isNumber)
@@ -92,7 +105,11 @@ QString HistoryStore::setAsidePath(const QString& path, const QDateTime& when) {
 
 HistoryStore::HistoryStore(QString path, Access access)
     : filePath(std::move(path)),
-      connectionName(QStringLiteral("morvane-history-%1").arg(quintptr(this), 0, 16)), access(access) {}
+      connectionName(QStringLiteral("morvane-history-%1").arg(quintptr(this), 0, 16)), access(access) {
+    if (const std::optional<StoreLocation> parsed =
+            StoreLocation::parse(filePath, defaultPath(), locationError))
+        location = *parsed;
+}
 
 HistoryStore::~HistoryStore() {
     close();
@@ -105,8 +122,11 @@ bool HistoryStore::isOpen() const {
 void HistoryStore::close() {
     if (!connection)
         return;
-    connection->database.close();
+    // The prepared statements go while the connection is still open (PostgreSQL frees them there).
+    QSqlDatabase database = connection->database;
     connection.reset();
+    database.close();
+    database = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
 
@@ -114,6 +134,14 @@ QString HistoryStore::open() {
     if (connection)
         return {};
     fault = Fault::None;
+    if (!locationError.isEmpty()) {
+        fault = Fault::Other;
+        return error = locationError;
+    }
+    if (location.isPostgreSql()) {
+        const QString failure = openConnection();
+        return failure.isEmpty() ? QString() : openingNotice(failure, true);
+    }
     const QString folder = QFileInfo(filePath).path();
     if (access == Access::ReadWrite && !QDir().mkpath(folder)) {
         fault = Fault::CannotWrite;
@@ -133,12 +161,14 @@ QString HistoryStore::openingNotice(const QString& failure, bool existed) {
         // A newer program's history is not damaged: it stays for that program.
         return readOnly ? QStringLiteral("The player history %1 was written by a newer version of the "
                                          "program and cannot be read by this one.")
-                              .arg(filePath)
+                              .arg(storeName())
                         : QStringLiteral("The player history %1 was written by a newer version of the "
                                          "program; it is left as it is and this run is not recorded.")
-                              .arg(filePath);
+                              .arg(storeName());
     case Fault::Busy:
-        return QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath);
+        return QStringLiteral("The player history %1 is busy: another program holds it.").arg(storeName());
+    case Fault::Unreachable:
+        return QStringLiteral("The database %1 cannot be reached: %2.").arg(storeName(), failure);
     case Fault::Damaged:
         if (readOnly)
             return QStringLiteral("The player history %1 is damaged (%2); it is left as it is, and the next "
@@ -152,10 +182,10 @@ QString HistoryStore::openingNotice(const QString& failure, bool existed) {
         break;
     }
     if (readOnly)
-        return QStringLiteral("The player history %1 cannot be read: %2.").arg(filePath, failure);
+        return QStringLiteral("The player history %1 cannot be read: %2.").arg(storeName(), failure);
     if (existed)
-        return QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure);
-    return QStringLiteral("The player history %1 cannot be kept: %2.").arg(filePath, failure);
+        return QStringLiteral("The player history %1 cannot be written: %2.").arg(storeName(), failure);
+    return QStringLiteral("The player history %1 cannot be kept: %2.").arg(storeName(), failure);
 }
 
 QString HistoryStore::setAside(const QString& reason) {
@@ -185,13 +215,15 @@ QString HistoryStore::setAside(const QString& reason) {
 
 QString HistoryStore::openConnection() {
     const bool readOnly = access == Access::ReadOnly;
+    auto made = std::make_unique<Connection>();
+    if (location.isPostgreSql())
+        return openPostgreSql(made);
     if (!readOnly && !QFileInfo::exists(filePath)) {
         if (QString failure; !createOwnerOnlyFile(filePath, failure)) {
             fault = Fault::CannotWrite;
             return error = failure;
         }
     }
-    auto made = std::make_unique<Connection>();
     made->database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     made->database.setDatabaseName(filePath);
     // Another connection may hold the file for a moment (a checkpoint, a search, another
@@ -224,7 +256,64 @@ QString HistoryStore::openConnection() {
     if (!readOnly)
         if (const QSqlError failure = HistorySchema::bringUpToDate(db, version); failure.isValid())
             return fail(failure);
-    if (QSqlError failure; !made->prepareStatements(failure))
+    // An older history read as it is has no servers yet.
+    const bool withServers = !readOnly || version == 0 || version >= HistoryStore::schemaVersion;
+    if (QSqlError failure; !made->prepareStatements(withServers, failure))
+        return fail(failure);
+    connection = std::move(made);
+    error.clear();
+    fault = Fault::None;
+    return {};
+}
+
+QString HistoryStore::openPostgreSql(std::unique_ptr<Connection>& made) {
+    const bool readOnly = access == Access::ReadOnly;
+    made->postgreSql = true;
+    made->database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    made->database.setHostName(location.host);
+    made->database.setPort(location.port);
+    made->database.setUserName(location.user);
+    made->database.setDatabaseName(location.database);
+    // No password is set: libpq takes it from ~/.pgpass or PGPASSWORD. A server that does not answer
+    // is given up after a few seconds, on the thread that asked.
+    made->database.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=morvane"));
+    const auto fail = [&](const QSqlError& sqlError) {
+        const QString text = failed(sqlError);
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        return text;
+    };
+    if (!made->database.open()) {
+        const QString text = failed(made->database.lastError());
+        // Whatever libpq says, a database that cannot be opened is one that cannot be reached now.
+        fault = Fault::Unreachable;
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        return text;
+    }
+    QSqlDatabase& db = made->database;
+    QSqlError versionError;
+    const int version = HistorySchema::versionOf(db, versionError);
+    if (version < 0)
+        return fail(versionError);
+    if (const std::optional<Refusal> refusal = refusalOf(version, readOnly)) {
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        fault = refusal->fault;
+        return error = refusal->reason;
+    }
+    if (QSqlError failure; !made->applySettings(readOnly, failure))
+        return fail(failure);
+    if (readOnly && version == 0) {
+        made.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        fault = Fault::Other;
+        return error = QStringLiteral("it holds no player history yet");
+    }
+    if (!readOnly)
+        if (const QSqlError failure = HistorySchema::bringUpToDate(db, version); failure.isValid())
+            return fail(failure);
+    if (QSqlError failure; !made->prepareStatements(true, failure))
         return fail(failure);
     connection = std::move(made);
     error.clear();
@@ -233,12 +322,13 @@ QString HistoryStore::openConnection() {
 }
 
 QString HistoryStore::failed(const QSqlError& sqlError) {
-    fault = faultOf(sqlError);
-    return error = sqlError.text();
+    fault = faultOf(sqlError, location.isPostgreSql());
+    // libpq's texts run over several lines; a console line is one.
+    return error = sqlError.text().simplified();
 }
 
 void HistoryStore::checkpoint() {
-    if (!connection)
+    if (!connection || connection->postgreSql)
         return;
     QSqlQuery query(connection->database);
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
@@ -246,7 +336,7 @@ void HistoryStore::checkpoint() {
 
 void HistoryStore::checkpointFile(const QString& path) {
     // Not a store: this connection only copies the journal, and makes no file where there is none.
-    if (!QFileInfo::exists(path))
+    if (StoreLocation::isPostgreSqlText(path) || !QFileInfo::exists(path))
         return;
     const QString name = QStringLiteral("morvane-checkpoint-%1").arg(quintptr(&path), 0, 16);
     {
@@ -260,7 +350,7 @@ void HistoryStore::checkpointFile(const QString& path) {
 }
 
 void HistoryStore::releaseCache() {
-    if (connection)
+    if (connection && !connection->postgreSql)
         QSqlQuery(connection->database).exec(QStringLiteral("PRAGMA shrink_memory"));
 }
 

@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+#include "bans/BanEntry.h"
 #include "history/HistoryRow.h"
+#include "history/StoreLocation.h"
+#include "server/AuditLog.h"
 
 class QSqlError;
 class QSqlQuery;
@@ -26,9 +31,15 @@ class QSqlQuery;
 //
 // A file is set aside only when SQLite itself calls it damaged; a store that is busy, full or
 // read-only is left as it is and said to be so.
+//
+// Version 5 gives every row its server (address and port) and keeps the servers' names, the audit
+// of admin actions and the shared bans, so several servers can share one history. The same
+// schema, at the same version, is made in a PostgreSQL database when the path is a
+// postgresql:// address (see StoreLocation); a PostgreSQL store has no journal to copy, nothing to
+// set aside, and searches with ILIKE instead of a trigram index.
 class HistoryStore {
 public:
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
     // The most rows a search answers with, most recently seen first.
     static constexpr int searchLimit = 500;
 
@@ -49,6 +60,8 @@ public:
         Damaged,
         // Written by a newer version of the program.
         NewerSchema,
+        // The PostgreSQL server cannot be reached, or the connection to it was lost.
+        Unreachable,
         Other,
     };
     enum class Access {
@@ -77,6 +90,7 @@ public:
     bool isOpen() const;
     void close();
     QString path() const { return filePath; }
+    bool isPostgreSql() const { return location.isPostgreSql(); }
 
     // What the run saw of each name and address since its last write: first and last seen then,
     // the sessions that began (0: the player stayed from an earlier poll) and the best score.
@@ -88,11 +102,13 @@ public:
     };
     Written write(const QList<HistoryRow>& changes, const QList<ChatRow>& chat = {});
     // One poll, written as above. Returns an empty text, else a line for the console.
-    QString record(const QList<HistorySighting>& sightings, const QDateTime& when);
+    QString record(const QList<HistorySighting>& sightings, const QDateTime& when, const QString& server = {},
+                   const QString& serverName = {});
     // Rows whose name or address holds the text (one or two characters: begins with it), ignoring
     // case; all rows for an empty text. Of more than limit rows, those whose latest session began
     // last; most recently seen first.
-    QList<HistoryRow> search(const QString& text, int limit = searchLimit);
+    // With a server (its address and port), only the rows of that server.
+    QList<HistoryRow> search(const QString& text, int limit = searchLimit, const QString& server = {});
     // The names seen from the address, and the addresses the name was seen from, most recently
     // seen first.
     QStringList namesAtAddress(const QString& address);
@@ -102,6 +118,37 @@ public:
     QList<ChatRow> searchChat(const QString& text, int limit = searchLimit);
     // The lines of one name from one address, newest first.
     QList<ChatRow> chatOf(const QString& name, const QString& address, int limit = searchLimit);
+    // The servers of the history, by address and port, with their names as last seen.
+    struct Server {
+        QString address;
+        QString name;
+        bool operator==(const Server& other) const = default;
+    };
+    QList<Server> servers();
+    // Writes the admin actions in one transaction; an empty text, else why not.
+    QString writeAudit(const QList<AuditEntry>& entries);
+    // The admin actions whose admin, action, target or reason holds the text (all for an empty
+    // one), of one server or all, newest first.
+    QList<AuditEntry> searchAudit(const QString& text, int limit = searchLimit, const QString& server = {});
+    // A ban of the database every run shares: an address, for every server (an empty server) or
+    // for one (its address and port).
+    struct SharedBan {
+        BanEntry entry;
+        // Empty: every server.
+        QString server;
+        // The player banned, when the ban was made of one.
+        QString name;
+        bool operator==(const SharedBan& other) const = default;
+    };
+    // Writes the bans in one transaction (a ban of the same address and server is replaced); an
+    // empty text, else why not.
+    QString writeSharedBans(const QList<SharedBan>& bans);
+    // Lifts the bans of the addresses for every server; an empty text, else why not.
+    QString removeSharedBans(const QStringList& addresses);
+    // The bans of every server or of the one given, oldest first; without a value when they cannot
+    // be read. Every shared ban, oldest first.
+    std::optional<QList<BanEntry>> sharedBanEntries(const QString& server);
+    QList<SharedBan> sharedBans();
     // Removes the rows last seen before the time; returns how many.
     int removeSeenBefore(const QDateTime& cutoff);
     // One step of that removal, the oldest rows first along the index of the last time seen (and
@@ -134,7 +181,13 @@ private:
     // The texts a look-up query finds for one value; empty, with the error kept, when it fails.
     QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
+    QString openPostgreSql(std::unique_ptr<Connection>& made);
+    QString storeName() const { return location.displayName(); }
+
     QString filePath;
+    StoreLocation location;
+    // Why the path names no store at all (a PostgreSQL address with a password, say).
+    QString locationError;
     QString connectionName;
     std::unique_ptr<Connection> connection;
     Access access;

@@ -56,7 +56,8 @@ QList<HistoryRow> readRows(QSqlQuery& query) {
     while (query.next())
         rows.append({query.value(0).toString(), query.value(1).toString(),
                      fromSeconds(query.value(2).toLongLong()), fromSeconds(query.value(3).toLongLong()),
-                     query.value(4).toInt(), query.value(5).toInt()});
+                     query.value(4).toInt(), query.value(5).toInt(), query.value(6).toString(),
+                     query.value(7).toString()});
     query.finish();
     return rows;
 }
@@ -77,7 +78,7 @@ int readCount(QSqlQuery& query) {
 
 } // namespace
 
-QList<HistoryRow> HistoryStore::search(const QString& text, int limit) {
+QList<HistoryRow> HistoryStore::search(const QString& text, int limit, const QString& server) {
     if (!connection)
         return {};
     Connection& c = *connection;
@@ -85,13 +86,28 @@ QList<HistoryRow> HistoryStore::search(const QString& text, int limit) {
     const auto answer = [this, limit](QSqlQuery& query) {
         query.bindValue(QStringLiteral(":limit"), limit);
         if (!query.exec()) {
-            error = query.lastError().text();
+            failed(query.lastError());
+            query.finish();
             return QList<HistoryRow>();
         }
         return readRows(query);
     };
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() && server.isEmpty())
         return answer(c.newest);
+    // One server's rows, and every search of PostgreSQL, go by a pattern: a short text begins a name
+    // or address, a longer one stands anywhere in it.
+    if (!server.isEmpty() || c.postgreSql) {
+        if (!server.isEmpty() && !c.withServers)
+            return {};
+        const QString pattern =
+            wanted.size() >= trigramLength ? u'%' + likeLiteral(wanted) + u'%' : likeLiteral(wanted) + u'%';
+        QSqlQuery& query = server.isEmpty() ? c.textRows : c.serverRows;
+        if (!server.isEmpty())
+            query.bindValue(QStringLiteral(":server"), server);
+        query.bindValue(QStringLiteral(":pattern1"), pattern);
+        query.bindValue(QStringLiteral(":pattern2"), pattern);
+        return answer(query);
+    }
     if (wanted.size() >= trigramLength) {
         c.trigramRows.bindValue(QStringLiteral(":phrase"), trigramPhrase(wanted));
         return answer(c.trigramRows);
@@ -130,7 +146,8 @@ QStringList HistoryStore::addressesOfName(const QString& name) {
 QStringList HistoryStore::relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value) {
     query.bindValue(placeholder, value);
     if (!query.exec()) {
-        error = query.lastError().text();
+        failed(query.lastError());
+        query.finish();
         return {};
     }
     return readTexts(query);
@@ -151,7 +168,8 @@ QList<ChatRow> HistoryStore::chatRows(QSqlQuery& query) {
 }
 
 QList<ChatRow> HistoryStore::searchChat(const QString& text, int limit) {
-    if (!connection)
+    // An older history read as it stands may have no chat log.
+    if (!connection || !connection->withServers)
         return {};
     QSqlQuery& query = connection->chatSearch;
     // SQL's lower() folds ASCII letters only, so the pattern is folded the same way.
@@ -164,7 +182,7 @@ QList<ChatRow> HistoryStore::searchChat(const QString& text, int limit) {
 }
 
 QList<ChatRow> HistoryStore::chatOf(const QString& name, const QString& address, int limit) {
-    if (!connection)
+    if (!connection || !connection->withServers)
         return {};
     QSqlQuery& query = connection->chatOfPlayer;
     query.bindValue(QStringLiteral(":name"), name);

@@ -12,13 +12,14 @@ constexpr int removalStep = 2000;
 
 } // namespace
 
-QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when) {
+QString HistoryStore::record(const QList<HistorySighting>& sightings, const QDateTime& when,
+                             const QString& server, const QString& serverName) {
     const QDateTime second = QDateTime::fromSecsSinceEpoch(when.toSecsSinceEpoch(), Qt::UTC);
     QList<HistoryRow> changes;
     changes.reserve(sightings.size());
     for (const HistorySighting& sighting : sightings)
-        changes.append(
-            {sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0, sighting.score});
+        changes.append({sighting.name, sighting.address, second, second, sighting.newSession ? 1 : 0,
+                        sighting.score, server, serverName});
     return write(changes).notice;
 }
 
@@ -37,9 +38,12 @@ HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes, cons
     }
     case Fault::Busy:
         return {false,
-                QStringLiteral("The player history %1 is busy: another program holds it.").arg(filePath)};
+                QStringLiteral("The player history %1 is busy: another program holds it.").arg(storeName())};
     case Fault::CannotWrite:
-        return {false, QStringLiteral("The player history %1 cannot be written: %2.").arg(filePath, failure)};
+        return {false,
+                QStringLiteral("The player history %1 cannot be written: %2.").arg(storeName(), failure)};
+    case Fault::Unreachable:
+        return {false, QStringLiteral("The database %1 cannot be reached: %2.").arg(storeName(), failure)};
     case Fault::None:
     case Fault::NewerSchema:
     case Fault::Other:
@@ -54,20 +58,28 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes, const QList
         const QString text = failed(query.lastError());
         query.finish();
         // A statement that failed may have ended the transaction already; then this does nothing.
-        c.rollback.exec();
+        c.control(c.rollback);
         c.rollback.finish();
         return text;
     };
-    if (!c.begin.exec())
+    if (c.postgreSql && chat.isEmpty()) {
+        // One statement is a transaction of its own.
+        if (QSqlQuery* failedQuery = c.writeAllRows(changes)) {
+            const QString text = failed(failedQuery->lastError());
+            failedQuery->finish();
+            return text;
+        }
+        return {};
+    }
+    if (!c.control(c.begin))
         return failedIn(c.begin);
     c.begin.finish();
-    for (const HistoryRow& change : changes)
-        if (QSqlQuery* failedQuery = c.writeRow(change))
-            return failedIn(*failedQuery);
+    if (QSqlQuery* failedQuery = c.writeSightings(changes))
+        return failedIn(*failedQuery);
     for (const ChatRow& line : chat)
         if (QSqlQuery* failedQuery = c.writeChat(line))
             return failedIn(*failedQuery);
-    if (!c.commit.exec())
+    if (!c.control(c.commit))
         return failedIn(c.commit);
     c.commit.finish();
     return {};

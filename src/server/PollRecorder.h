@@ -23,8 +23,12 @@ public:
         (void)events;
         return {};
     }
-    // The server the run's records belong to ("<host>:<port>"), before anything is recorded.
-    virtual void setServer(const QString& server) { (void)server; }
     // The run's supervision is ending: whatever the recorder holds open on this thread is closed.
     virtual void runEnding() = 0;
+    // The server the run's polls are of: its address and port, and its name; said before the run
+    // starts. A recorder of one server may ignore it.
+    virtual void serverIs(const QString& address, const QString& name) {
+        (void)address;
+        (void)name;
+    }
 };

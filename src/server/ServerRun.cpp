@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QMetaObject>
-#include <QSysInfo>
 
 // The run's life on the main thread: its texts, its start and end, the console log and the
 // links to its servers. The supervision loop, the polls and the administrator's actions have
@@ -142,9 +141,6 @@ QString ServerRun::start() {
         reportLogFailure(logFailure);
     else
         writeLog(consoleBuffer.snapshot().toUtf8());
-    if (config.pollRecorder)
-        config.pollRecorder->setServer(QSysInfo::machineHostName() + u':' +
-                                       QString::number(config.settings.netPort));
     actions = std::make_unique<ActionQueue>(clock);
     // Joined here, before the thread exists, so a virtual clock waits for it from the first step.
     clock.join();

@@ -43,6 +43,8 @@
 #include "settings/ServerSettings.h"
 
 class ActionQueue;
+class AuditLog;
+class SharedBanList;
 class RestartGuard;
 struct ServerListOutcome;
 class ServerLink;
@@ -123,6 +125,10 @@ public:
         std::chrono::milliseconds pollInterval = std::chrono::seconds(30);
         // Given every complete poll on the run's thread (the player history); optional.
         std::shared_ptr<PollRecorder> pollRecorder;
+        // Told of every admin action of the run (kick, ban, map, bots, console command); optional.
+        std::shared_ptr<AuditLog> auditLog;
+        // The bans shared with the other runs of one database; optional.
+        std::shared_ptr<SharedBanList> sharedBans;
         // The first poll comes as soon as the engine says it is up, and again right after each
         // map it loads, rather than only on the interval (off only for tests of the interval).
         bool pollWhenEngineUp = true;
@@ -271,6 +277,9 @@ Q_SIGNALS:
     // A poll found no answer, or the engine's "Server is not running.": the player list has been
     // cleared, and text is what the status shows instead (noAnswerText, engineNotRunningText).
     void pollFailed(const QString& text);
+    // A line of the poll's recorder (the history's database gone or back), for the status line; the
+    // console has it too.
+    void recorderNotice(const QString& line);
     void playersChanged(const ServerRun::Players& players);
     // The list with kick markers in place of names, after a kick; map and counts stand.
     void playersMarked(const QList<PlayerRecord>& records);
@@ -312,6 +321,8 @@ private:
     void attachOutput(std::shared_ptr<ServerLink> next);
     std::shared_ptr<ServerLink> currentLink() const;
     void stopStep(StopEscalation& escalation);
+    // A tick of a run asked to stop: the wait for the announcement, then the quit's steps.
+    void stoppingStep(std::optional<StopEscalation>& escalation);
     void runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
                  std::optional<StopEscalation>& escalation);
     void timedMessageStep(Deadlines& deadlines, const QStringList& messages, qsizetype& position);
@@ -361,6 +372,7 @@ private:
     ServerSettings currentSettings() const;
     // A line of the program's own in the console and its log.
     void report(const QString& consoleLine);
+    void audit(const QString& action, const QString& target, const QString& reason = {});
     void logOutput(const QByteArray& chunk);
     // Into the console log; a log that cannot be written is said in the console and system log.
     void writeLog(const QByteArray& bytes);

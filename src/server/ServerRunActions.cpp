@@ -7,7 +7,9 @@
 #include "settings/AtomicFileWrite.h"
 
 #include "server/ActionQueue.h"
+#include "server/AuditLog.h"
 #include "server/ServerLink.h"
+#include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
 #include <QDir>
 #include <QFile>
@@ -79,9 +81,10 @@ void ServerRun::kickPlayer(const PlayerRecord& record, const QString& reason) {
     if (!actions)
         return;
     const QStringList lines = KickCommands::kickLines(record, reason, engineKeepsBans());
-    actions->post([this, record, lines] {
+    actions->post([this, record, lines, reason] {
         // The slot must still hold the player the administrator chose, by a fresh answer.
         if (!stopAsked && kickIfStillThere(record, lines)) {
+            audit(QStringLiteral("kick"), record.name + u' ' + record.address, reason);
             if (const auto found = playerArray.find(record.number, record.name))
                 playerArray.replaceName(found->first, found->second, KickCommands::kickedMarker);
             clock.sleepFor(kickSettle);
@@ -122,6 +125,12 @@ QString ServerRun::addBan(const QString& address, const QString& reason, BanDura
         return added.error;
     if (added.result == BanEntries::AddResult::Added)
         bansChanged = true;
+    if (added.result == BanEntries::AddResult::Added) {
+        audit(QStringLiteral("ban"), player ? player->name + u' ' + added.entry.address : added.entry.address,
+              reason);
+        if (config.sharedBans)
+            config.sharedBans->banned(added.entry, player ? player->name : QString());
+    }
     reportBans();
     QStringList lines;
     if (player)
@@ -142,6 +151,9 @@ QString ServerRun::unbanAddress(const QString& address) {
                               : parsed.error;
     }
     bansChanged = true;
+    audit(QStringLiteral("unban"), removed->address);
+    if (config.sharedBans)
+        config.sharedBans->unbanned(removed->address);
     reportBans();
     postEngineBanLines(unbanLines({*removed}));
     return {};
@@ -268,14 +280,23 @@ void ServerRun::postEngineBanLines(QStringList lines, bool finishesAction) {
     });
 }
 
+void ServerRun::audit(const QString& action, const QString& target, const QString& reason) {
+    if (config.auditLog)
+        config.auditLog->record({action, target, reason});
+}
+
 void ServerRun::sendConsoleText(const QString& text) {
+    // Through the remote console of a server elsewhere, the line is a remote command.
+    audit(remote ? QStringLiteral("remote command") : QStringLiteral("console command"), text);
     postLines(ConsoleCommands::consoleFieldStatus(), {ConsoleCommands::consoleFieldLine(text)});
 }
 
 void ServerRun::changeMap(const QString& mapName) {
+    audit(QStringLiteral("map"), mapName);
     postLines(ConsoleCommands::mapChangeStatus(), ConsoleCommands::mapChangeLines(mapName));
 }
 
 void ServerRun::changeBots(int bots) {
+    audit(QStringLiteral("bots"), QString::number(bots));
     postLines(ConsoleCommands::botsChangeStatus(), ConsoleCommands::botsChangeLines(bots, config.engine));
 }

@@ -30,6 +30,10 @@ void ServerRun::actOnFilter(const PlayerEvent& event, const ChatFilter::Verdict&
     report(QLatin1Char('\n') + verdict.consoleLine + QLatin1Char('\n'));
     if (config.filterAudit)
         config.filterAudit(verdict.consoleLine);
+    // In the run's audit of admin actions too, as the administrator's own kicks are.
+    const bool warns = verdict.act == ChatFilter::Verdict::Act::Warn;
+    audit(warns ? QStringLiteral("filter warn") : QStringLiteral("filter kick"),
+          event.name + u' ' + event.address, ChatFilter::kickReason());
     if (!actions || stopAsked)
         return;
     if (verdict.act == ChatFilter::Verdict::Act::Warn) {

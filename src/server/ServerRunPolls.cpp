@@ -4,6 +4,7 @@
 #include "admin/LeadMessages.h"
 #include "server/RconPacket.h"
 #include "server/ServerLink.h"
+#include "server/SharedBanList.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -85,13 +86,25 @@ bool ServerRun::poll() {
     handlePlayerEvents();
     filterNewNames(result.records);
     if (config.pollRecorder)
-        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty())
+        if (const QString line = config.pollRecorder->recordPoll(result.records); !line.isEmpty()) {
             report(QLatin1Char('\n') + line + QLatin1Char('\n'));
+            emit recorderNotice(line);
+        }
     return true;
 }
 
 void ServerRun::autoKickPlayers() {
-    const std::shared_ptr<const BanMatcher> matcher = bans.matcher();
+    std::shared_ptr<const BanMatcher> matcher = bans.matcher();
+    // The bans other runs of a shared database made count as the document's own.
+    if (config.sharedBans)
+        if (const QList<BanEntry> shared = config.sharedBans->sharedEntries(); !shared.isEmpty()) {
+            const QDateTime now = wallTime();
+            QList<BanEntry> all = bans.get().entries();
+            for (const BanEntry& entry : shared)
+                if (!entry.hasExpiredAt(now))
+                    all.append(entry);
+            matcher = std::make_shared<const BanMatcher>(BanEntries(all));
+        }
     const QList<KickCommands::AutoKick> kicks =
         KickCommands::autoKicks(*matcher, playerArray.copy(), engineKeepsBans());
     if (kicks.isEmpty())

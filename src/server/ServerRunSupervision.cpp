@@ -5,6 +5,7 @@
 #include "server/RestartGuard.h"
 #include "server/ServerLink.h"
 #include "server/ServerScript.h"
+#include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
 #include "server/SystemLog.h"
 #include "settings/IntegerReading.h"
@@ -198,6 +199,20 @@ void ServerRun::stopStep(StopEscalation& escalation) {
     }
 }
 
+void ServerRun::stoppingStep(std::optional<StopEscalation>& escalation) {
+    // The announcement goes out on the actions' thread; should that thread be held up, the
+    // stop does not wait for it beyond a moment.
+    if (!stopSeen)
+        stopSeen = clock.now();
+    if (!quitWanted && clock.now() - *stopSeen >= stopAnnouncementWait)
+        quitWanted = true;
+    if (quitWanted) {
+        if (!escalation)
+            escalation.emplace(clock.now());
+        stopStep(*escalation);
+    }
+}
+
 void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
                         std::optional<StopEscalation>& escalation) {
     clock.sleepUntil(clock.now() + tick);
@@ -206,17 +221,7 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     if (!running)
         return;
     if (stopAsked) {
-        // The announcement goes out on the actions' thread; should that thread be held up, the
-        // stop does not wait for it beyond a moment.
-        if (!stopSeen)
-            stopSeen = clock.now();
-        if (!quitWanted && clock.now() - *stopSeen >= stopAnnouncementWait)
-            quitWanted = true;
-        if (quitWanted) {
-            if (!escalation)
-                escalation.emplace(clock.now());
-            stopStep(*escalation);
-        }
+        stoppingStep(escalation);
         return;
     }
 
@@ -234,7 +239,9 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
         return;
     }
     const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
-    if (due(deadlines.poll) || engineUp) {
+    // A ban another run of a shared database made is enforced at once.
+    const bool newSharedBans = config.sharedBans && config.sharedBans->takeChanged() && now.enableAutoKick;
+    if (due(deadlines.poll) || engineUp || newSharedBans) {
         // Auto-kick and the score announcements act only on an answer to this poll's own
         // "status": a late or missing answer must not have them act on an old list.
         if (poll()) {

@@ -3,13 +3,17 @@
 
 #include "ui/WindowPlacement.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 HistoryWindow::HistoryWindow(QWidget* parent)
@@ -29,9 +33,17 @@ HistoryWindow::HistoryWindow(QWidget* parent)
                                       static_cast<QAbstractScrollArea*>(ui->otherNames),
                                       static_cast<QAbstractScrollArea*>(ui->otherAddresses)})
         view->setMinimumHeight(3 * view->fontMetrics().lineSpacing() + 2 * view->frameWidth());
+    addPlayerChat();
+    connect(ui->historySearch, &QLineEdit::textChanged, this, &HistoryWindow::searchTextChanged);
+    addViewChoices();
+    addAuditTable();
+    connect(ui->banAddressButton, &QPushButton::clicked, this, &HistoryWindow::banAddressRequested);
+}
+
+void HistoryWindow::addPlayerChat() {
     // The chat of the selected row's player, beside the other names and addresses.
     auto* chatLayout = new QVBoxLayout;
-    auto* chatCaption = new QLabel(tr("Chat of this player:"), this);
+    chatCaption = new QLabel(tr("Chat of this player:"), this);
     playerChat = new QListWidget(this);
     playerChat->setObjectName(QStringLiteral("playerChat"));
     playerChat->setMinimumHeight(3 * playerChat->fontMetrics().lineSpacing() + 2 * playerChat->frameWidth());
@@ -39,8 +51,47 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     chatLayout->addWidget(chatCaption);
     chatLayout->addWidget(playerChat);
     ui->historyRelatedLayout->addLayout(chatLayout, 2);
-    connect(ui->historySearch, &QLineEdit::textChanged, this, &HistoryWindow::searchTextChanged);
-    connect(ui->banAddressButton, &QPushButton::clicked, this, &HistoryWindow::banAddressRequested);
+}
+
+void HistoryWindow::addViewChoices() {
+    viewChoice = new QComboBox(this);
+    viewChoice->setObjectName(QStringLiteral("historyView"));
+    viewChoice->addItems({QStringLiteral("Players"), QStringLiteral("Admin actions")});
+    viewChoice->setToolTip(QStringLiteral("The players seen, or the administrators' actions"));
+    serverChoice = new QComboBox(this);
+    serverChoice->setObjectName(QStringLiteral("historyServer"));
+    serverChoice->addItem(QStringLiteral("All servers"), QString());
+    serverChoice->setToolTip(QStringLiteral("Only what was seen on one server"));
+    serverChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui->historySearchLayout->insertWidget(0, viewChoice);
+    ui->historySearchLayout->insertWidget(ui->historySearchLayout->indexOf(ui->historyCount), serverChoice);
+}
+
+void HistoryWindow::addAuditTable() {
+    auditTable = new QTableView(this);
+    auditTable->setObjectName(QStringLiteral("auditTable"));
+    auditTable->setWordWrap(false);
+    auditTable->setAlternatingRowColors(true);
+    auditTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auditTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auditTable->verticalHeader()->setVisible(false);
+    auditTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    auditTable->setMinimumHeight(ui->historyTable->minimumHeight());
+    auditTable->hide();
+    ui->historyLayout->insertWidget(ui->historyLayout->indexOf(ui->historyTable) + 1, auditTable, 1);
+    connect(serverChoice, &QComboBox::currentIndexChanged, this, &HistoryWindow::serverChosen);
+    connect(viewChoice, &QComboBox::currentIndexChanged, this, [this] {
+        const bool actions = showsAdminActions();
+        ui->historyTable->setVisible(!actions);
+        auditTable->setVisible(actions);
+        for (QWidget* playerPart :
+             {static_cast<QWidget*>(ui->otherNames), static_cast<QWidget*>(ui->otherAddresses),
+              static_cast<QWidget*>(ui->otherNamesLabel), static_cast<QWidget*>(ui->otherAddressesLabel),
+              static_cast<QWidget*>(ui->banAddressButton), static_cast<QWidget*>(chatCaption),
+              static_cast<QWidget*>(playerChat)})
+            playerPart->setVisible(!actions);
+        emit viewChosen();
+    });
 }
 
 HistoryWindow::~HistoryWindow() = default;
@@ -79,6 +130,30 @@ void HistoryWindow::showRelated(const QStringList& otherNames, const QStringList
     ui->otherNames->addItems(otherNames);
     ui->otherAddresses->clear();
     ui->otherAddresses->addItems(otherAddresses);
+}
+
+void HistoryWindow::showServers(const QStringList& addresses, const QStringList& labels) {
+    const QString chosen = chosenServer();
+    const QSignalBlocker quiet(serverChoice);
+    serverChoice->clear();
+    serverChoice->addItem(QStringLiteral("All servers"), QString());
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        serverChoice->addItem(labels.value(i, addresses.at(i)), addresses.at(i));
+    serverChoice->setCurrentIndex(std::max(0, serverChoice->findData(chosen)));
+}
+
+QString HistoryWindow::chosenServer() const {
+    return serverChoice->currentData().toString();
+}
+
+void HistoryWindow::showAuditTable(QAbstractItemModel& model) {
+    auditTable->setModel(&model);
+    auditTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auditTable->horizontalHeader()->setStretchLastSection(true);
+}
+
+bool HistoryWindow::showsAdminActions() const {
+    return viewChoice->currentIndex() == 1;
 }
 
 void HistoryWindow::showEvent(QShowEvent* event) {

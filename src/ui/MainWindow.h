@@ -48,6 +48,8 @@ public:
     // The parts of the form that hold the configuration, each over its own controls. The editors
     // ask for the game folder and use dialogs for their alerts.
     std::unique_ptr<RotationEditor> makeRotationEditor(Dialogs& dialogs, std::function<QString()> gameFolder);
+    // Adds a part below the Ban list tab's own controls (the shared bans of a shared database).
+    void addBanListPart(QWidget& part);
     std::unique_ptr<BanListEditor> makeBanListEditor(Dialogs& dialogs, BanListString& bannedListString);
     std::unique_ptr<SettingsForm> makeSettingsForm(SettingsForm::Lists lists);
 

@@ -64,6 +64,10 @@ std::unique_ptr<RotationEditor> MainWindow::makeRotationEditor(Dialogs& dialogs,
         dialogs, std::move(gameFolder));
 }
 
+void MainWindow::addBanListPart(QWidget& part) {
+    ui->banTabLayout->addWidget(&part);
+}
+
 std::unique_ptr<BanListEditor> MainWindow::makeBanListEditor(Dialogs& dialogs,
                                                              BanListString& bannedListString) {
     return std::make_unique<BanListEditor>(

@@ -21,6 +21,12 @@ PrefsPanel::PrefsPanel(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
             &PrefsPanel::serverProgramChosen);
     connect(ui->serverEngine, &QComboBox::activated, this, &PrefsPanel::serverEngineChosen);
     connect(ui->historyDays, &QSpinBox::valueChanged, this, &PrefsPanel::historyDaysChanged);
+    connect(ui->historyDatabase, &QLineEdit::editingFinished, this, [this] {
+        if (ui->historyDatabase->isModified()) {
+            ui->historyDatabase->setModified(false);
+            emit historyDatabaseChanged(ui->historyDatabase->text().trimmed());
+        }
+    });
 }
 
 PrefsPanel::~PrefsPanel() = default;
@@ -59,6 +65,11 @@ void PrefsPanel::showHistoryDays(int days) {
     // The spin box has no signal of the administrator's own edit alone.
     const QSignalBlocker block(ui->historyDays);
     ui->historyDays->setValue(days);
+}
+
+void PrefsPanel::showHistoryDatabase(const QString& address) {
+    ui->historyDatabase->setText(address);
+    ui->historyDatabase->setModified(false);
 }
 
 QString PrefsPanel::serverProgramText() const {

@@ -35,6 +35,8 @@ public:
     void showEngineChoice(const QString& automaticTitle, int index);
     void showSwitches(bool autoUpdateCheck, bool restartCrashedServer);
     void showHistoryDays(int days);
+    // The shared database's address; empty for this machine's own history.
+    void showHistoryDatabase(const QString& address);
 
     // The server program's field as it stands, typed in or picked.
     QString serverProgramText() const;
@@ -47,6 +49,8 @@ signals:
     void serverProgramChosen();
     void serverEngineChosen(int index);
     void historyDaysChanged(int days);
+    // The database's field was confirmed (Return or leaving it) with another text.
+    void historyDatabaseChanged(const QString& address);
 
 private:
     // The form is the window's own: the controllers use the methods and signals above.

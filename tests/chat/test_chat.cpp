@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,6 +333,66 @@ private Q_SLOTS:
         QCOMPARE(store.searchChat(QStringLiteral("hi")), QList<ChatRow>{line});
     }
 
+    // A history the chat log's version left (version 4, one row per name and address) becomes
+    // one of several servers' and keeps its players and its chat.
+    void fourthVersionKeepsItsChatLog() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fourth"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const QString& statement : {
+                     QStringLiteral(
+                         "CREATE TABLE sightings (id INTEGER PRIMARY KEY, name TEXT NOT NULL, address "
+                         "TEXT NOT NULL, first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, "
+                         "sessions INTEGER NOT NULL, best_score INTEGER NOT NULL, UNIQUE (name, "
+                         "address))"),
+                     QStringLiteral(
+                         "CREATE VIRTUAL TABLE sightings_text USING fts5 (name, address, content = "
+                         "'sightings', content_rowid = 'id', tokenize = 'trigram')"),
+                     QStringLiteral(
+                         "CREATE TRIGGER sightings_inserted AFTER INSERT ON sightings BEGIN INSERT "
+                         "INTO sightings_text (rowid, name, address) VALUES (new.id, new.name, "
+                         "new.address); END"),
+                     QStringLiteral(
+                         "CREATE TABLE chat (id INTEGER PRIMARY KEY, said_at INTEGER NOT NULL, server "
+                         "TEXT NOT NULL, client INTEGER NOT NULL, name TEXT NOT NULL, address TEXT NOT "
+                         "NULL, channel TEXT NOT NULL, text TEXT NOT NULL)"),
+                     QStringLiteral("CREATE INDEX chat_said_at ON chat (said_at)"),
+                     QStringLiteral("INSERT INTO sightings (name, address, first_seen, last_seen, sessions, "
+                                    "best_score) VALUES ('Sniper', '192.0.2.10', %1, %1, 2, 7)")
+                         .arg(readAt.toSecsSinceEpoch()),
+                     QStringLiteral(
+                         "INSERT INTO chat (said_at, server, client, name, address, channel, text) "
+                         "VALUES (%1, 'host:12203', 1, 'Sniper', '192.0.2.10', 'team', 'cover me')")
+                         .arg(readAt.toSecsSinceEpoch()),
+                     QStringLiteral("PRAGMA user_version = 4"),
+                 })
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fourth"));
+        HistoryStore store(path);
+        QCOMPARE(store.open(), QString());
+        const QList<HistoryRow> rows = store.search(QStringLiteral("snip"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).sessions, 2);
+        QCOMPARE(rows.at(0).server, QString());
+        const ChatRow kept{readAt,
+                           QStringLiteral("host:12203"),
+                           1,
+                           QStringLiteral("Sniper"),
+                           QStringLiteral("192.0.2.10"),
+                           QStringLiteral("team"),
+                           QStringLiteral("cover me")};
+        QCOMPARE(store.searchChat(QStringLiteral("COVER")), QList<ChatRow>{kept});
+        QCOMPARE(store.chatOf(QStringLiteral("Sniper"), QStringLiteral("192.0.2.10")), QList<ChatRow>{kept});
+        QVERIFY(store.servers().isEmpty());
+    }
+
     // Joins and leaves set first and last seen to the second; a poll answered before a leave
     // that is read after it does not begin a session again.
     void eventsMakeSessionsExact() {
@@ -339,7 +400,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
         QDateTime now = readAt;
         HistoryRecorder recorder({path, 90, [&] { return now; }, 100});
-        recorder.setServer(QStringLiteral("host:12203"));
+        recorder.serverIs(QStringLiteral("host:12203"), QStringLiteral("Front line"));
         const QString address = QStringLiteral("192.0.2.10");
         const QDateTime joined = readAt.addMSecs(700);
         QVERIFY(recorder

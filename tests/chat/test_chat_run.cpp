@@ -52,6 +52,8 @@ struct ChatRun {
         config.logFolder = game.filePath(QStringLiteral("logs"));
         config.pollRecorder =
             std::make_shared<HistoryRecorder>(HistoryRecorder::Options{historyPath(), 90, {}, 100});
+        // The recorder keeps the run's audit of admin actions too, as a session wires it.
+        config.auditLog = std::dynamic_pointer_cast<AuditLog>(config.pollRecorder);
         config.filterAudit = [this](const QString& line) {
             std::lock_guard lock(auditMutex);
             audit.append(line);
@@ -192,6 +194,14 @@ private Q_SLOTS:
         QCOMPARE(polite.first().channel, QStringLiteral("team"));
         QCOMPARE(store.searchChat(QStringLiteral("bad phrase")).size(), 0);
         QCOMPARE(store.searchChat(QStringLiteral("BAD   phrase")).size(), 1);
+        const QList<AuditEntry> warnings = store.searchAudit(QStringLiteral("filter warn"));
+        QCOMPARE(warnings.size(), 3);
+        QCOMPARE(warnings.last().target, QStringLiteral("Bad Mouth 192.0.2.20"));
+        QCOMPARE(warnings.last().reason, QStringLiteral("language"));
+        const QList<AuditEntry> kicks = store.searchAudit(QStringLiteral("filter kick"));
+        QCOMPARE(kicks.size(), 2);
+        QCOMPARE(kicks.first().target, QStringLiteral("NoobMaster 198.51.100.9"));
+        QCOMPARE(kicks.first().reason, QStringLiteral("language"));
     }
 
     // The Spearhead server prints no connections: a name with one of the words is kicked at the

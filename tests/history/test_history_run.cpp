@@ -2,12 +2,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 #include "TestFiles.h"
+#include "TestPostgres.h"
 #include "front/Preferences.h"
 #include "history/HistoryStore.h"
 #include "settings/ConfigDocument.h"
@@ -19,7 +21,7 @@ namespace {
 // a data folder of its own; a poll every second.
 class Program {
 public:
-    Program() {
+    explicit Program(int port = 12203) {
         QVERIFY(installSimulatedServer(gameFolder()));
         QDir(dir.path()).mkpath(QStringLiteral("config/MORV"));
         Preferences(dir.filePath(QStringLiteral("config/MORV/Morvane.conf")))
@@ -34,6 +36,8 @@ public:
         ServerSettings settings = newConfiguration(QStringLiteral("installation-password"));
         settings.setRconPass = QStringLiteral("document-password");
         settings.showInMRVServerList = false;
+        settings.netPort = port;
+        settings.netPortLabel = QString::number(port);
         // A rotation without any map could not be launched.
         settings.selectedMapArray = {QStringLiteral("obj/obj_team1")};
         QVERIFY(writeConfigDocument(document(), settings, QStringLiteral(MORVANE_VERSION)));
@@ -53,8 +57,9 @@ public:
     void start() {
         run.setProcessEnvironment(environment);
         run.start(QStringLiteral(MORVANE_EXECUTABLE),
-                  {QStringLiteral("--headless"), QStringLiteral("--poll-interval"), QStringLiteral("1000"),
-                   document()});
+                  QStringList{QStringLiteral("--headless"), QStringLiteral("--poll-interval"),
+                              QStringLiteral("1000"), document()} +
+                      extraArguments);
     }
     QString output() {
         out += run.readAllStandardOutput();
@@ -68,6 +73,11 @@ public:
         for (auto match = line.globalMatch(QString::fromLocal8Bit(err)); match.hasNext(); match.next())
             ++count;
         return count;
+    }
+    // Standard error so far: the status lines.
+    QString errors() {
+        err += run.readAllStandardError();
+        return QString::fromLocal8Bit(err);
     }
     bool waitForPolls(qsizetype count) {
         return QTest::qWaitFor([&] { return polls() >= count; }, 30000);
@@ -89,10 +99,11 @@ public:
         QString out;
         QString err;
     };
-    Answer history(const QString& query) {
+    Answer history(const QString& query, const QStringList& more = {}) {
         QProcess lookUp;
         lookUp.setProcessEnvironment(environment);
-        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE), {QStringLiteral("--history"), query});
+        lookUp.start(QStringLiteral(MORVANE_EXECUTABLE),
+                     QStringList{QStringLiteral("--history"), query} + extraArguments + more);
         if (!lookUp.waitForFinished(20000))
             return {};
         return {lookUp.exitCode(), QString::fromLocal8Bit(lookUp.readAllStandardOutput()),
@@ -109,6 +120,8 @@ public:
     QTemporaryDir dir;
     QProcessEnvironment environment;
     QProcess run;
+    // Given to the run and to the look-ups (--database URL).
+    QStringList extraArguments;
 
 private:
     QByteArray out;
@@ -146,10 +159,13 @@ private Q_SLOTS:
         QVERIFY2(sniper.out.startsWith(QStringLiteral("Name")), qPrintable(sniper.out));
         QCOMPARE(sniper.out.count(u'\n'), 2);
         const QStringList cells = Program::cellsOf(sniper.out, QStringLiteral("Sniper"));
-        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells.size(), 7);
         QCOMPARE(cells.at(1), QStringLiteral("192.0.2.10"));
         QCOMPARE(cells.at(4), QStringLiteral("2"));  // sessions
         QCOMPARE(cells.at(5), QStringLiteral("15")); // best score
+        // The server: its name, this machine and the document's port.
+        QCOMPARE(cells.at(6),
+                 QStringLiteral("Linux power server (%1:12203)").arg(QSysInfo::machineHostName()));
 
         // The odd name is stored as it is, and found as text: "%_" matches no other name.
         for (const QString& query : {QStringLiteral("\"%_"), QStringLiteral("%_;"), QStringLiteral("DROP --"),
@@ -158,7 +174,7 @@ private Q_SLOTS:
             QCOMPARE(odd.status, 0);
             QCOMPARE(odd.out.count(u'\n'), 2);
             const QStringList oddCells = Program::cellsOf(odd.out, oddName);
-            QCOMPARE(oddCells.size(), 6);
+            QCOMPARE(oddCells.size(), 7);
             QCOMPARE(oddCells.at(4), QStringLiteral("1"));
         }
         // Bots are not players of the history.
@@ -207,6 +223,143 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(p.historyPath()).path()).entryList(QDir::Files),
                  QStringList{"history.sqlite"});
         QCOMPARE(readFileBytes(p.historyPath()), garbage);
+    }
+
+    // Two servers of one machine keep their players in one PostgreSQL database; a look-up finds both
+    // with their servers, or those of one server.
+    void twoServersShareOneDatabase() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("shared"));
+        Program front(12203);
+        Program back(12204);
+        for (Program* p : {&front, &back})
+            p->extraArguments = {QStringLiteral("--database"), url};
+        QVERIFY(writeFileBytes(front.gameFile("simserver-players.txt"), sniperLine));
+        QVERIFY(writeFileBytes(back.gameFile("simserver-players.txt"), sniperLine + oddLine));
+        front.start();
+        back.start();
+        QVERIFY2(front.waitForPolls(2) && back.waitForPolls(2), qPrintable(front.output() + back.output()));
+        QCOMPARE(front.stop(), 0);
+        QCOMPARE(back.stop(), 0);
+        QVERIFY2(!front.output().contains(QStringLiteral("database")),
+                 qPrintable(front.output().split(u'\n').filter(QStringLiteral("database")).join(u'\n')));
+        // Nothing went into the machine's own file.
+        QVERIFY(!QFile::exists(front.historyPath()));
+
+        const QString host = QSysInfo::machineHostName();
+        const Program::Answer all = front.history(QString());
+        QCOMPARE(all.status, 0);
+        QCOMPARE(all.out.count(u'\n'), 4);
+        QVERIFY2(all.out.contains(QStringLiteral("Linux power server (%1:12203)").arg(host)) &&
+                     all.out.contains(QStringLiteral("Linux power server (%1:12204)").arg(host)),
+                 qPrintable(all.out));
+        const Program::Answer onBack = front.history(
+            QStringLiteral("Sniper"), {QStringLiteral("--server"), host + QStringLiteral(":12204")});
+        QCOMPARE(onBack.status, 0);
+        QCOMPARE(onBack.out.count(u'\n'), 2);
+        QCOMPARE(Program::cellsOf(onBack.out, QStringLiteral("Sniper")).value(6),
+                 QStringLiteral("Linux power server (%1:12204)").arg(host));
+    }
+
+    // A ban made on one server reaches the other through the database: the other kicks the player at
+    // once, without waiting for its next poll.
+    void aBanMadeOnOneServerIsEnforcedByTheOther() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("bans"));
+        Program banning(12203);
+        Program kicking(12204);
+        for (Program* p : {&banning, &kicking}) {
+            p->extraArguments = {QStringLiteral("--database"), url};
+            QVERIFY(writeFileBytes(p->gameFile("simserver-players.txt"), sniperLine));
+        }
+        // The kicking run's next scheduled poll is a minute away: the kick comes from the ban.
+        kicking.extraArguments += {QStringLiteral("--poll-interval"), QStringLiteral("60000")};
+        banning.start();
+        kicking.start();
+        QVERIFY(banning.waitForPolls(1) && kicking.waitForPolls(1));
+        banning.run.write("!ban 0\n");
+        const auto kicked = [](Program& p) {
+            return QTest::qWaitFor(
+                [&] {
+                    return QString::fromLatin1(readFileBytes(p.gameFile("simserver-input.log")))
+                        .split(u'\n')
+                        .contains(QStringLiteral("clientkick 0"));
+                },
+                20000);
+        };
+        QVERIFY(kicked(banning));
+        QVERIFY2(kicked(kicking), qPrintable(kicking.output()));
+        QCOMPARE(banning.stop(), 0);
+        QCOMPARE(kicking.stop(), 0);
+        // The ban is in the database for every server, and in the audit of the server that made it.
+        HistoryStore store(url);
+        QCOMPARE(store.open(), QString());
+        const QList<HistoryStore::SharedBan> bans = store.sharedBans();
+        QCOMPARE(bans.size(), 1);
+        QCOMPARE(bans.at(0).entry.address, QStringLiteral("192.0.2.10"));
+        QCOMPARE(bans.at(0).server, QString());
+        QCOMPARE(bans.at(0).name, QStringLiteral("Sniper"));
+        const QList<AuditEntry> audit = store.searchAudit(QStringLiteral("Sniper"));
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.at(0).action, QStringLiteral("ban"));
+        QCOMPARE(audit.at(0).server, QSysInfo::machineHostName() + QStringLiteral(":12203"));
+    }
+
+    // The database stops during a run and starts again: the run goes on, says so once on its
+    // console and its status line, and writes what it kept when the database is back.
+    void theDatabaseGoesAwayDuringARun() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("away"));
+        Program p;
+        p.extraArguments = {QStringLiteral("--database"), url};
+        QVERIFY(writeFileBytes(p.gameFile("simserver-players.txt"), sniperLine));
+        p.start();
+        QVERIFY(p.waitForPolls(2));
+        QVERIFY(postgres.stop());
+        QVERIFY(p.nextPlayers(sniperLine + oddLine));
+        const QString gone = QStringLiteral("The run goes on and keeps up to 10000 writes in memory");
+        QVERIFY2(QTest::qWaitFor([&] { return p.errors().contains(gone); }, 30000), qPrintable(p.errors()));
+        const qsizetype polls = p.polls();
+        QVERIFY(p.waitForPolls(polls + 3));
+        QCOMPARE(p.errors().count(gone), 1);
+        QCOMPARE(p.output().count(gone), 1);
+        QVERIFY(postgres.start());
+        const QString back = QStringLiteral("The database is back: ");
+        QVERIFY2(QTest::qWaitFor([&] { return p.errors().contains(back); }, 30000), qPrintable(p.errors()));
+        QCOMPARE(p.stop(), 0);
+        QCOMPARE(p.output().count(back), 1);
+        HistoryStore store(url);
+        QCOMPARE(store.open(), QString());
+        QCOMPARE(store.rowCount(), 2);
+        QCOMPARE(store.search(QStringLiteral("DROP")).value(0).name, oddName);
+    }
+
+    // A password in the database's address is refused before anything starts.
+    void aPasswordInTheDatabaseAddressIsRefused() {
+        Program p;
+        p.extraArguments = {QStringLiteral("--database"),
+                            QStringLiteral("postgresql://admin:secret@127.0.0.1/servers")};
+        p.start();
+        QVERIFY(p.run.waitForFinished(20000));
+        QCOMPARE(p.run.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(p.run.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("holds a password")) && !err.contains(QStringLiteral("secret")),
+                 qPrintable(err));
     }
 
     void noHistoryYet() {

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,10 +18,13 @@
 #include "TestApplication.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
+#include "TestPostgres.h"
 #include "VirtualClock.h"
 #include "app/Application.h"
+#include "app/AuditTableModel.h"
 #include "app/DocController.h"
 #include "app/HistoryController.h"
+#include "app/HistoryTableModel.h"
 #include "app/LaunchController.h"
 #include "bans/BanListString.h"
 #include "front/GameFolderCheck.h"
@@ -166,6 +171,61 @@ private Q_SLOTS:
         QVERIFY(!child<QTableView>(f.window(), "historyTable")->hasFocus());
     }
 
+    // A history several servers share: the server column, the search narrowed to one server, and
+    // the admin actions instead of the players.
+    void serversAndAdminActions() {
+        Fixture f;
+        {
+            HistoryStore store(f.historyPath());
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(store.record({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}},
+                                  minutesAgo(20), QStringLiteral("alpha:12203"), QStringLiteral("Front")),
+                     QString());
+            QCOMPARE(store.record({{QStringLiteral("Medic"), QStringLiteral("198.51.100.7"), 3, true}},
+                                  minutesAgo(10), QStringLiteral("beta:12204"), QStringLiteral("Back")),
+                     QString());
+            QCOMPARE(
+                store.writeAudit({{QStringLiteral("kick"), QStringLiteral("Medic 198.51.100.7"),
+                                   QStringLiteral("team killing"), QStringLiteral("ann"),
+                                   QStringLiteral("desk-1"), QStringLiteral("beta:12204"), minutesAgo(5)}}),
+                QString());
+        }
+        f.app->start();
+        QSignalSpy shown(&f.history(), &HistoryController::rowsShown);
+        child<QAction>(f.app->mainWindow(), "historyMenuItem")->trigger();
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(f.shownNames(), (QStringList{"Medic", "Sniper"}));
+        QAbstractItemModel* rows = child<QTableView>(f.window(), "historyTable")->model();
+        QCOMPARE(rows->headerData(HistoryTableModel::Server, Qt::Horizontal).toString(),
+                 QStringLiteral("Server"));
+        QCOMPARE(rows->index(0, HistoryTableModel::Server).data().toString(),
+                 QStringLiteral("Back (beta:12204)"));
+
+        auto* servers = child<QComboBox>(f.window(), "historyServer");
+        QTRY_COMPARE(servers->count(), 3);
+        QCOMPARE(servers->itemText(1), QStringLiteral("Front (alpha:12203)"));
+        servers->setCurrentIndex(1);
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(f.shownNames(), QStringList{"Sniper"});
+
+        QSignalSpy audited(&f.history(), &HistoryController::auditShown);
+        servers->setCurrentIndex(0);
+        child<QComboBox>(f.window(), "historyView")->setCurrentIndex(1);
+        QVERIFY(audited.wait(5000));
+        QVERIFY(child<QTableView>(f.window(), "auditTable")->isVisible());
+        QVERIFY(!child<QTableView>(f.window(), "historyTable")->isVisible());
+        QAbstractItemModel* actions = child<QTableView>(f.window(), "auditTable")->model();
+        QCOMPARE(actions->rowCount(), 1);
+        QCOMPARE(actions->index(0, AuditTableModel::Admin).data().toString(), QStringLiteral("ann"));
+        QCOMPARE(actions->index(0, AuditTableModel::Action).data().toString(), QStringLiteral("kick"));
+        QCOMPARE(actions->index(0, AuditTableModel::Reason).data().toString(),
+                 QStringLiteral("team killing"));
+        // The search field searches the actions now.
+        child<QLineEdit>(f.window(), "historySearch")->setText(QStringLiteral("nobody"));
+        QVERIFY(audited.wait(5000));
+        QCOMPARE(actions->rowCount(), 0);
+    }
+
     void banWithoutARunGoesIntoTheSettingsList() {
         Fixture f;
         f.storeRows({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 12, true}}, minutesAgo(5));
@@ -306,6 +366,72 @@ private Q_SLOTS:
             qint64(1), 5000);
         child<QSpinBox>(f.app->prefsPanel(), "historyDays")->setValue(120);
         QCOMPARE(Preferences(f.prefsFile).historyDays(), 120);
+    }
+
+    // The shared database's field: an address with a password is refused with an alert and not kept;
+    // another is kept in the preferences.
+    void theDatabaseFieldKeepsAnAddressWithoutAPassword() {
+        Fixture f;
+        f.app->start();
+        auto* field = child<QLineEdit>(f.app->prefsPanel(), "historyDatabase");
+        QCOMPARE(field->text(), QString());
+        const auto confirm = [field](const QString& text) {
+            field->setText(text);
+            field->setModified(true);
+            emit field->editingFinished();
+        };
+        confirm(QStringLiteral("postgresql://admin:secret@db.example/servers"));
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(f.dialogs.alerts.at(0).title, QStringLiteral("The database cannot be used"));
+        QVERIFY(!f.dialogs.alerts.at(0).message.contains(QStringLiteral("secret")));
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(Preferences(f.prefsFile).historyDatabase(), HistoryStore::defaultPath());
+        confirm(QStringLiteral("postgresql://admin@db.example:5433/servers"));
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        QCOMPARE(Preferences(f.prefsFile).historyDatabase(),
+                 QStringLiteral("postgresql://admin@db.example:5433/servers"));
+    }
+
+    // With a shared database the Ban list tab shows its bans apart from the document's, and a ban
+    // can be put there for every server, or lifted there.
+    void sharedBansOnTheBanListTab() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("tab"));
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QString::fromLatin1(Preferences::historyDatabaseKey), url);
+        QSignalSpy shown(&f.history(), &HistoryController::sharedBansShown);
+        f.app->start();
+        QVERIFY(shown.wait(10000));
+        auto* list = child<QTableWidget>(f.app->mainWindow(), "sharedBansList");
+        QCOMPARE(list->rowCount(), 0);
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanAddress")->setText(QStringLiteral("10.1.2.0/24"));
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanReason")->setText(QStringLiteral("aimbot'; --"));
+        child<QPushButton>(f.app->mainWindow(), "sharedBanButton")->click();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->item(0, 0)->text(), QStringLiteral("10.1.2.0/24"));
+        QCOMPARE(list->item(0, 1)->text(), QStringLiteral("aimbot'; --"));
+        {
+            HistoryStore store(url);
+            QCOMPARE(store.open(), QString());
+            QCOMPARE(store.sharedBans().size(), 1);
+            QCOMPARE(store.sharedBans().at(0).server, QString());
+        }
+        // What cannot be banned is said so, and nothing is written.
+        child<QLineEdit>(f.app->mainWindow(), "sharedBanAddress")->setText(QStringLiteral("999.1.1.1"));
+        child<QPushButton>(f.app->mainWindow(), "sharedBanButton")->click();
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        list->selectRow(0);
+        child<QPushButton>(f.app->mainWindow(), "sharedUnbanButton")->click();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 0);
+        // The document's own list is not touched by either.
+        QCOMPARE(f.app->banListEditor().banList(), QStringList());
     }
 };
 
