@@ -3,13 +3,15 @@
 // window built with the same flags. All run with the same preloaded probe (first_paint_probe),
 // which notes the time and /proc/self/status's VmHWM at the first paint of a main window and ends
 // the process. The program gets a ready game folder (the simulated server) and preferences of its
-// own in a temporary folder; another row starts it with the update check on against a local
-// service that accepts and never answers. A second yardstick shows one line of text, which also
-// sets up the fonts, as any window with text must; a third is the settings window's form built
-// and shown by itself, without the program. Both bare windows also run at the size the settings
-// window has at its first paint (a first start of the program tells it), as well as at the few
-// points their contents ask for: the pixels a window paints and keeps in its backing store are
-// part of its time and memory.
+// own in a temporary folder, which hold the default rcon password as every start after the first
+// finds it; another row starts it with the update check on against a local service that accepts
+// and never answers, and one more without the password, which it then makes and stores (once
+// for an installation: a write of the preferences, flushed to the disk, before the first paint). A second
+// yardstick shows one line of text, which also sets up the fonts, as any window with text must; a third is
+// the settings window's form built and shown by itself, without the program. Both bare windows also run at
+// the size the settings window has at its first paint (a first start of the program tells it), as well as at
+// the few points their contents ask for: the pixels a window paints and keeps in its backing store are part
+// of its time and memory.
 //
 // The programs take turns, run after run, after one start of each to warm the caches; medians.
 // On X11 each start waits until the server has finished with the program before it, as a program
@@ -65,6 +67,8 @@ struct Case {
     std::string program;
     std::vector<std::string> arguments = {};
     bool updateCheck = false;
+    // Every start but the very first finds the default rcon password that the first one made.
+    bool passwordStored = true;
 };
 
 double median(std::vector<double> values) {
@@ -72,15 +76,19 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Preferences of a first start that is already set up: the game folder holds the simulated
-// server, so the folder check passes without an alert and the settings window is the first.
-void writePreferences(const QString& configHome, const QString& gameFolder, bool updateCheck) {
+// Preferences of a start that is already set up: the game folder holds the simulated server, so
+// the folder check passes without an alert and the settings window is the first; unless told
+// otherwise, the default rcon password of an earlier start is stored.
+void writePreferences(const QString& configHome, const QString& gameFolder, bool updateCheck,
+                      bool passwordStored) {
     QDir().mkpath(configHome + QStringLiteral("/MORV"));
     Preferences prefs(configHome + QStringLiteral("/MORV/Morvane.conf"));
     prefs.setValue(QStringLiteral("gameAppPath"), gameFolder);
     prefs.setValue(QStringLiteral("autoUpdateCheck"),
                    updateCheck ? QStringLiteral("1") : QStringLiteral("0"));
     prefs.setValue(QStringLiteral("serverID"), QString());
+    if (passwordStored)
+        prefs.setValue(QString::fromLatin1(Preferences::defaultRconPasswordKey), QStringLiteral("b3nchPass"));
     prefs.sync();
 }
 
@@ -169,7 +177,7 @@ std::optional<Sample> startOnce(const Case& c, const QString& probe, const QStri
                                 const QByteArray& updateUrl, const std::string& display) {
     QTemporaryDir home;
     const QString configHome = home.filePath(QStringLiteral("config"));
-    writePreferences(configHome, gameFolder, c.updateCheck);
+    writePreferences(configHome, gameFolder, c.updateCheck, c.passwordStored);
     const QString report = home.filePath(QStringLiteral("probe.txt"));
 
     std::map<std::string, std::string> variables;
@@ -292,6 +300,7 @@ int main(int argc, char** argv) {
         {"settings window's form alone", MORVANE_FORM_WINDOW},
         morvane,
         {"Morvane, update check, silent service", MORVANE_PROGRAM, {}, true},
+        {"Morvane, password still to store", MORVANE_PROGRAM, {}, false, false},
     };
     std::vector<std::string> otherNames;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -335,21 +344,25 @@ int main(int argc, char** argv) {
     std::vector<std::pair<double, double>> yardsticks;
     for (std::size_t i = 0; i < yardstickCount; ++i)
         yardsticks.push_back(medians(i));
+    // The settings window's form alone, the yardstick of all the program adds to it.
+    const auto [formTime, formPeak] = medians(yardstickCount);
     std::printf("%d runs each, medians; first painted window after the start of the process\n", runs);
     if (busyServerStarts > 0)
         std::printf("warning: %d starts found the X server still busy after 2 s of waiting\n",
                     busyServerStarts);
-    std::printf("%-38s %10s %6s %6s %6s %6s %10s %6s %6s %6s %6s\n", "program", "time", "/bare", "/label",
-                "/bare=", "/lab.=", "peak RSS", "/bare", "/label", "/bare=", "/lab.=");
+    std::printf("%-38s %10s %6s %6s %6s %6s %6s %10s %6s %6s %6s %6s %6s\n", "program", "time", "/bare",
+                "/label", "/bare=", "/lab.=", "/form", "peak RSS", "/bare", "/label",
+                "/bare=", "/lab.=", "/form");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto [time, peak] = medians(i);
         std::printf("%-38s %7.1f ms", cases[i].name, time);
         for (const auto& [yardstickTime, yardstickPeak] : yardsticks)
             std::printf(" %5.2fx", time / yardstickTime);
+        std::printf(" %5.2fx", time / formTime);
         std::printf(" %7.1f MB", peak);
         for (const auto& [yardstickTime, yardstickPeak] : yardsticks)
             std::printf(" %5.2fx", peak / yardstickPeak);
-        std::printf("\n");
+        std::printf(" %5.2fx\n", peak / formPeak);
     }
     return 0;
 }
