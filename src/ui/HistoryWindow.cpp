@@ -47,6 +47,8 @@ void HistoryWindow::addPlayerChat() {
     playerChat = new QListWidget(this);
     playerChat->setObjectName(QStringLiteral("playerChat"));
     playerChat->setMinimumHeight(3 * playerChat->fontMetrics().lineSpacing() + 2 * playerChat->frameWidth());
+    // As tall as the lists beside it, so that the three line up.
+    playerChat->setMaximumHeight(ui->otherNames->maximumHeight());
     chatCaption->setBuddy(playerChat);
     chatLayout->addWidget(chatCaption);
     chatLayout->addWidget(playerChat);
