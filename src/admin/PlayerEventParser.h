@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
@@ -30,6 +31,9 @@ public:
     // The same for the line's bytes as the server printed them, each byte beyond 7-bit ASCII (and
     // NUL) already made a "?" as the console shows it.
     std::optional<PlayerEvent> parse(QByteArrayView line, const QDateTime& time);
+    // The same, the event (when the line is one) appended to events: it is made in place, where
+    // a returned event would be moved a few times on its way there.
+    bool parseInto(QByteArrayView line, const QDateTime& time, QList<PlayerEvent>& events);
 
     // How long what a line said of a slot outweighs a poll: the poll's answer may have been
     // printed before that line and be read after it.
@@ -53,8 +57,20 @@ public:
     static QString addressWithoutPort(QStringView address);
 
 private:
+    // A slot's client with its address and name as a line's bytes hold them, so that a line is
+    // compared byte for byte; each is empty where it cannot match a line.
+    struct Slot {
+        Slot() = default;
+        explicit Slot(Client known);
+        Client client;
+        QByteArray addressBytes;
+        QByteArray nameBytes;
+    };
+
+    // Reads the line into event, which comes in fresh; false when the line is no event.
+    bool read(QByteArrayView line, const QDateTime& time, PlayerEvent& event);
     // What the event tells of its slot.
     void remember(const PlayerEvent& event);
 
-    QHash<int, Client> clients;
+    QHash<int, Slot> clients;
 };

@@ -3,14 +3,44 @@
 #include "server/ConsoleBuffer.h"
 #include "server/StatusCapture.h"
 
-#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool startsWith(QByteArrayView line, char first, char second) {
+    return line.size() >= 2 && line[0] == first && line[1] == second;
+}
+
+// Whether every byte is 7-bit ASCII and none is NUL, read eight bytes at a time: a byte of 0
+// borrows into its high bit when one is taken from it, a byte beyond 127 has it set already.
+bool isPlainAscii(QByteArrayView line) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highBits = 0x8080808080808080ULL;
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    for (; end - at >= 8; at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, at, sizeof word);
+        if (((word - ones) | word) & highBits)
+            return false;
+    }
+    for (; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte == 0 || byte > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void PlayerEventTap::passLine(QByteArrayView line, std::optional<QDateTime>& time,
                               QList<PlayerEvent>& events) {
     if (line.endsWith('\r'))
         line.chop(1);
-    const bool playerLine = line.startsWith("{#");
-    const bool engineLine = !playerLine && line.startsWith("--") && StatusAnswerTap::isEngineUpLine(line);
+    const bool playerLine = startsWith(line, '{', '#');
+    const bool engineLine =
+        !playerLine && startsWith(line, '-', '-') && StatusAnswerTap::isEngineUpLine(line);
     if (!playerLine && !engineLine)
         return;
     if (!time)
@@ -18,14 +48,12 @@ void PlayerEventTap::passLine(QByteArrayView line, std::optional<QDateTime>& tim
     if (playerLine) {
         // Read as the console shows it, so names read as the status answer shows them: a byte
         // beyond 7-bit ASCII (or a NUL) is a "?". Most lines hold none, and are read as they are.
-        const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c > 0; });
+        const bool plain = isPlainAscii(line);
         const QByteArray shown = plain ? QByteArray() : ConsoleBuffer::decodeOutput(line).toLatin1();
-        if (std::optional<PlayerEvent> event = parser.parse(plain ? line : QByteArrayView(shown), *time)) {
-            // Room for a chunk's usual lines at once, rather than growing line by line.
-            if (events.isEmpty())
-                events.reserve(16);
-            events.append(std::move(*event));
-        }
+        // Room for a chunk's usual lines at once, rather than growing line by line.
+        if (events.capacity() == 0)
+            events.reserve(16);
+        (void)parser.parseInto(plain ? line : QByteArrayView(shown), *time, events);
         return;
     }
     PlayerEvent loaded;
@@ -46,10 +74,11 @@ QList<PlayerEvent> PlayerEventTap::feedAt(const QByteArray& chunk, std::optional
     QList<PlayerEvent> events;
     std::lock_guard lock(mutex);
     QByteArrayView rest(chunk);
-    for (;;) {
-        const qsizetype end = rest.indexOf('\n');
-        if (end < 0)
+    while (!rest.isEmpty()) {
+        const auto* lineFeed = static_cast<const char*>(std::memchr(rest.data(), '\n', size_t(rest.size())));
+        if (lineFeed == nullptr)
             break;
+        const qsizetype end = lineFeed - rest.data();
         const QByteArrayView line = rest.first(end);
         if (skippingLongLine) {
             skippingLongLine = false;
@@ -101,8 +130,9 @@ QList<PlayerEvent> PlayerEventTap::take() {
         return batches.first();
     QList<PlayerEvent> events;
     events.reserve(count);
-    for (const QList<PlayerEvent>& batch : batches)
-        events += batch;
+    // A batch the caller of feed() no longer holds gives up its events rather than copying them.
+    for (QList<PlayerEvent>& batch : batches)
+        events.append(std::move(batch));
     return events;
 }
 

@@ -146,6 +146,12 @@ private Q_SLOTS:
                                  << "console";
         QTest::newRow("broken context")
             << QStringList{"{#x | 192.0.2.10:12203} Sniper has entered the battle"} << noPoll << "console";
+        // A line holds bytes, a poll's name may hold any character: one beyond Latin-1 is no '?'.
+        PlayerRecord omega = polled("  2", "", "198.51.100.7");
+        omega.name = QStringLiteral(u"\u03a9mega");
+        QTest::newRow("a polled name beyond Latin-1")
+            << QStringList{"{#2 | 198.51.100.7:1024} ?mega says @all: hi"} << QList<PlayerRecord>{omega}
+            << "chat 2 198.51.100.7 [?mega] all: hi";
     }
     void parsesTheEnginesLines() {
         QFETCH(QStringList, lines);
@@ -185,6 +191,29 @@ private Q_SLOTS:
         QVERIFY(tap.client(1));
         tap.learnPoll({polled("  1", "Sniper", "192.0.2.10")}, readAt.addSecs(60));
         QVERIFY(!tap.client(2));
+    }
+
+    // Wherever a byte beyond 7-bit ASCII or a NUL stands in a line, the tap reads a '?', as the
+    // console shows it.
+    void tapReadsBytesAsTheConsoleShowsThem_data() {
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("well played, all of you") << "well played, all of you";
+        QTest::newRow("at the end") << QByteArray("well played, all of y\xf6u") << "well played, all of y?u";
+        QTest::newRow("a NUL") << QByteArray("well\0played", 11) << "well?played";
+        QTest::newRow("short") << QByteArray("\xe9") << "?";
+    }
+    void tapReadsBytesAsTheConsoleShowsThem() {
+        QFETCH(QByteArray, said);
+        QFETCH(QString, expected);
+        PlayerEventTap tap;
+        const QList<PlayerEvent> events =
+            tap.feed("{#1 | 192.0.2.10:12203} Sniper is preparing for deployment\n"
+                     "{#1 | 192.0.2.10:12203} Sniper says @all: " +
+                         said + '\n',
+                     readAt);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.last().text, expected);
     }
 
     void filterMatchesWordsNotPatterns_data() {
