@@ -271,7 +271,8 @@ void HistoryWriter::writeKept(std::unique_lock<std::mutex>& lock) {
 void HistoryWriter::run() {
     std::unique_lock lock(mutex);
     for (;;) {
-        // Between writes, the shared bans are read again now and then while the database is there.
+        // Between writes, the shared bans are read again now and then while the database is there,
+        // and at once when it announces a change of them.
         const bool woken = wake.wait_for(lock, sharedBansRefresh, [this] { return hasWork || announced; });
         announced = false;
         if (!woken || !hasWork) {
