@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -227,6 +228,11 @@ void Application::Parts::buildHistoryController() {
         .dialogs = *dialogs,
         .banListEditor = *banListEditor,
         .currentRun = [launch] { return launch->runInProgress() ? launch->currentRun() : nullptr; },
+        // As a run names its server in the shared database.
+        .thisServer =
+            [settings = form.get()] {
+                return QSysInfo::machineHostName() + u':' + QString::number(settings->read().netPort);
+            },
         .databasePath = QString(),
     });
 }

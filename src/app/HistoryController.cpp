@@ -154,6 +154,7 @@ void HistoryController::buildSharedBans() {
     deps.mainWindow.addBanListPart(*sharedBansPanel);
     connect(sharedBansPanel, &SharedBansPanel::addRequested, this, &HistoryController::addSharedBan);
     connect(sharedBansPanel, &SharedBansPanel::removeRequested, this, &HistoryController::removeSharedBan);
+    connect(sharedBansPanel, &SharedBansPanel::destinationChosen, this, &HistoryController::offerThisServer);
     connect(&reader(), &HistoryReader::sharedBansFound, this, &HistoryController::showSharedBans);
     connect(&reader(), &HistoryReader::sharedBanFailed, this, [this](const QString& reason) {
         deps.dialogs.beep();
@@ -170,7 +171,8 @@ void HistoryController::showSharedBans(const QList<HistoryStore::SharedBan>& ban
     for (const HistoryStore::SharedBan& ban : bans)
         rows.append({ban.entry.address, ban.entry.reason,
                      ban.entry.until ? historyTimeText(*ban.entry.until) : QString(),
-                     historyTimeText(ban.entry.created), ban.entry.by});
+                     historyTimeText(ban.entry.created), ban.entry.by,
+                     ban.server.isEmpty() ? SharedBansPanel::everyServerText() : ban.server});
     sharedBansPanel->showBans(rows);
     emit sharedBansShown();
 }
@@ -181,16 +183,52 @@ void HistoryController::addSharedBan() {
         alertCannotBeBanned(deps.dialogs, parsed.error);
         return;
     }
+    const SharedBansPanel::Destination destination = sharedBansPanel->destination();
+    if (destination == SharedBansPanel::Destination::Document) {
+        addTypedBanToDocument(parsed.address->text(), sharedBansPanel->typedReason());
+        return;
+    }
+    QString server;
+    if (destination == SharedBansPanel::Destination::OneServer) {
+        offerThisServer();
+        server = sharedBansPanel->typedServer();
+        const qsizetype colon = server.lastIndexOf(u':');
+        bool portRead = false;
+        const int port = colon > 0 ? server.mid(colon + 1).toInt(&portRead) : 0;
+        if (!portRead || port < 1 || port > 65535) {
+            alertCannotBeBanned(deps.dialogs, QStringLiteral("The server must be given as address:port."));
+            return;
+        }
+    }
     const BanEntry entry{parsed.address->text(), sharedBansPanel->typedReason(),
                          QDateTime::currentDateTimeUtc(),
                          AuditLog::localAdmin() + u'@' + AuditLog::localMachine(), std::nullopt};
-    reader().addSharedBan({entry, QString(), QString()});
+    reader().addSharedBan({entry, server, QString()});
     sharedBansPanel->clearTyped();
+}
+
+void HistoryController::addTypedBanToDocument(const QString& address, const QString& reason) {
+    if (ServerRun* run = deps.currentRun ? deps.currentRun() : nullptr) {
+        if (const QString refused = run->banAddress(address, reason, BanDuration::Permanent);
+            !refused.isEmpty()) {
+            alertCannotBeBanned(deps.dialogs, refused);
+            return;
+        }
+    } else if (!deps.banListEditor.banAddress(address, reason)) {
+        return;
+    }
+    sharedBansPanel->clearTyped();
+}
+
+void HistoryController::offerThisServer() {
+    if (sharedBansPanel->destination() == SharedBansPanel::Destination::OneServer &&
+        sharedBansPanel->typedServer().isEmpty() && deps.thisServer)
+        sharedBansPanel->setTypedServer(deps.thisServer());
 }
 
 void HistoryController::removeSharedBan() {
     if (const QString address = sharedBansPanel->selectedAddress(); !address.isEmpty())
-        reader().removeSharedBan(address);
+        reader().removeSharedBan(address, sharedBansPanel->selectedServer());
 }
 
 void HistoryController::showServers(const QList<HistoryStore::Server>& servers) {

@@ -44,6 +44,8 @@ public:
         BanListEditor& banListEditor;
         // The run in progress, or null: a ban goes to its ban list string then.
         std::function<ServerRun*()> currentRun;
+        // This configuration's server as the shared bans name it (address:port); optional.
+        std::function<QString()> thisServer = {};
         // Empty: the database the preferences name (historyDatabase), else the history of the
         // user's data folder.
         QString databasePath;
@@ -93,6 +95,10 @@ private:
     void buildSharedBans();
     void showSharedBans(const QList<HistoryStore::SharedBan>& bans);
     void addSharedBan();
+    // The typed ban into this document's list: the run's while one is in progress.
+    void addTypedBanToDocument(const QString& address, const QString& reason);
+    // The server field, when one server is chosen and nothing is typed: this configuration's.
+    void offerThisServer();
     void removeSharedBan();
     void selectionChanged();
     void showChat(const QString& name, const QString& address, const QList<ChatRow>& lines);

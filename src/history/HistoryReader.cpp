@@ -87,11 +87,11 @@ void HistoryReader::addSharedBan(const HistoryStore::SharedBan& ban) {
     });
 }
 
-void HistoryReader::removeSharedBan(const QString& address) {
-    QMetaObject::invokeMethod(worker, [w = worker, address] {
+void HistoryReader::removeSharedBan(const QString& address, const QString& server) {
+    QMetaObject::invokeMethod(worker, [w = worker, address, server] {
         if (!w->ready())
             return;
-        if (const QString failure = w->store->removeSharedBans({address}); !failure.isEmpty())
+        if (const QString failure = w->store->removeSharedBans({address}, server); !failure.isEmpty())
             emit w->reader.sharedBanFailed(failure);
         emit w->reader.sharedBansFound(w->store->sharedBans());
     });

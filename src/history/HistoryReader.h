@@ -32,7 +32,8 @@ public:
     // for every server, answered by sharedBansFound with the list after it (or sharedBanFailed).
     void listSharedBans();
     void addSharedBan(const HistoryStore::SharedBan& ban);
-    void removeSharedBan(const QString& address);
+    // Lifts the shared ban of the address for every server, or for the one server given.
+    void removeSharedBan(const QString& address, const QString& server = {});
     // The admin actions that hold the text, of one server or all, answered by auditSearched.
     void searchAudit(const QString& text, const QString& server = {});
     // The other names seen from the address and the other addresses of the name, then the

@@ -71,7 +71,11 @@ bool HistoryRecorder::isShared() const {
 
 HistoryWriter& HistoryRecorder::sharedWriter() {
     if (!writer)
-        writer = std::make_unique<HistoryWriter>(options.path, options.server, options.keptDays);
+        writer = std::make_unique<HistoryWriter>(options.path, options.server, options.keptDays, [this] {
+            std::lock_guard lock(changedMutex);
+            if (changed)
+                changed();
+        });
     return *writer;
 }
 
@@ -90,6 +94,11 @@ void HistoryRecorder::banned(const BanEntry& entry, const QString& playerName) {
 bool HistoryRecorder::takeChanged() {
     std::lock_guard lock(writerMutex);
     return writer && writer->takeChanged();
+}
+
+void HistoryRecorder::whenChanged(std::function<void()> changed) {
+    std::lock_guard lock(changedMutex);
+    this->changed = std::move(changed);
 }
 
 void HistoryRecorder::unbanned(const QString& address) {

@@ -84,6 +84,7 @@ public:
     void banned(const BanEntry& entry, const QString& playerName) override;
     void unbanned(const QString& address) override;
     bool takeChanged() override;
+    void whenChanged(std::function<void()> changed) override;
     // Returns when every poll handed to a PostgreSQL history's writer has been tried once; at once
     // for SQLite, whose polls are written as they come.
     void waitForWrites();
@@ -134,6 +135,9 @@ private:
     std::atomic<bool> checkpointing{false};
     mutable std::mutex writerMutex;
     std::unique_ptr<HistoryWriter> writer;
+    // Told by the writer's thread; its own lock, since the writer may be ending under writerMutex.
+    std::mutex changedMutex;
+    std::function<void()> changed;
     std::mutex auditMutex;
     QList<AuditEntry> audit;
 };

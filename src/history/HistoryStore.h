@@ -140,11 +140,16 @@ public:
         QString name;
         bool operator==(const SharedBan& other) const = default;
     };
-    // Writes the bans in one transaction (a ban of the same address and server is replaced); an
-    // empty text, else why not.
+    // The PostgreSQL channel on which every change of the shared bans is announced (NOTIFY), so the
+    // runs that listen read them again at once.
+    static QString sharedBansChannel() { return QStringLiteral("morvane_bans"); }
+    // Writes the bans in one transaction (a ban of the same address and server is replaced) and,
+    // in PostgreSQL, announces them on sharedBansChannel when it commits; an empty text, else why
+    // not.
     QString writeSharedBans(const QList<SharedBan>& bans);
-    // Lifts the bans of the addresses for every server; an empty text, else why not.
-    QString removeSharedBans(const QStringList& addresses);
+    // Lifts the bans of the addresses for every server (or those for the one server given),
+    // announced as above; an empty text, else why not.
+    QString removeSharedBans(const QStringList& addresses, const QString& server = {});
     // The bans of every server or of the one given, oldest first; without a value when they cannot
     // be read. Every shared ban, oldest first.
     std::optional<QList<BanEntry>> sharedBanEntries(const QString& server);

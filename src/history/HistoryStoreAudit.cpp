@@ -112,6 +112,11 @@ namespace {
 
 constexpr const char* sharedBanColumns = "address, reason, made, made_by, ends, server, name";
 
+// Tells the runs listening on the channel that the shared bans changed; SQLite has no one to tell.
+bool announceBanChange(bool postgreSql, QSqlQuery& announce) {
+    return !postgreSql || announce.exec(QStringLiteral("NOTIFY ") + HistoryStore::sharedBansChannel());
+}
+
 BanEntry banEntryOf(const QSqlQuery& query) {
     const qint64 ends = query.value(4).toLongLong();
     return {query.value(0).toString(), query.value(1).toString(),
@@ -158,24 +163,31 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
         if (!insert.exec())
             return failedIn(insert);
     }
+    // In the transaction: PostgreSQL delivers the notification when it commits, and never without it.
+    if (QSqlQuery announce(c.database); !announceBanChange(c.postgreSql, announce))
+        return failedIn(announce);
     if (!c.control(c.commit))
         return failedIn(c.commit);
     c.commit.finish();
     return {};
 }
 
-QString HistoryStore::removeSharedBans(const QStringList& addresses) {
+QString HistoryStore::removeSharedBans(const QStringList& addresses, const QString& server) {
     if (!connection)
         return error.isEmpty() ? QStringLiteral("the history is not open") : error;
     Connection& c = *connection;
     QSqlQuery remove(c.database);
-    if (!remove.prepare(QStringLiteral("DELETE FROM shared_bans WHERE address = :address AND server = ''")))
+    if (!remove.prepare(
+            QStringLiteral("DELETE FROM shared_bans WHERE address = :address AND server = :server")))
         return failed(remove.lastError());
     for (const QString& address : addresses) {
         remove.bindValue(0, boundText(address));
+        remove.bindValue(1, boundText(server));
         if (!remove.exec())
             return failed(remove.lastError());
     }
+    if (QSqlQuery announce(c.database); !announceBanChange(c.postgreSql, announce))
+        return failed(announce.lastError());
     return {};
 }
 

@@ -1,11 +1,23 @@
 #include "history/HistoryWriter.h"
 
 #include "history/HistoryStore.h"
+#include "history/SharedBanListener.h"
+#include "history/StoreLocation.h"
 #include <algorithm>
 #include <utility>
 
-HistoryWriter::HistoryWriter(QString location, QString server, int keptDays)
-    : location(std::move(location)), server(std::move(server)), keptDays(keptDays) {
+HistoryWriter::HistoryWriter(QString location, QString server, int keptDays,
+                             std::function<void()> onSharedChange)
+    : location(std::move(location)), server(std::move(server)), keptDays(keptDays),
+      onSharedChange(std::move(onSharedChange)) {
+    if (StoreLocation::isPostgreSqlText(this->location))
+        listener = std::make_unique<SharedBanListener>(this->location, [this] {
+            {
+                std::lock_guard lock(mutex);
+                announced = true;
+            }
+            wake.notify_all();
+        });
     thread = std::thread([this] { run(); });
 }
 
@@ -17,6 +29,7 @@ HistoryWriter::~HistoryWriter() {
     }
     wake.notify_all();
     thread.join();
+    listener.reset();
 }
 
 QString HistoryWriter::keyOf(const HistoryRow& row) const {
@@ -171,12 +184,22 @@ bool HistoryWriter::refreshSharedBans() {
     std::optional<QList<BanEntry>> entries = store->sharedBanEntries(server);
     if (!entries) {
         store.reset();
+        // The listener's connection has gone with the database; it is made again once this one is.
+        if (listener)
+            listener->drop();
         return false;
     }
-    std::lock_guard lock(mutex);
-    if (*entries != shared)
-        sharedChanged = true;
-    shared = std::move(*entries);
+    if (listener)
+        listener->listen();
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex);
+        changed = *entries != shared;
+        sharedChanged = sharedChanged || changed;
+        shared = std::move(*entries);
+    }
+    if (changed && onSharedChange)
+        onSharedChange();
     return true;
 }
 
@@ -208,6 +231,8 @@ void HistoryWriter::writeKept(std::unique_lock<std::mutex>& lock) {
     const QDateTime startedAt = latest;
     lock.unlock();
     const QString failure = write(changes, chat, audit, bans, unbans);
+    if (!failure.isEmpty() && listener)
+        listener->drop();
     // What was written stays written; a connection lost before the bans were read again is
     // found by the next write.
     if (failure.isEmpty()) {
@@ -246,9 +271,11 @@ void HistoryWriter::writeKept(std::unique_lock<std::mutex>& lock) {
 void HistoryWriter::run() {
     std::unique_lock lock(mutex);
     for (;;) {
-        // Between writes, the shared bans are read again now and then while the database is there.
-        const bool woken = wake.wait_for(lock, sharedBansRefresh, [this] { return hasWork; });
-        if (!woken) {
+        // Between writes, the shared bans are read again now and then while the database is there,
+        // and at once when it announces a change of them.
+        const bool woken = wake.wait_for(lock, sharedBansRefresh, [this] { return hasWork || announced; });
+        announced = false;
+        if (!woken || !hasWork) {
             if (down || !store)
                 continue;
             busy = true;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "history/HistoryRow.h"
 #include "history/HistoryStore.h"
 #include "server/AuditLog.h"
+
+class SharedBanListener;
 
 // The writes of one run into a database that lives elsewhere (PostgreSQL): a thread of its own
 // holds the connection, so a poll or a window never waits for the network or for a database that
@@ -29,7 +32,9 @@
 //
 // The writer also keeps the run's view of the shared bans: a ban made in the run is written at once,
 // and the addresses banned for every server or for the run's are read again after each write and
-// twice a second in between, so the run learns of a ban made by another run within a second.
+// twice a second in between, so the run learns of a ban made by another run within a second. In
+// PostgreSQL they are read again at once when the database announces a change (SharedBanListener),
+// so the wait is rather the time of one read; onSharedChange is then called, on the writer's thread.
 class HistoryWriter {
 public:
     static constexpr qsizetype keptLimit = 10000;
@@ -40,7 +45,8 @@ public:
 
     // server: the run's address and port, whose shared bans are read; rows last seen more than
     // keptDays before the run's time are removed, a step after each write, in a pass a day.
-    explicit HistoryWriter(QString location, QString server = {}, int keptDays = 90);
+    explicit HistoryWriter(QString location, QString server = {}, int keptDays = 90,
+                           std::function<void()> onSharedChange = {});
     // Writes what it can in one last try, then ends the thread.
     ~HistoryWriter();
 
@@ -92,6 +98,9 @@ private:
     QDateTime lastRemoval;
     bool removing = false;
     std::unique_ptr<HistoryStore> store;
+    std::function<void()> onSharedChange;
+    // Null for a store that announces nothing (SQLite).
+    std::unique_ptr<SharedBanListener> listener;
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -108,6 +117,8 @@ private:
     qint64 dropped = 0;
     qint64 droppedSaid = 0;
     bool hasWork = false;
+    // The database announced a change of the shared bans.
+    bool announced = false;
     bool busy = false;
     bool stopping = false;
     bool down = false;

@@ -9,3 +9,9 @@ Clock::TimePoint RealClock::now() const {
 void RealClock::sleepUntil(TimePoint time) {
     std::this_thread::sleep_until(time);
 }
+
+void RealClock::sleepUntilWoken(TimePoint time, ClockWaker& waker) {
+    std::unique_lock lock(waker.mutex);
+    waker.condition.wait_until(lock, time, [&] { return waker.woken; });
+    waker.woken = false;
+}

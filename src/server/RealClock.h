@@ -7,4 +7,5 @@ class RealClock final : public Clock {
 public:
     TimePoint now() const override;
     void sleepUntil(TimePoint time) override;
+    void sleepUntilWoken(TimePoint time, ClockWaker& waker) override;
 };

@@ -345,6 +345,9 @@ private:
     // Hands the lines to the actions' thread; each "banaddr" and "bandel" is noted for the run's
     // record of what it gave the engine.
     void postEngineBanLines(QStringList lines, bool finishesAction = false);
+    // An engine that keeps a ban list of its own (OpenMoHAA) gets "banaddr" for each shared ban it
+    // has not been given yet, as for a ban of the run's own, before the poll that kicks.
+    void sendSharedBansToEngine();
     // "bandel" for each ban gone, then "banaddr" again for each ban still on the list that lies
     // within one of them.
     QStringList unbanLines(const QList<BanEntry>& removed) const;
@@ -438,6 +441,8 @@ private:
     QString lastRefusal;
     // Supervision thread only: the engine of this start has been given the ban list.
     bool engineGotBans = false;
+    // Woken when the shared bans change, which ends the tick's sleep early.
+    ClockWaker tickWaker;
 
     // Declared so that the threads go first, then the reader, then the link.
     std::shared_ptr<ServerLink> link;

@@ -174,6 +174,21 @@ void ServerRun::setBanEntries(const BanEntries& entries) {
     postEngineBanLines(lines);
 }
 
+void ServerRun::sendSharedBansToEngine() {
+    if (!engineKeepsBans() || !config.sharedBans)
+        return;
+    const QDateTime now = wallTime();
+    QStringList lines;
+    {
+        std::lock_guard lock(engineBansMutex);
+        for (const BanEntry& entry : config.sharedBans->sharedEntries())
+            if (!entry.hasExpiredAt(now) && BanAddress::parse(entry.address).address &&
+                !engineBans.contains(entry.address))
+                lines.append(EngineBans::banLine(entry));
+    }
+    postEngineBanLines(lines);
+}
+
 QStringList ServerRun::unbanLines(const QList<BanEntry>& removed) const {
     QStringList lines;
     QList<BanAddress> ranges;

@@ -42,6 +42,9 @@ void ServerRun::supervise() {
     if (!remote && bothListSettingsOn(currentSettings()))
         signOn();
 
+    // News of the shared bans ends the tick's sleep, so they are acted on at once.
+    if (config.sharedBans)
+        config.sharedBans->whenChanged([this] { tickWaker.wake(); });
     RestartGuard guard;
     Deadlines deadlines;
     QStringList messages;
@@ -75,6 +78,8 @@ void ServerRun::supervise() {
             notify(NotificationEvent::CrashRestart,
                    QStringLiteral("The server was started again after an unexpected end."));
     }
+    if (config.sharedBans)
+        config.sharedBans->whenChanged({});
     // The chat of the last moments still goes into the history.
     handlePlayerEvents();
     if (config.pollRecorder)
@@ -215,7 +220,7 @@ void ServerRun::stoppingStep(std::optional<StopEscalation>& escalation) {
 
 void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsizetype& position,
                         std::optional<StopEscalation>& escalation) {
-    clock.sleepUntil(clock.now() + tick);
+    clock.sleepUntilWoken(clock.now() + tick, tickWaker);
     const bool running = currentLink()->isUp();
     gameIsRunning = running;
     if (!running)
@@ -241,6 +246,8 @@ void ServerRun::runTick(Deadlines& deadlines, const QStringList& messages, qsize
     const bool engineUp = answers.takeEngineUp() && config.pollWhenEngineUp;
     // A ban another run of a shared database made is enforced at once.
     const bool newSharedBans = config.sharedBans && config.sharedBans->takeChanged() && now.enableAutoKick;
+    if (newSharedBans && engineGotBans)
+        sendSharedBansToEngine();
     if (due(deadlines.poll) || engineUp || newSharedBans) {
         // Auto-kick and the score announcements act only on an answer to this poll's own
         // "status": a late or missing answer must not have them act on an old list.

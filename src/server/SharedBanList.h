@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "bans/BanEntry.h"
 
 // The bans a run shares with the other runs of one database: the entries banned there for all
@@ -21,4 +23,8 @@ public:
     // Whether the shared entries changed since the last call: the run then polls at once, so a ban
     // made elsewhere is enforced within moments rather than at the next scheduled poll.
     virtual bool takeChanged() = 0;
+    // Calls changed, on a thread of the list's, as soon as it learns that the shared entries
+    // changed (a list that only learns at takeChanged never calls it); empty: no longer. changed
+    // must return at once and not call back into the list.
+    virtual void whenChanged(std::function<void()> changed) { (void)changed; }
 };

@@ -1,17 +1,22 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 #include "TestFiles.h"
 #include "TestPostgres.h"
 #include "front/Preferences.h"
 #include "history/HistoryStore.h"
+#include "history/StoreLocation.h"
 #include "settings/ConfigDocument.h"
 #include "settings/SettingsDefaults.h"
 
@@ -127,6 +132,31 @@ private:
     QByteArray out;
     QByteArray err;
 };
+
+// How many runs listen for the shared bans' announcements on the database now.
+int listeningRuns(const QString& url) {
+    QString error;
+    const std::optional<StoreLocation> location = StoreLocation::parse(url, {}, error);
+    if (!location)
+        return -1;
+    int count = -1;
+    {
+        QSqlDatabase database =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("listeners"));
+        database.setHostName(location->host);
+        database.setPort(location->port);
+        database.setUserName(location->user);
+        database.setDatabaseName(location->database);
+        QSqlQuery query(database);
+        if (database.open() &&
+            query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                      "'morvane-listener'")) &&
+            query.next())
+            count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("listeners"));
+    return count;
+}
 
 // A name with quotes, "%", "_" and SQL text in it, as a client may choose.
 const QString oddName = QStringLiteral("O'B\"%_;DROP --");
@@ -287,18 +317,32 @@ private Q_SLOTS:
         banning.start();
         kicking.start();
         QVERIFY(banning.waitForPolls(1) && kicking.waitForPolls(1));
-        banning.run.write("!ban 0\n");
+        QTRY_COMPARE_WITH_TIMEOUT(listeningRuns(url), 2, 10000);
         const auto kicked = [](Program& p) {
-            return QTest::qWaitFor(
-                [&] {
-                    return QString::fromLatin1(readFileBytes(p.gameFile("simserver-input.log")))
-                        .split(u'\n')
-                        .contains(QStringLiteral("clientkick 0"));
-                },
-                20000);
+            return QString::fromLatin1(readFileBytes(p.gameFile("simserver-input.log")))
+                .split(u'\n')
+                .contains(QStringLiteral("clientkick 0"));
         };
-        QVERIFY(kicked(banning));
-        QVERIFY2(kicked(kicking), qPrintable(kicking.output()));
+        // From the ban to the other server's kick: the database announces the ban, and the other run
+        // polls at once rather than at its next tick.
+        QElapsedTimer sinceBan;
+        banning.run.write("!ban 0\n");
+        sinceBan.start();
+        std::optional<qint64> kickedAfter;
+        std::optional<qint64> ownKickAfter;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (!kickedAfter && kicked(kicking))
+                             kickedAfter = sinceBan.elapsed();
+                         if (!ownKickAfter && kicked(banning))
+                             ownKickAfter = sinceBan.elapsed();
+                         return kickedAfter && ownKickAfter;
+                     },
+                     20000),
+                 qPrintable(kicking.output()));
+        qInfo("The other server kicked %lld ms after the ban, the banning one %lld ms.", *kickedAfter,
+              *ownKickAfter);
+        QVERIFY2(*kickedAfter < 1000, qPrintable(QString::number(*kickedAfter)));
         QCOMPARE(banning.stop(), 0);
         QCOMPARE(kicking.stop(), 0);
         // The ban is in the database for every server, and in the audit of the server that made it.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSysInfo>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -432,6 +433,61 @@ private Q_SLOTS:
         QCOMPARE(list->rowCount(), 0);
         // The document's own list is not touched by either.
         QCOMPARE(f.app->banListEditor().banList(), QStringList());
+    }
+
+    // A new ban goes where the administrator chooses: the shared list for one server (this
+    // configuration's unless another is typed), or this document's list, leaving the shared one alone.
+    void aBanGoesWhereChosen() {
+        TestPostgres postgres;
+        if (!postgres.start()) {
+            if (!postgres.skipReason().isEmpty())
+                QSKIP(qPrintable(postgres.skipReason()));
+            QFAIL(qPrintable(postgres.failure()));
+        }
+        const QString url = postgres.createDatabase(QStringLiteral("where"));
+        Fixture f;
+        Preferences(f.prefsFile).setValue(QString::fromLatin1(Preferences::historyDatabaseKey), url);
+        QSignalSpy shown(&f.history(), &HistoryController::sharedBansShown);
+        f.app->start();
+        QVERIFY(shown.wait(10000));
+        QWidget& tab = f.app->mainWindow();
+        auto* where = child<QComboBox>(tab, "sharedBanWhere");
+        auto* server = child<QLineEdit>(tab, "sharedBanServer");
+        auto* list = child<QTableWidget>(tab, "sharedBansList");
+        const auto ban = [&](const QString& address) {
+            child<QLineEdit>(tab, "sharedBanAddress")->setText(address);
+            child<QPushButton>(tab, "sharedBanButton")->click();
+        };
+        QVERIFY(!server->isEnabled());
+        where->setCurrentIndex(2);
+        QVERIFY(server->isEnabled());
+        const QString thisServer = QSysInfo::machineHostName() + QStringLiteral(":12203");
+        QCOMPARE(server->text(), thisServer);
+        ban(QStringLiteral("192.0.2.10"));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->item(0, 5)->text(), thisServer);
+        // A server typed that is not address:port is refused.
+        server->setText(QStringLiteral("front line"));
+        ban(QStringLiteral("192.0.2.11"));
+        QCOMPARE(f.dialogs.alerts.size(), 1);
+        // This document's list.
+        where->setCurrentIndex(0);
+        ban(QStringLiteral("198.51.100.7"));
+        QCOMPARE(f.app->banListEditor().banList(), QStringList{QStringLiteral("198.51.100.7")});
+        {
+            HistoryStore store(url);
+            QCOMPARE(store.open(), QString());
+            const QList<HistoryStore::SharedBan> bans = store.sharedBans();
+            QCOMPARE(bans.size(), 1);
+            QCOMPARE(bans.at(0).entry.address, QStringLiteral("192.0.2.10"));
+            QCOMPARE(bans.at(0).server, thisServer);
+        }
+        // The ban of one server is lifted for that server.
+        list->selectRow(0);
+        child<QPushButton>(tab, "sharedUnbanButton")->click();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(list->rowCount(), 0);
     }
 };
 

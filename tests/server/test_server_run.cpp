@@ -19,6 +19,7 @@
 #include "server/ProcessList.h"
 #include "server/ServerRun.h"
 #include "server/ServerScript.h"
+#include "server/SharedBanList.h"
 #include "server/StopEscalation.h"
 #include "settings/ServerSettings.h"
 
@@ -78,6 +79,40 @@ const QStringList defaultArguments{QStringLiteral("+exec mrvsrv.cfg"), QStringLi
 const QString website = QStringLiteral("www.example.org");
 
 const QByteArray statusHeading = "num score ping name";
+
+// The shared bans of a database, as a test hands them to a run: entries added now and then, each
+// announced at once to whoever asked to be told.
+class AnnouncedBans final : public SharedBanList {
+public:
+    QList<BanEntry> sharedEntries() const override {
+        std::lock_guard lock(mutex);
+        return entries;
+    }
+    void banned(const BanEntry&, const QString&) override {}
+    void unbanned(const QString&) override {}
+    bool takeChanged() override { return changed.exchange(false); }
+    void whenChanged(std::function<void()> told) override {
+        std::lock_guard lock(mutex);
+        this->told = std::move(told);
+    }
+    void add(const BanEntry& entry) {
+        std::lock_guard lock(mutex);
+        entries.append(entry);
+        changed = true;
+        if (told)
+            told();
+    }
+    bool listened() const {
+        std::lock_guard lock(mutex);
+        return bool(told);
+    }
+
+private:
+    mutable std::mutex mutex;
+    QList<BanEntry> entries;
+    std::atomic<bool> changed{false};
+    std::function<void()> told;
+};
 
 // Every signal of a run, in the order emitted, with the virtual time it came at. Most come from
 // the run's own threads, so the log takes them there, at once, under a lock of its own.
@@ -1045,6 +1080,39 @@ private Q_SLOTS:
                                     "actionFinished@2.5", "actionFinished@2.75"}));
         const QStringList received = run.receivedLines();
         QCOMPARE(received.mid(received.size() - expected.size()), expected);
+    }
+
+    // A ban another run of the database made reaches OpenMoHAA as "banaddr" at the next tick, once,
+    // before the poll whose auto-kick drops the player; the run stops listening when it ends.
+    void openMohaaGetsANewSharedBanAtOnce() {
+        Run run;
+        QVERIFY(run.ready);
+        writeText(run.game.filePath(QStringLiteral("simserver-mode.txt")), "openmohaa\n");
+        writeText(run.game.filePath(QStringLiteral("main/mrvsrv.cfg")), "map \"obj/obj_team2\"\n");
+        run.config.engine = ServerEngine::OpenMoHAA;
+        run.config.arguments = {QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")};
+        run.config.pollWhenEngineUp = true;
+        const auto shared = std::make_shared<AnnouncedBans>();
+        run.config.sharedBans = shared;
+        run.config.settings.enableAutoKick = true;
+        QVERIFY(run.start());
+        const auto console = [&] { return run.server->console().snapshot(); };
+        QVERIFY(waitUntil([&] { return console().contains(QStringLiteral("Server spawned map")); }, 5000ms));
+        run.advance(3s);
+        QVERIFY(shared->listened());
+        const qsizetype from = run.sent.size();
+        shared->add({QStringLiteral("203.0.113.99"), QStringLiteral("wallhack"),
+                     QDateTime::currentDateTimeUtc(), QStringLiteral("Admin@other"), std::nullopt});
+        run.advance(1s);
+        // At the tick's first line, the poll's "status", which runs beside it on the run's thread.
+        const QString firstTime = run.sentFrom(from).value(0).section(u'@', 1);
+        QCOMPARE(run.sentFrom(from, 0, QStringLiteral("banaddr")),
+                 QStringList{QStringLiteral("banaddr 203.0.113.99 \"wallhack\"@") + firstTime});
+        run.advance(5s);
+        QCOMPARE(run.sentFrom(from, 0, QStringLiteral("banaddr")).size(), 1);
+        run.server->requestStop();
+        QVERIFY(run.runToEnd());
+        QVERIFY(!shared->listened());
     }
 
     // OpenMoHAA keeps bans itself: once its map runs it gets every ban of the list with its

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
+#include "history/SharedBanListener.h"
 #include "history/StoreLocation.h"
 
 namespace {
@@ -421,6 +423,39 @@ private slots:
         QCOMPARE(store.open(), QString());
         QCOMPARE(store.namesAtAddress(QStringLiteral("192.0.2.1")), QStringList());
         QCOMPARE(store.rowCount(), 1);
+    }
+
+    // A ban made or lifted by another run is announced to a listener at once; after the database has
+    // been away the listener connects again and hears the next one.
+    void theListenerHearsEachChangeOfTheSharedBans() {
+        if (!postgresAvailable())
+            return;
+        const QString location = postgres.createDatabase(QStringLiteral("announced"));
+        HistoryStore other(location);
+        QCOMPARE(other.open(), QString());
+        std::atomic<int> heard = 0;
+        SharedBanListener listener(location, [&] { ++heard; });
+        listener.listen();
+        QTRY_VERIFY(listener.isListening());
+        const HistoryStore::SharedBan ban{{QStringLiteral("192.0.2.10"), QStringLiteral("aimbot"), at(0),
+                                           QStringLiteral("Admin"), std::nullopt},
+                                          {},
+                                          QStringLiteral("Sniper")};
+        QCOMPARE(other.writeSharedBans({ban}), QString());
+        QTRY_COMPARE(heard.load(), 1);
+        QCOMPARE(other.removeSharedBans({QStringLiteral("192.0.2.10")}), QString());
+        QTRY_COMPARE(heard.load(), 2);
+
+        QVERIFY(postgres.stop());
+        listener.drop();
+        QTRY_VERIFY(!listener.isListening());
+        QVERIFY(postgres.start());
+        listener.listen();
+        QTRY_VERIFY(listener.isListening());
+        HistoryStore again(location);
+        QCOMPARE(again.open(), QString());
+        QCOMPARE(again.writeSharedBans({ban}), QString());
+        QTRY_COMPARE(heard.load(), 3);
     }
 
     // While the database is away the writes kept are bounded, the oldest dropped first, and it is tried
