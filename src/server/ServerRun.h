@@ -345,8 +345,11 @@ private:
     // Hands the lines to the actions' thread; each "banaddr" and "bandel" is noted for the run's
     // record of what it gave the engine.
     void postEngineBanLines(QStringList lines, bool finishesAction = false);
+    // The run's own bans and the shared ones that have not ended: what the engine should keep.
+    BanEntries bansForEngine() const;
     // An engine that keeps a ban list of its own (OpenMoHAA) gets "banaddr" for each shared ban it
-    // has not been given yet, as for a ban of the run's own, before the poll that kicks.
+    // has not been given yet, as for a ban of the run's own, before the poll that kicks, and
+    // "bandel" for each shared ban lifted since.
     void sendSharedBansToEngine();
     // "bandel" for each ban gone, then "banaddr" again for each ban still on the list that lies
     // within one of them.

@@ -174,16 +174,31 @@ void ServerRun::setBanEntries(const BanEntries& entries) {
     postEngineBanLines(lines);
 }
 
+BanEntries ServerRun::bansForEngine() const {
+    BanEntries entries = bans.get();
+    if (!config.sharedBans)
+        return entries;
+    const QDateTime now = wallTime();
+    QList<BanEntry> all = entries.entries();
+    for (const BanEntry& entry : config.sharedBans->sharedEntries())
+        if (!entry.hasExpiredAt(now) && !entries.find(entry.address))
+            all.append(entry);
+    return BanEntries(std::move(all));
+}
+
 void ServerRun::sendSharedBansToEngine() {
     if (!engineKeepsBans() || !config.sharedBans)
         return;
-    const QDateTime now = wallTime();
+    const BanEntries wanted = bansForEngine();
     QStringList lines;
     {
         std::lock_guard lock(engineBansMutex);
-        for (const BanEntry& entry : config.sharedBans->sharedEntries())
-            if (!entry.hasExpiredAt(now) && BanAddress::parse(entry.address).address &&
-                !engineBans.contains(entry.address))
+        // A shared ban lifted elsewhere is taken back from the engine too.
+        for (const QString& given : engineBans)
+            if (!wanted.find(given))
+                lines.append(EngineBans::unbanLine(given));
+        for (const BanEntry& entry : wanted)
+            if (BanAddress::parse(entry.address).address && !engineBans.contains(entry.address))
                 lines.append(EngineBans::banLine(entry));
     }
     postEngineBanLines(lines);
@@ -239,7 +254,8 @@ QString ServerRun::engineBansRecordPath() const {
 void ServerRun::sendBansToEngine() {
     if (!engineKeepsBans())
         return;
-    const BanEntries entries = bans.get();
+    // The shared bans as well: the engine keeps them as it keeps the run's own.
+    const BanEntries entries = bansForEngine();
     QStringList lines;
     {
         // What earlier runs gave the engine and is no longer banned (a ban that ended while no

@@ -102,6 +102,13 @@ public:
         if (told)
             told();
     }
+    void clear() {
+        std::lock_guard lock(mutex);
+        entries.clear();
+        changed = true;
+        if (told)
+            told();
+    }
     bool listened() const {
         std::lock_guard lock(mutex);
         return bool(told);
@@ -1110,6 +1117,14 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("banaddr 203.0.113.99 \"wallhack\"@") + firstTime});
         run.advance(5s);
         QCOMPARE(run.sentFrom(from, 0, QStringLiteral("banaddr")).size(), 1);
+        // Lifted elsewhere, it is taken back from the engine too.
+        QCOMPARE(run.sentFrom(from, 0, QStringLiteral("bandel")).size(), 0);
+        shared->clear();
+        run.advance(2s);
+        QCOMPARE(run.sentFrom(from, 0, QStringLiteral("bandel")).size(), 1);
+        QVERIFY(run.sentFrom(from, 0, QStringLiteral("bandel"))
+                    .value(0)
+                    .startsWith(QStringLiteral("bandel 203.0.113.99@")));
         run.server->requestStop();
         QVERIFY(run.runToEnd());
         QVERIFY(!shared->listened());
