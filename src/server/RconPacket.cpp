@@ -31,6 +31,12 @@ QString RconPacket::passwordProblem(const QString& password) {
         if (c.isSpace() || c.unicode() < 0x20 || c.unicode() > 0x7e)
             return QStringLiteral("The rcon password holds a space or a character the engine cannot take.");
     }
+    // The engine reads the password as a word of the request: a quote ends the word, "//" and
+    // "/*" begin a comment, so a password holding one never matches the server's.
+    if (password.contains(u'"') || password.contains(QStringLiteral("//")) ||
+        password.contains(QStringLiteral("/*")))
+        return QStringLiteral(
+            "The rcon password holds a quote, \"//\" or \"/*\", which the engine cannot take.");
     return {};
 }
 

@@ -18,7 +18,8 @@ constexpr qsizetype longestCommand = 1023;
 constexpr qsizetype largestDatagram = 16384;
 constexpr quint16 defaultPort = 12203;
 
-// Why a password cannot be sent (empty when it can): the engine splits the request at spaces.
+// Why a password cannot be sent (empty when it can): the engine splits the request at spaces
+// and reads quotes and comments in it.
 QString passwordProblem(const QString& password);
 // Why a command cannot go as one request (empty when it can).
 QString commandProblem(const QByteArray& command);

@@ -236,6 +236,9 @@ private Q_SLOTS:
         QCOMPARE(RconPacket::request("pw", "status"), QByteArray("\xff\xff\xff\xff\x02rcon pw status", 19));
         QVERIFY(!RconPacket::passwordProblem(QStringLiteral("two words")).isEmpty());
         QVERIFY(RconPacket::passwordProblem(QStringLiteral("secret")).isEmpty());
+        for (const char* unreadable : {"se\"cret", "se//cret", "se/*cret"})
+            QVERIFY2(!RconPacket::passwordProblem(QString::fromLatin1(unreadable)).isEmpty(), unreadable);
+        QVERIFY(RconPacket::passwordProblem(QStringLiteral("se/cr*t;x")).isEmpty());
         QVERIFY(!RconPacket::commandProblem("say a\nquit").isEmpty());
         QVERIFY(!RconPacket::commandProblem(QByteArray(1024, 'a')).isEmpty());
         const GetInfo info =
