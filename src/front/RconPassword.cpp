@@ -20,9 +20,12 @@ RconPassword checked(const QByteArray& password) {
 } // namespace
 
 RconPassword RconPassword::fromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("cannot read %1: %2.").arg(path, file.errorString())};
+    // The permissions of the file opened, not of whatever the name meant a moment before.
     struct stat info {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &info) != 0)
+    if (::fstat(file.handle(), &info) != 0)
         return {
             std::nullopt,
             QStringLiteral("cannot read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
@@ -31,9 +34,6 @@ RconPassword RconPassword::fromFile(const QString& path) {
             std::nullopt,
             QStringLiteral("%1 may be read by others: only its owner may read a password file (chmod 600).")
                 .arg(path)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read %1: %2.").arg(path, file.errorString())};
     QByteArray line = file.readLine(4096);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
