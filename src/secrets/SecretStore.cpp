@@ -27,26 +27,25 @@ SecretStore::SecretStore(QString modulePath, QObject* parent)
 // The module stays loaded: a job of it may still be running in the event loop.
 SecretStore::~SecretStore() = default;
 
-bool SecretStore::load(QString& why) {
-    if (library.isLoaded())
-        return true;
-    library.setFileName(modulePath);
-    if (!library.load()) {
-        why = library.errorString();
-        return false;
+QFunctionPointer SecretStore::moduleFunction(const char* name, const QString& address) {
+    if (!library.isLoaded()) {
+        library.setFileName(modulePath);
+        if (!library.load()) {
+            emit unavailable(address, library.errorString());
+            return nullptr;
+        }
     }
-    return true;
+    const QFunctionPointer function = library.resolve(name);
+    if (!function)
+        emit unavailable(address, library.errorString());
+    return function;
 }
 
 void SecretStore::read(const QString& address) {
-    QString why;
     const auto readFunction =
-        load(why) ? reinterpret_cast<decltype(&morvane_secret_read)>(library.resolve("morvane_secret_read"))
-                  : nullptr;
-    if (!readFunction) {
-        emit unavailable(address, why.isEmpty() ? library.errorString() : why);
+        reinterpret_cast<decltype(&morvane_secret_read)>(moduleFunction("morvane_secret_read", address));
+    if (!readFunction)
         return;
-    }
     auto* pending = new Pending{this, address};
     readFunction(service, address.toUtf8().constData(), pending,
                  [](void* context, int ok, const char* password, const char* error) {
@@ -64,14 +63,10 @@ void SecretStore::read(const QString& address) {
 }
 
 void SecretStore::write(const QString& address, const QByteArray& password) {
-    QString why;
     const auto writeFunction =
-        load(why) ? reinterpret_cast<decltype(&morvane_secret_write)>(library.resolve("morvane_secret_write"))
-                  : nullptr;
-    if (!writeFunction) {
-        emit unavailable(address, why.isEmpty() ? library.errorString() : why);
+        reinterpret_cast<decltype(&morvane_secret_write)>(moduleFunction("morvane_secret_write", address));
+    if (!writeFunction)
         return;
-    }
     auto* pending = new Pending{this, address};
     writeFunction(service, address.toUtf8().constData(), password.constData(), pending,
                   [](void* context, int ok, const char* error) {

@@ -37,7 +37,9 @@ Q_SIGNALS:
 
 private:
     struct Pending;
-    bool load(QString& why);
+    // The module's function of that name, loading the module first; null after unavailable()
+    // has said why there is none.
+    QFunctionPointer moduleFunction(const char* name, const QString& address);
 
     QString modulePath;
     QLibrary library;
