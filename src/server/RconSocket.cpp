@@ -48,6 +48,8 @@ QString RconSocket::open(const RconAddress& address) {
     serverSize = found->ai_addrlen;
     const int family = found->ai_family;
     ::freeaddrinfo(found);
+    if (fd >= 0)
+        ::close(fd);
     fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));

@@ -63,8 +63,7 @@ QString RemoteLink::prepare() {
     if (const QString problem = RconPacket::passwordProblem(QString::fromLatin1(options.password));
         !problem.isEmpty())
         return problem;
-    std::lock_guard lock(socketMutex);
-    return socket.open(options.address);
+    return {};
 }
 
 std::unique_ptr<ServerOutput> RemoteLink::output(ConsoleBuffer& console) {
@@ -76,6 +75,9 @@ QString RemoteLink::start() {
     RconReply reply;
     {
         std::lock_guard lock(socketMutex);
+        // Opened here, off the main thread: finding a host by its name may take seconds.
+        if (const QString problem = socket.open(options.address); !problem.isEmpty())
+            return problem;
         reply = RconReply::exchange(socket, RconPacket::getInfoRequest("morvane"), RconReply::Kind::Info,
                                     options.timings);
     }

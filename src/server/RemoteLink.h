@@ -43,6 +43,7 @@ public:
     // Why a start found nobody there.
     static QString noAnswerText(const QString& address);
 
+    // Checks the password only; the address is looked up by start(), on the run's thread.
     QString prepare() override;
     std::unique_ptr<ServerOutput> output(ConsoleBuffer& console) override;
     QString start() override;
