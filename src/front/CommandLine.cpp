@@ -1,5 +1,6 @@
 #include "front/CommandLine.h"
 
+#include "server/ServerProbe.h"
 #include "settings/IntegerReading.h"
 
 namespace {
@@ -178,8 +179,7 @@ CommandLine::Mode CommandLine::decideRemote() {
     }
     const QCommandLineOption& chosen = parser.isSet(rconOption) ? rconOption : attachOption;
     if (!RconAddress::parse(parser.value(chosen))) {
-        error = QStringLiteral("\"%1\" is not a server address (host:port or [ipv6]:port).")
-                    .arg(parser.value(chosen));
+        error = ServerProbe::badAddressText(parser.value(chosen));
         return Mode::Error;
     }
     if (parser.isSet(passwordFileOption) && parser.value(passwordFileOption).isEmpty()) {
