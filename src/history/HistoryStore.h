@@ -187,6 +187,11 @@ private:
     QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
     QString openPostgreSql(std::unique_ptr<Connection>& made);
+    // What both kinds of store do once the database is open: check and bring up the schema,
+    // prepare the statements, and keep the connection.
+    QString finishOpening(std::unique_ptr<Connection>& made);
+    // Drops a connection that did not open; returns the reason.
+    QString giveUp(std::unique_ptr<Connection>& made, const QString& reason);
     QString storeName() const { return location.displayName(); }
 
     QString filePath;
