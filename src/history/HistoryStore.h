@@ -183,6 +183,8 @@ private:
     QList<ChatRow> chatRows(QSqlQuery& query);
     // Keeps the error's text and kind; returns the text.
     QString failed(const QSqlError& sqlError);
+    // Keeps the failure of a statement in a transaction, and rolls the transaction back.
+    QString failedInTransaction(QSqlQuery& query);
     // The texts a look-up query finds for one value; empty, with the error kept, when it fails.
     QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
