@@ -240,13 +240,8 @@ QString HistoryStore::openConnection() {
 QString HistoryStore::openPostgreSql(std::unique_ptr<Connection>& made) {
     made->postgreSql = true;
     made->database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    made->database.setHostName(location.host);
-    made->database.setPort(location.port);
-    made->database.setUserName(location.user);
-    made->database.setDatabaseName(location.database);
-    // No password is set: libpq takes it from ~/.pgpass or PGPASSWORD. A server that does not answer
-    // is given up after a few seconds, on the thread that asked.
-    made->database.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=morvane"));
+    // A server that does not answer is given up after a few seconds, on the thread that asked.
+    location.pointAt(made->database, QStringLiteral("morvane"));
     if (!made->database.open()) {
         const QString text = failed(made->database.lastError());
         // Whatever libpq says, a database that cannot be opened is one that cannot be reached now.
