@@ -232,89 +232,57 @@ QString HistoryStore::openConnection() {
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     made->database.setConnectOptions(options);
-    const auto fail = [&](const QSqlError& sqlError) {
-        const QString text = failed(sqlError);
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
-        return text;
-    };
     if (!made->database.open())
-        return fail(made->database.lastError());
-    QSqlDatabase& db = made->database;
-    QSqlError versionError;
-    const int version = HistorySchema::versionOf(db, versionError);
-    if (version < 0)
-        return fail(versionError);
-    if (const std::optional<Refusal> refusal = refusalOf(version, readOnly)) {
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
-        fault = refusal->fault;
-        return error = refusal->reason;
-    }
-    if (QSqlError failure; !made->applySettings(readOnly, failure))
-        return fail(failure);
-    if (!readOnly)
-        if (const QSqlError failure = HistorySchema::bringUpToDate(db, version); failure.isValid())
-            return fail(failure);
-    // An older history read as it is has no servers yet.
-    const bool withServers = !readOnly || version == 0 || version >= HistoryStore::schemaVersion;
-    if (QSqlError failure; !made->prepareStatements(withServers, failure))
-        return fail(failure);
-    connection = std::move(made);
-    error.clear();
-    fault = Fault::None;
-    return {};
+        return giveUp(made, failed(made->database.lastError()));
+    return finishOpening(made);
 }
 
 QString HistoryStore::openPostgreSql(std::unique_ptr<Connection>& made) {
-    const bool readOnly = access == Access::ReadOnly;
     made->postgreSql = true;
     made->database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    made->database.setHostName(location.host);
-    made->database.setPort(location.port);
-    made->database.setUserName(location.user);
-    made->database.setDatabaseName(location.database);
-    // No password is set: libpq takes it from ~/.pgpass or PGPASSWORD. A server that does not answer
-    // is given up after a few seconds, on the thread that asked.
-    made->database.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=morvane"));
-    const auto fail = [&](const QSqlError& sqlError) {
-        const QString text = failed(sqlError);
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
-        return text;
-    };
+    // A server that does not answer is given up after a few seconds, on the thread that asked.
+    location.pointAt(made->database, QStringLiteral("morvane"));
     if (!made->database.open()) {
         const QString text = failed(made->database.lastError());
         // Whatever libpq says, a database that cannot be opened is one that cannot be reached now.
         fault = Fault::Unreachable;
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
-        return text;
+        return giveUp(made, text);
     }
+    return finishOpening(made);
+}
+
+QString HistoryStore::giveUp(std::unique_ptr<Connection>& made, const QString& reason) {
+    made.reset();
+    QSqlDatabase::removeDatabase(connectionName);
+    return reason;
+}
+
+QString HistoryStore::finishOpening(std::unique_ptr<Connection>& made) {
+    const bool readOnly = access == Access::ReadOnly;
     QSqlDatabase& db = made->database;
     QSqlError versionError;
     const int version = HistorySchema::versionOf(db, versionError);
     if (version < 0)
-        return fail(versionError);
+        return giveUp(made, failed(versionError));
     if (const std::optional<Refusal> refusal = refusalOf(version, readOnly)) {
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
         fault = refusal->fault;
-        return error = refusal->reason;
+        return giveUp(made, error = refusal->reason);
     }
     if (QSqlError failure; !made->applySettings(readOnly, failure))
-        return fail(failure);
-    if (readOnly && version == 0) {
-        made.reset();
-        QSqlDatabase::removeDatabase(connectionName);
+        return giveUp(made, failed(failure));
+    // A shared database nobody has written to yet has nothing to read; an empty file reads as empty.
+    if (readOnly && version == 0 && made->postgreSql) {
         fault = Fault::Other;
-        return error = QStringLiteral("it holds no player history yet");
+        return giveUp(made, error = QStringLiteral("it holds no player history yet"));
     }
     if (!readOnly)
         if (const QSqlError failure = HistorySchema::bringUpToDate(db, version); failure.isValid())
-            return fail(failure);
-    if (QSqlError failure; !made->prepareStatements(true, failure))
-        return fail(failure);
+            return giveUp(made, failed(failure));
+    // An older history file read as it is has no servers yet.
+    const bool withServers =
+        made->postgreSql || !readOnly || version == 0 || version >= HistoryStore::schemaVersion;
+    if (QSqlError failure; !made->prepareStatements(withServers, failure))
+        return giveUp(made, failed(failure));
     connection = std::move(made);
     error.clear();
     fault = Fault::None;

@@ -183,10 +183,17 @@ private:
     QList<ChatRow> chatRows(QSqlQuery& query);
     // Keeps the error's text and kind; returns the text.
     QString failed(const QSqlError& sqlError);
+    // Keeps the failure of a statement in a transaction, and rolls the transaction back.
+    QString failedInTransaction(QSqlQuery& query);
     // The texts a look-up query finds for one value; empty, with the error kept, when it fails.
     QStringList relatedTexts(QSqlQuery& query, const QString& placeholder, const QString& value);
 
     QString openPostgreSql(std::unique_ptr<Connection>& made);
+    // What both kinds of store do once the database is open: check and bring up the schema,
+    // prepare the statements, and keep the connection.
+    QString finishOpening(std::unique_ptr<Connection>& made);
+    // Drops a connection that did not open; returns the reason.
+    QString giveUp(std::unique_ptr<Connection>& made, const QString& reason);
     QString storeName() const { return location.displayName(); }
 
     QString filePath;

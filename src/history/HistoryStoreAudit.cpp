@@ -41,19 +41,12 @@ QString HistoryStore::writeAudit(const QList<AuditEntry>& entries) {
         return error.isEmpty() ? QStringLiteral("the history is not open") : error;
     Connection& c = *connection;
     QSqlQuery insert(c.database);
-    const auto failedIn = [&](QSqlQuery& query) {
-        const QString text = failed(query.lastError());
-        query.finish();
-        c.control(c.rollback);
-        c.rollback.finish();
-        return text;
-    };
     if (!insert.prepare(QStringLiteral("INSERT INTO audit (happened, admin, machine, server, action, target, "
                                        "reason) VALUES (:happened, :admin, :machine, :server, :action, "
                                        ":target, :reason)")))
         return failed(insert.lastError());
     if (!c.control(c.begin))
-        return failedIn(c.begin);
+        return failedInTransaction(c.begin);
     c.begin.finish();
     for (const AuditEntry& entry : entries) {
         const QDateTime when = entry.when.isValid() ? entry.when : QDateTime::currentDateTimeUtc();
@@ -65,10 +58,10 @@ QString HistoryStore::writeAudit(const QList<AuditEntry>& entries) {
         insert.bindValue(5, boundText(entry.target));
         insert.bindValue(6, boundText(entry.reason));
         if (!insert.exec())
-            return failedIn(insert);
+            return failedInTransaction(insert);
     }
     if (!c.control(c.commit))
-        return failedIn(c.commit);
+        return failedInTransaction(c.commit);
     c.commit.finish();
     return {};
 }
@@ -131,13 +124,6 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
         return error.isEmpty() ? QStringLiteral("the history is not open") : error;
     Connection& c = *connection;
     QSqlQuery insert(c.database);
-    const auto failedIn = [&](QSqlQuery& query) {
-        const QString text = failed(query.lastError());
-        query.finish();
-        c.control(c.rollback);
-        c.rollback.finish();
-        return text;
-    };
     if (!insert.prepare(QStringLiteral(
             "INSERT INTO shared_bans (address, reason, made, made_by, ends, server, name) VALUES (:address, "
             ":reason, :made, :madeBy, :ends, :server, :name) ON CONFLICT (address, server) DO UPDATE SET "
@@ -147,7 +133,7 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
             "excluded.name")))
         return failed(insert.lastError());
     if (!c.control(c.begin))
-        return failedIn(c.begin);
+        return failedInTransaction(c.begin);
     c.begin.finish();
     for (const SharedBan& ban : bans) {
         const BanEntry& entry = ban.entry;
@@ -161,13 +147,13 @@ QString HistoryStore::writeSharedBans(const QList<SharedBan>& bans) {
         insert.bindValue(5, boundText(ban.server));
         insert.bindValue(6, boundText(ban.name));
         if (!insert.exec())
-            return failedIn(insert);
+            return failedInTransaction(insert);
     }
     // In the transaction: PostgreSQL delivers the notification when it commits, and never without it.
     if (QSqlQuery announce(c.database); !announceBanChange(c.postgreSql, announce))
-        return failedIn(announce);
+        return failedInTransaction(announce);
     if (!c.control(c.commit))
-        return failedIn(c.commit);
+        return failedInTransaction(c.commit);
     c.commit.finish();
     return {};
 }

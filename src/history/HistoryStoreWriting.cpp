@@ -52,16 +52,17 @@ HistoryStore::Written HistoryStore::write(const QList<HistoryRow>& changes, cons
     return {false, QStringLiteral("The player history could not record a poll: %1.").arg(failure)};
 }
 
+QString HistoryStore::failedInTransaction(QSqlQuery& query) {
+    const QString text = failed(query.lastError());
+    query.finish();
+    // A statement that failed may have ended the transaction already; then this does nothing.
+    connection->control(connection->rollback);
+    connection->rollback.finish();
+    return text;
+}
+
 QString HistoryStore::writeChanges(const QList<HistoryRow>& changes, const QList<ChatRow>& chat) {
     Connection& c = *connection;
-    const auto failedIn = [&](QSqlQuery& query) {
-        const QString text = failed(query.lastError());
-        query.finish();
-        // A statement that failed may have ended the transaction already; then this does nothing.
-        c.control(c.rollback);
-        c.rollback.finish();
-        return text;
-    };
     if (c.postgreSql && chat.isEmpty()) {
         // One statement is a transaction of its own.
         if (QSqlQuery* failedQuery = c.writeAllRows(changes)) {
@@ -72,15 +73,15 @@ QString HistoryStore::writeChanges(const QList<HistoryRow>& changes, const QList
         return {};
     }
     if (!c.control(c.begin))
-        return failedIn(c.begin);
+        return failedInTransaction(c.begin);
     c.begin.finish();
     if (QSqlQuery* failedQuery = c.writeSightings(changes))
-        return failedIn(*failedQuery);
+        return failedInTransaction(*failedQuery);
     for (const ChatRow& line : chat)
         if (QSqlQuery* failedQuery = c.writeChat(line))
-            return failedIn(*failedQuery);
+            return failedInTransaction(*failedQuery);
     if (!c.control(c.commit))
-        return failedIn(c.commit);
+        return failedInTransaction(c.commit);
     c.commit.finish();
     return {};
 }

@@ -28,11 +28,7 @@ public:
         if (listening || !location.isPostgreSql())
             return;
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        database.setHostName(location.host);
-        database.setPort(location.port);
-        database.setUserName(location.user);
-        database.setDatabaseName(location.database);
-        database.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=morvane-listener"));
+        location.pointAt(database, QStringLiteral("morvane-listener"));
         if (!database.open() ||
             !database.driver()->subscribeToNotification(HistoryStore::sharedBansChannel())) {
             database.close();

@@ -1,5 +1,6 @@
 #include "history/StoreLocation.h"
 
+#include <QSqlDatabase>
 #include <QUrl>
 
 namespace {
@@ -78,4 +79,12 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& text, const QSt
         return std::nullopt;
     }
     return database;
+}
+
+void StoreLocation::pointAt(QSqlDatabase& database, const QString& applicationName) const {
+    database.setHostName(host);
+    database.setPort(port);
+    database.setUserName(user);
+    database.setDatabaseName(this->database);
+    database.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=") + applicationName);
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QSqlDatabase;
+
 // Where the history (and, in a database every run shares, the shared bans and the audit of admin
 // actions) is kept: an SQLite file of this machine, or a PostgreSQL database that several runs on
 // several machines use together, given as postgresql://user@host:port/dbname.
@@ -25,6 +27,9 @@ struct StoreLocation {
     bool isPostgreSql() const { return kind == Kind::PostgreSql; }
     // What the store's messages call it: the file's path, or the address without a password.
     QString displayName() const;
+    // Points a QPSQL connection at this database. No password is set: libpq takes it from ~/.pgpass
+    // or PGPASSWORD. A server that does not answer is given up after a few seconds.
+    void pointAt(QSqlDatabase& database, const QString& applicationName) const;
 
     // The location the text names: a postgresql:// (or postgres://) address, else the path of an
     // SQLite file; an empty text is defaultPath. Without a value, error says why it is refused.

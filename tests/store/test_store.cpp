@@ -198,6 +198,28 @@ private slots:
         QCOMPARE(newer.lastFault(), HistoryStore::Fault::NewerSchema);
     }
 
+    // A shared database no run has written to yet has nothing to read; once a run wrote to it, it reads.
+    void anEmptySharedDatabaseIsNotReadUntilWritten() {
+        if (!postgresAvailable())
+            return;
+        const QString location = postgres.createDatabase(QStringLiteral("history_unwritten"));
+        {
+            HistoryStore reader(location, HistoryStore::Access::ReadOnly);
+            QVERIFY(reader.open().contains(QStringLiteral("it holds no player history yet")));
+            QVERIFY(!reader.isOpen());
+        }
+        {
+            HistoryStore writer(location);
+            QCOMPARE(writer.open(), QString());
+            QCOMPARE(writer.record({{QStringLiteral("Sniper"), QStringLiteral("192.0.2.10"), 3, true}}, at(0),
+                                   QStringLiteral("host:12203"), QStringLiteral("Front")),
+                     QString());
+        }
+        HistoryStore reader(location, HistoryStore::Access::ReadOnly);
+        QCOMPARE(reader.open(), QString());
+        QCOMPARE(reader.search(QStringLiteral("Sni")).size(), 1);
+    }
+
     // Runs that start together on a new database wait for each other's schema instead of making it
     // twice.
     void runsStartingTogetherMakeTheSchemaOnce() {
