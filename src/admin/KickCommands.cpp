@@ -17,10 +17,9 @@ QString clientKickLine(const PlayerRecord& record) {
 }
 
 QString clientKickLine(const PlayerRecord& record, const QString& reason, bool engineTakesReason) {
-    const QString cleaned = EngineBans::consoleReason(reason);
-    if (!engineTakesReason || cleaned.isEmpty())
+    if (!engineTakesReason)
         return clientKickLine(record);
-    return clientKickLine(record) + QStringLiteral(" \"") + cleaned + u'"';
+    return EngineBans::withReason(clientKickLine(record), reason);
 }
 
 // What follows a text of the program in an announcement: ": <reason>", or nothing.
