@@ -262,10 +262,13 @@ void ServerRun::sendBansToEngine() {
         // server ran) is taken back first; the engine keeps its list across runs.
         std::lock_guard lock(engineBansMutex);
         QFile record(engineBansRecordPath());
+        // Only a line that reads as an address or range is taken, in the form the run sends: the
+        // file lies in the game's folder, and a line of it goes into a "bandel" line.
         if (record.open(QIODevice::ReadOnly))
             for (const QByteArray& line : record.readAll().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    engineBans.insert(QString::fromLatin1(line.trimmed()));
+                if (const BanAddress::Parsed parsed = BanAddress::parse(QString::fromLatin1(line));
+                    parsed.address)
+                    engineBans.insert(parsed.address->text());
         for (const QString& given : engineBans)
             if (!entries.find(given))
                 lines.append(EngineBans::unbanLine(given));
