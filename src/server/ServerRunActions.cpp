@@ -123,9 +123,8 @@ QString ServerRun::addBan(const QString& address, const QString& reason, BanDura
     if (added.result != BanEntries::AddResult::Added &&
         !(player && added.result == BanEntries::AddResult::AlreadyBanned))
         return added.error;
-    if (added.result == BanEntries::AddResult::Added)
-        bansChanged = true;
     if (added.result == BanEntries::AddResult::Added) {
+        bansChanged = true;
         audit(QStringLiteral("ban"), player ? player->name + u' ' + added.entry.address : added.entry.address,
               reason);
         if (config.sharedBans)
