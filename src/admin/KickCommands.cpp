@@ -83,14 +83,10 @@ std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record) {
 }
 
 QString banAnnouncement(const PlayerRecord& record) {
-    return sayLine(
-        QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
-        QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
+    return banAnnouncement(record, QString());
 }
 
 QString banAnnouncement(const PlayerRecord& record, const QString& reason) {
-    if (EngineBans::consoleReason(reason).isEmpty())
-        return banAnnouncement(record);
     return sayLine(
         QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
         QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds.") +
