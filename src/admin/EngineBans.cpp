@@ -10,12 +10,21 @@ QString consoleReason(const QString& reason) {
     return text.trimmed();
 }
 
+QString withReason(const QString& start, const QString& reason) {
+    QString cleaned = consoleReason(reason);
+    // The space and the two quotes around the reason.
+    const qsizetype room = longestConsoleLine - consoleLineBytes(start) - 3;
+    qsizetype end = 0;
+    for (qsizetype bytes = 0; end < cleaned.size() && bytes < room; ++bytes)
+        end += cleaned[end].isHighSurrogate() && end + 1 < cleaned.size() ? 2 : 1;
+    cleaned = cleaned.first(end).trimmed();
+    if (cleaned.isEmpty())
+        return start;
+    return start + QStringLiteral(" \"") + cleaned + u'"';
+}
+
 QString banLine(const BanEntry& entry) {
-    const QString reason = consoleReason(entry.reason);
-    QString line = QStringLiteral("banaddr ") + entry.address;
-    if (!reason.isEmpty())
-        line += QStringLiteral(" \"") + reason + u'"';
-    return line;
+    return withReason(QStringLiteral("banaddr ") + entry.address, entry.reason);
 }
 
 QString unbanLine(const QString& address) {

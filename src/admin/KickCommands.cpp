@@ -17,10 +17,9 @@ QString clientKickLine(const PlayerRecord& record) {
 }
 
 QString clientKickLine(const PlayerRecord& record, const QString& reason, bool engineTakesReason) {
-    const QString cleaned = EngineBans::consoleReason(reason);
-    if (!engineTakesReason || cleaned.isEmpty())
+    if (!engineTakesReason)
         return clientKickLine(record);
-    return clientKickLine(record) + QStringLiteral(" \"") + cleaned + u'"';
+    return EngineBans::withReason(clientKickLine(record), reason);
 }
 
 // What follows a text of the program in an announcement: ": <reason>", or nothing.
@@ -84,14 +83,10 @@ std::optional<BanConfirmation> banConfirmation(const PlayerRecord& record) {
 }
 
 QString banAnnouncement(const PlayerRecord& record) {
-    return sayLine(
-        QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
-        QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds."));
+    return banAnnouncement(record, QString());
 }
 
 QString banAnnouncement(const PlayerRecord& record, const QString& reason) {
-    if (EngineBans::consoleReason(reason).isEmpty())
-        return banAnnouncement(record);
     return sayLine(
         QStringLiteral("---- ") + consoleSafeName(record.plainName()) +
         QStringLiteral(" is BANNED from this server by the admin and will be kicked within 30 seconds.") +

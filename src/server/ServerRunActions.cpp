@@ -123,9 +123,8 @@ QString ServerRun::addBan(const QString& address, const QString& reason, BanDura
     if (added.result != BanEntries::AddResult::Added &&
         !(player && added.result == BanEntries::AddResult::AlreadyBanned))
         return added.error;
-    if (added.result == BanEntries::AddResult::Added)
-        bansChanged = true;
     if (added.result == BanEntries::AddResult::Added) {
+        bansChanged = true;
         audit(QStringLiteral("ban"), player ? player->name + u' ' + added.entry.address : added.entry.address,
               reason);
         if (config.sharedBans)
@@ -262,10 +261,13 @@ void ServerRun::sendBansToEngine() {
         // server ran) is taken back first; the engine keeps its list across runs.
         std::lock_guard lock(engineBansMutex);
         QFile record(engineBansRecordPath());
+        // Only a line that reads as an address or range is taken, in the form the run sends: the
+        // file lies in the game's folder, and a line of it goes into a "bandel" line.
         if (record.open(QIODevice::ReadOnly))
             for (const QByteArray& line : record.readAll().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    engineBans.insert(QString::fromLatin1(line.trimmed()));
+                if (const BanAddress::Parsed parsed = BanAddress::parse(QString::fromLatin1(line));
+                    parsed.address)
+                    engineBans.insert(parsed.address->text());
         for (const QString& given : engineBans)
             if (!entries.find(given))
                 lines.append(EngineBans::unbanLine(given));

@@ -3,6 +3,7 @@
 
 #include "admin/EngineBans.h"
 #include "admin/KickCommands.h"
+#include "admin/SayLine.h"
 #include "bans/BanAddress.h"
 #include "bans/BanEntries.h"
 #include "bans/BanMatcher.h"
@@ -279,6 +280,23 @@ private Q_SLOTS:
             (QStringList{"clientkick 1 \"aimbot; next // more lines\"",
                          "say \"---- Medic is AUTO-KICKED because [::ffff:10.1.2.9]:12203 is a banned IP "
                          "address: aimbot; next // more lines.\""}));
+
+        // A reason too long for one console line is cut so the line fits: the server would
+        // refuse a longer ban or kick whole and leave the player in.
+        const QString longReason = QString(300, u'w') + QStringLiteral("; quit");
+        const QString banLong = EngineBans::banLine({"2001:db8:1234:5678::/64", longReason, made, {}, {}});
+        QCOMPARE(banLong.size(), longestConsoleLine);
+        QVERIFY(banLong.startsWith(QStringLiteral("banaddr 2001:db8:1234:5678::/64 \"www")));
+        QVERIFY(banLong.endsWith(QStringLiteral("www\"")));
+        const PlayerRecord last{" 63", "  95", "   20", "Last", "10.1.2.10:12203"};
+        const QString kickLong = KickCommands::kickLines(last, longReason, true).first();
+        QCOMPARE(kickLong.size(), longestConsoleLine);
+        QVERIFY(kickLong.startsWith(QStringLiteral("clientkick 63 \"www")));
+        QVERIFY(kickLong.endsWith(u'"'));
+        const QList<KickCommands::AutoKick> longKicks = KickCommands::autoKicks(
+            BanMatcher(BanEntries({{"10.1.2.0/24", longReason, made, {}, std::nullopt}})), {last}, true);
+        QCOMPARE(longKicks.size(), 1);
+        QCOMPARE(longKicks.first().lines.first(), kickLong);
     }
 
     // The table: the order the bans were made, whatever the list's order; the search narrows it.

@@ -1243,7 +1243,7 @@ private Q_SLOTS:
         writeText(run.game.filePath(QStringLiteral("simserver-bans.txt")),
                   "192.0.2.250/32 ended meanwhile\n203.0.113.0/24 the engine's own\n");
         writeText(run.game.filePath(QStringLiteral("main/morvane-engine-bans.txt")),
-                  "192.0.2.250\n10.9.0.0/16\n");
+                  "192.0.2.250\n10.9.0.0/16\n192.0.2.1;quit\n" + QByteArray(300, '7') + "\n");
         run.config.engine = ServerEngine::OpenMoHAA;
         run.config.arguments = {QStringLiteral("+exec"), QStringLiteral("mrvsrv.cfg")};
         run.config.pollWhenEngineUp = true;
