@@ -49,9 +49,8 @@ QJsonValue nextTaskValue(const std::optional<Scheduler::Next>& next) {
 }
 
 QJsonObject chatObject(const PlayerEvent& line) {
-    const QDateTime local = line.time.toLocalTime();
     return QJsonObject{
-        {QStringLiteral("time"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)},
+        {QStringLiteral("time"), isoTime(line.time.toLocalTime())},
         {QStringLiteral("number"), line.client},
         {QStringLiteral("name"), line.name},
         {QStringLiteral("address"), line.address},

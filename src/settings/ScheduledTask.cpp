@@ -70,10 +70,30 @@ QString describe(const ScheduledTask& task) {
 
 } // namespace ScheduleText
 
+namespace {
+
+// The command up to the first ";" (the console's end of a command) or "//" (its start of a comment)
+// outside quotes: what follows would run as a command of its own or be dropped.
+QString firstCommand(const QString& text) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && (c == u';' || (c == u'/' && i + 1 < text.size() && text.at(i + 1) == u'/')))
+            return text.first(i).trimmed();
+    }
+    return text;
+}
+
+} // namespace
+
 std::optional<ScheduledTask> tidyScheduledTask(ScheduledTask task) {
     task.argument = task.argument.simplified();
     if (task.action == ScheduledTask::Action::Command && task.argument.startsWith(QLatin1Char('/')))
         task.argument = task.argument.mid(1).trimmed();
+    if (task.action == ScheduledTask::Action::Command)
+        task.argument = firstCommand(task.argument);
     task.argument = task.argument.left(maximumTaskArgumentLength);
     if (task.action == ScheduledTask::Action::Restart)
         task.argument.clear();

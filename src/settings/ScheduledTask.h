@@ -60,5 +60,6 @@ QString describe(const ScheduledTask& task);
 
 // A task as the program can carry it out: an action with its argument (a map or a command needs
 // one), one of at or every (at least one minute), warnings within their limits. Empty when the
-// task cannot be mended into one; the argument is cut to its limit and the warnings tidied.
+// task cannot be mended into one; the argument is cut to its limit and the warnings tidied. A
+// command keeps only its first command: the text before a ";" or "//" outside quotes.
 std::optional<ScheduledTask> tidyScheduledTask(ScheduledTask task);

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include "admin/ConsoleCommands.h"
+#include "admin/SayLine.h"
 #include "server/Scheduler.h"
 #include "server/ServerRun.h"
 #include "settings/ConfigDocument.h"
@@ -252,6 +254,36 @@ private Q_SLOTS:
         Task map = mapEvery(30, "dm/mohdm2", {5, 1});
         map.whenEmpty = true;
         QCOMPARE(read.schedule, (QList<Task>{map, restartAt(4, 5)}));
+    }
+
+    void aTaskCarriesOneCommandOnOneLine() {
+        Task command;
+        command.action = Task::Action::Command;
+        command.everyMinutes = 30;
+        const auto tidied = [&command](const QString& argument) {
+            command.argument = argument;
+            const std::optional<Task> tidy = tidyScheduledTask(command);
+            return tidy ? tidy->argument : QStringLiteral("<none>");
+        };
+        QCOMPARE(tidied("/g_gravity 600; quit"), QStringLiteral("g_gravity 600"));
+        QCOMPARE(tidied("say hi\nquit"), QStringLiteral("say hi quit"));
+        QCOMPARE(tidied("say hi\r\n;quit"), QStringLiteral("say hi"));
+        QCOMPARE(tidied(QStringLiteral("say hi\u2028quit")), QStringLiteral("say hi quit"));
+        QCOMPARE(tidied("say hi // quit"), QStringLiteral("say hi"));
+        QCOMPARE(tidied("say \"a; b // c\"; quit"), QStringLiteral("say \"a; b // c\""));
+        QCOMPARE(tidied("; quit"), QStringLiteral("<none>"));
+        const QString line = ConsoleCommands::consoleFieldLine(u'/' + tidied(QString(400, u'x')));
+        QVERIFY(consoleLineBytes(line) <= longestConsoleLine);
+
+        Task map = mapEvery(30, "obj/obj_team2;quit\nkill", {});
+        const std::optional<Task> tidyMap = tidyScheduledTask(map);
+        QVERIFY(tidyMap);
+        const QString mapLine = ConsoleCommands::mapChangeLines(tidyMap->argument).constLast();
+        QVERIFY(!mapLine.contains(u';') && !mapLine.contains(u'\n'));
+        map.argument = QString(400, u'm');
+        QVERIFY(
+            consoleLineBytes(ConsoleCommands::mapChangeLines(tidyScheduledTask(map)->argument).constLast()) <=
+            longestConsoleLine);
     }
 
     void attachedRunLeavesOutRestarts() {
